@@ -1,34 +1,36 @@
 // tickmeter: the headless face of the profiler, for scripts, CI and tests.
-#include <cstring>
+#include "cli/commands.h"
+
 #include <iostream>
-#include <string_view>
-
-namespace {
-
-const char *const usageText =
-    "Usage:\n"
-    "  tickmeter info    PROJECT.dpr [--kylix-dir DIR]\n"
-    "  tickmeter profile PROJECT.dpr [--local] [--init-final] [--asm] [--no-uses]\n"
-    "                    [--exclude DIRS] [--threads] [--main-thread-only] [--inherited]\n"
-    "                    [--deactivate] [--ascii] [--cycles] [--on-top]\n"
-    "                    [--activation start|api|method] [--kylix-dir DIR]\n"
-    "  tickmeter pm      PROJECT.dpr [--local] [--threads] [--asm] [--exclude DIRS]\n"
-    "                    [--kylix-dir DIR]\n"
-    "  tickmeter clean   PROJECT.dpr [--delete-results] [--delete-history]\n"
-    "                    [--delete-settings] [--exclude DIRS] [--kylix-dir DIR]\n"
-    "  tickmeter --help\n"
-    "\n"
-    "Tickmeter instruments the Object Pascal sources of a project for execution-time\n"
-    "measurement, removes the inserted statements again, and shows measured runs.\n";
-
-} // namespace
+#include <string>
+#include <vector>
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << usageText;
+    using namespace tickmeter::cli;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << usageText();
         return 0;
     }
-    std::cerr << usageText;
+    if (args.empty()) {
+        std::cerr << usageText();
+        return 2;
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "info")
+        return infoCommand(args);
+    if (command == "profile")
+        return profileCommand(args);
+    if (command == "pm")
+        return postMortemCommand(args);
+    if (command == "clean")
+        return cleanCommand(args);
+    if (command == "view")
+        return viewCommand(args);
+    if (command == "history")
+        return historyCommand(args);
+    std::cerr << "tickmeter: unknown command \"" << command << "\"\n" << usageText();
     return 2;
 }

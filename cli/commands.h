@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tickmeter::cli {
+
+// Each command gets the words after its name and returns the process exit
+// status: 0 success, 1 the job stopped or found nothing, 2 a usage error.
+int infoCommand(const std::vector<std::string> &args);
+int profileCommand(const std::vector<std::string> &args); // "profile", mode 0
+int postMortemCommand(const std::vector<std::string> &args); // "pm", mode 2
+int cleanCommand(const std::vector<std::string> &args);   // "clean", mode 1
+int viewCommand(const std::vector<std::string> &args);
+int historyCommand(const std::vector<std::string> &args);
+
+// The full usage text, printed by --help and on usage errors.
+const char *usageText();
+
+} // namespace tickmeter::cli

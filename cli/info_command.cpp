@@ -1,0 +1,13 @@
+#include "cli/commands.h"
+
+#include <iostream>
+
+namespace tickmeter::cli {
+
+int infoCommand(const std::vector<std::string> &)
+{
+    std::cerr << "tickmeter: this command is not built yet\n";
+    return 2;
+}
+
+} // namespace tickmeter::cli

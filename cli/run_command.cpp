@@ -1,0 +1,25 @@
+#include "cli/commands.h"
+
+#include <iostream>
+
+namespace tickmeter::cli {
+
+int profileCommand(const std::vector<std::string> &)
+{
+    std::cerr << "tickmeter: this command is not built yet\n";
+    return 2;
+}
+
+int postMortemCommand(const std::vector<std::string> &)
+{
+    std::cerr << "tickmeter: this command is not built yet\n";
+    return 2;
+}
+
+int cleanCommand(const std::vector<std::string> &)
+{
+    std::cerr << "tickmeter: this command is not built yet\n";
+    return 2;
+}
+
+} // namespace tickmeter::cli
