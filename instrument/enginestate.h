@@ -1,0 +1,88 @@
+#pragma once
+
+// The state of the instrumenter: what the file engine, the insertion steps,
+// the uses step and the line filter share while one source file is rewritten,
+// and the values that live across the files of a run.
+
+#include "instrument/conditionals.h"
+#include "instrument/methodlist.h"
+#include "instrument/scanner.h"
+
+#include <array>
+#include <string>
+
+namespace tickmeter {
+
+// What a run does to a file.
+enum class RunMode { Profile = 0, Clean = 1, PostMortem = 2 };
+
+// The kinds of source the engine handles.
+enum class FileKind { Unit, IncludeFile, ProjectFile };
+
+// The option flags of a run, set from the main window before it starts.
+struct EngineOptions {
+    bool localProcedures = false;     // measure procedures nested in others (and their blocks)
+    bool initFinal = false;           // measure initialization and finalization sections
+    bool assemblerProcedures = false; // measure methods whose body is an "asm" block
+    bool noUsesInsertion = false;     // leave the uses clauses of units alone
+};
+
+// Values that live across the files of a run (and, for the optimisation
+// state, across runs).
+struct InstrumentRunState {
+    int methodCounter = 0;     // number of the next method list line; 0 at the start of a run
+    bool optimisation = false; // the "O" switch: on while the last of "O+"/"O-" seen was "O+"
+};
+
+// Deepest nesting of method headers (and measured blocks) the engine follows.
+inline constexpr int MaxLevel = 30;
+
+// Per-file engine state, reset by InitFile. The scanner and the conditional
+// state are part of it; the run-wide values and the options are referenced.
+struct EngineState {
+    EngineState(InstrumentRunState &runState, const EngineOptions &runOptions)
+        : run(runState), options(runOptions), conditionals(runState.optimisation),
+          scanner(conditionals)
+    {
+    }
+    EngineState(const EngineState &) = delete;
+    EngineState &operator=(const EngineState &) = delete;
+
+    InstrumentRunState &run;
+    const EngineOptions &options;
+    Conditionals conditionals;
+    Scanner scanner;
+
+    RunMode mode = RunMode::Profile;
+    std::string unitName;            // as written in the unit clause, or the include file's name
+    bool implementationSeen = false; // "IMPLEMENTATION" has been passed
+    bool initSection = false;        // a section is being (or was) measured: blocks are off
+    PendingActivation activation;    // a "//PROFILE-ACTIVATE" waiting for its method line
+    bool firstLine = true;           // the next line read is the file's first
+
+    int level = 0; // nesting level of the method being recognised
+    std::array<std::string, MaxLevel + 1> methodName;
+    std::array<std::string, MaxLevel + 1> classPart; // empty, or ending with "."
+    std::array<int, MaxLevel + 1> methodNumber{};
+    std::array<bool, MaxLevel + 1> instrumented{}; // the method (or block) at a level is measured
+
+    int balance = 0;       // block openers minus "END"s counted in the current method
+    int keywordColumn = 0; // column of the first BEGIN (or earlier ASM) of the last counted line
+    int endColumn = 0;     // column of the last END of the last counted line
+
+    // Blanks for an indentation of `n` columns. Unlike a fixed blank string cut
+    // to length, this keeps columns beyond 255 in place too.
+    static std::string indent(int n)
+    {
+        return n <= 0 ? std::string() : std::string(static_cast<std::size_t>(n), ' ');
+    }
+
+    // Switch code optimisation off in the symbol set and the run-wide state.
+    void switchOptimisationOff()
+    {
+        conditionals.RemoveSymbol("O+");
+        conditionals.AddSymbol("O-");
+    }
+};
+
+} // namespace tickmeter

@@ -1,0 +1,197 @@
+#include "instrument/linefilter.h"
+
+#include "instrument/enginestate.h"
+
+namespace tickmeter {
+
+namespace {
+
+bool contains(std::string_view text, std::string_view what)
+{
+    return text.find(what) != std::string_view::npos;
+}
+
+} // namespace
+
+void splitLineEnd(std::string &text, std::string &eol)
+{
+    // `eol` holds "\n" when the line was ended by a line feed, else nothing.
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
+        eol.insert(eol.begin(), '\r');
+    }
+}
+
+bool StreamLineReader::readLine(SourceLine &line)
+{
+    line.text.clear();
+    line.eol.clear();
+    if (!std::getline(m_in, line.text))
+        return false;
+    if (!m_in.eof())
+        line.eol = "\n";
+    splitLineEnd(line.text, line.eol);
+    return true;
+}
+
+bool StringLineReader::readLine(SourceLine &line)
+{
+    line.text.clear();
+    line.eol.clear();
+    if (m_pos >= m_text.size())
+        return false;
+    const std::size_t lf = m_text.find('\n', m_pos);
+    if (lf == std::string::npos) {
+        line.text.assign(m_text, m_pos, std::string::npos);
+        m_pos = m_text.size();
+    } else {
+        line.text.assign(m_text, m_pos, lf - m_pos);
+        line.eol = "\n";
+        m_pos = lf + 1;
+    }
+    splitLineEnd(line.text, line.eol);
+    return true;
+}
+
+void StreamLineWriter::writeLine(std::string_view text, std::string_view eol)
+{
+    m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    m_out.write(eol.data(), static_cast<std::streamsize>(eol.size()));
+}
+
+void StringLineWriter::writeLine(std::string_view text, std::string_view eol)
+{
+    m_text.append(text);
+    m_text.append(eol);
+}
+
+void LineOutput::noteLineRead(const SourceLine &line)
+{
+    if (!m_styleKnown && !line.eol.empty() && line.eol.back() == '\n') {
+        m_style = line.eol;
+        m_styleKnown = true;
+    }
+}
+
+void LineOutput::put(std::string_view text, std::string_view eol)
+{
+    if (m_lastOpen)
+        m_writer.writeLine({}, m_style);
+    m_writer.writeLine(text, eol);
+    m_lastOpen = eol.empty() || eol.back() != '\n';
+}
+
+std::string Restore(std::string_view line)
+{
+    std::string text(line);
+    const std::size_t endif = text.rfind(EndifText);
+    if (endif == std::string::npos)
+        return text;
+    text.erase(endif, EndifText.size());
+    const std::size_t mark = text.find(ReplacedMark);
+    if (mark != std::string::npos)
+        text.erase(0, mark + ReplacedMark.size());
+    return text;
+}
+
+std::string UpperAscii(std::string_view text)
+{
+    std::string upper(text);
+    for (char &c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+bool LineFilter::read(SourceLine &line)
+{
+    if (m_atEnd)
+        return false;
+    if (!m_in.readLine(line)) {
+        m_atEnd = true;
+        return false;
+    }
+    m_out.noteLineRead(line);
+    return true;
+}
+
+bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)
+{
+    haveLine = true;
+    for (;;) {
+        const std::string upper = UpperAscii(line.text);
+        if (contains(upper, "//PROFILE-ACTIVATE")) {
+            m_state.activation.pending = true;
+            m_state.activation.level = m_state.level;
+            return true;
+        }
+        if (!contains(upper, "//PROFILE-NO"))
+            return true;
+
+        // A region the instrumenter must not touch: copied as it stands, with
+        // statements of an earlier run taken out.
+        m_out.write(line);
+        for (;;) {
+            if (!read(line))
+                return false;
+            if (contains(line.text, InsertedMark))
+                continue;
+            if (contains(line.text, ReplacedMark)) {
+                line.text = Restore(line.text);
+                m_out.write(line);
+                continue;
+            }
+            m_out.write(line);
+            if (contains(UpperAscii(line.text), "//PROFILE-YES"))
+                break;
+        }
+        // The line behind the region may open the next one.
+        if (!read(line)) {
+            haveLine = false;
+            return true;
+        }
+    }
+}
+
+LineFilter::Result LineFilter::NextLine(SourceLine &line)
+{
+    for (;;) {
+        if (!read(line))
+            return Result::End;
+        if (m_state.mode != RunMode::Clean) {
+            bool haveLine = true;
+            if (!RegionCheck(line, haveLine))
+                return Result::EndInRegion;
+            if (!haveLine)
+                return Result::End;
+            if (m_state.firstLine) {
+                m_state.firstLine = false;
+                if (m_state.run.optimisation) {
+                    m_out.writeNew(OptimisationOffLine);
+                    m_state.switchOptimisationOff();
+                }
+            }
+        }
+        if (contains(line.text, InsertedMark))
+            continue;
+        if (contains(line.text, ReplacedMark) && contains(line.text, EndifText))
+            line.text = Restore(line.text);
+        return Result::Line;
+    }
+}
+
+void CleanFile(LineReader &in, LineWriter &out)
+{
+    InstrumentRunState run;
+    EngineOptions options;
+    EngineState state(run, options);
+    state.mode = RunMode::Clean;
+    LineOutput output(out);
+    LineFilter filter(in, output, state);
+    SourceLine line;
+    while (filter.NextLine(line) == LineFilter::Result::Line)
+        output.write(line);
+}
+
+} // namespace tickmeter

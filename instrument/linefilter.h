@@ -1,0 +1,185 @@
+#pragma once
+
+// Line input and output of the instrumenter, and the line filter that every
+// line read passes through.
+//
+// A line is the text between two line feeds. Its line end is kept apart from
+// its text: "\n", "\r\n", a lone "\r" on a last line, or nothing for a last line
+// without a line end. Scanning and matching see the text only; writing puts the
+// line end back as it was read, so every byte of a source survives.
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tickmeter {
+
+struct EngineState;
+
+// One line of a source: its text and the line end that followed it.
+struct SourceLine {
+    std::string text;
+    std::string eol;
+};
+
+// A source of lines.
+class LineReader
+{
+public:
+    virtual ~LineReader() = default;
+    // Read the next line; false at the end of the input (or on a read error).
+    virtual bool readLine(SourceLine &line) = 0;
+    // True when reading stopped because of an error, not at the end.
+    virtual bool failed() const { return false; }
+};
+
+// A sink of lines.
+class LineWriter
+{
+public:
+    virtual ~LineWriter() = default;
+    // Append `text` followed by `eol`.
+    virtual void writeLine(std::string_view text, std::string_view eol) = 0;
+    // True once a write has failed.
+    virtual bool failed() const { return false; }
+};
+
+// Lines of a byte stream, split at LF; a CR right before the LF (or ending the
+// last line) belongs to the line end.
+class StreamLineReader : public LineReader
+{
+public:
+    explicit StreamLineReader(std::istream &in) : m_in(in) {}
+    bool readLine(SourceLine &line) override;
+    bool failed() const override { return m_in.bad(); }
+
+private:
+    std::istream &m_in;
+};
+
+// Lines of a text held in memory (tests, small inputs).
+class StringLineReader : public LineReader
+{
+public:
+    explicit StringLineReader(std::string text) : m_text(std::move(text)) {}
+    bool readLine(SourceLine &line) override;
+
+private:
+    std::string m_text;
+    std::size_t m_pos = 0;
+};
+
+class StreamLineWriter : public LineWriter
+{
+public:
+    explicit StreamLineWriter(std::ostream &out) : m_out(out) {}
+    void writeLine(std::string_view text, std::string_view eol) override;
+    bool failed() const override { return m_out.fail(); }
+
+private:
+    std::ostream &m_out;
+};
+
+// Collects the written bytes in a string.
+class StringLineWriter : public LineWriter
+{
+public:
+    void writeLine(std::string_view text, std::string_view eol) override;
+    const std::string &text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// Split the text of `line` into text and line end. Shared by the readers.
+void splitLineEnd(std::string &text, std::string &eol);
+
+// The output side of one file. Lines read from the source are written back
+// with their own line end; lines the instrumenter makes up (inserted statements,
+// the first half of a split line) get the file's line end style, taken from the
+// first line read that ends in LF. A written line without a line end (the last
+// line of a source) is given one when something is written after it, so that
+// two lines are never joined.
+class LineOutput
+{
+public:
+    explicit LineOutput(LineWriter &writer) : m_writer(writer) {}
+
+    void write(const SourceLine &line) { put(line.text, line.eol); }
+    // Write `text` as a line of its own with the file's line end.
+    void writeNew(std::string_view text) { put(text, m_style); }
+    // Write `text` with the line end of `line` (the second half of a split line).
+    void writeWithEnd(std::string_view text, const SourceLine &like) { put(text, like.eol); }
+
+    // Learn the file's line end style from a line just read.
+    void noteLineRead(const SourceLine &line);
+    const std::string &style() const { return m_style; }
+    bool failed() const { return m_writer.failed(); }
+
+private:
+    void put(std::string_view text, std::string_view eol);
+
+    LineWriter &m_writer;
+    std::string m_style = "\n";
+    bool m_styleKnown = false;
+    bool m_lastOpen = false; // the last written line had no line end
+};
+
+// The texts that mark lines written by the instrumenter.
+inline constexpr std::string_view InsertedMark = "{$IFDEF PROFILE}";
+inline constexpr std::string_view ReplacedMark = "{$IFNDEF PROFILE}";
+inline constexpr std::string_view EndifText = "{$ENDIF}";
+inline constexpr std::string_view OptimisationOffLine = "{$IFDEF PROFILE} {$O-} {$ENDIF }";
+
+// Give a replaced line its original text back: drop its last "{$ENDIF}", then
+// everything up to and including "{$IFNDEF PROFILE}". A line without "{$ENDIF}"
+// is returned unchanged.
+std::string Restore(std::string_view line);
+
+// ASCII upper case (only a..z change).
+std::string UpperAscii(std::string_view text);
+
+// The line filter between a source and the engine: it drops inserted lines,
+// restores replaced ones, copies "//PROFILE-NO" ... "//PROFILE-YES" regions
+// straight to the output, notes "//PROFILE-ACTIVATE" marks, and writes the
+// optimisation-off line before the first line of an instrumented file.
+class LineFilter
+{
+public:
+    enum class Result {
+        Line,       // a line for the engine
+        End,        // the input is exhausted
+        EndInRegion // the input ended inside a "//PROFILE-NO" region
+    };
+
+    // In clean mode (state.mode == clean) comment directives and the first-line
+    // optimisation line are skipped.
+    LineFilter(LineReader &in, LineOutput &out, EngineState &state)
+        : m_in(in), m_out(out), m_state(state)
+    {
+    }
+
+    // NextLine: the next line for the engine.
+    Result NextLine(SourceLine &line);
+
+    // True once the input is exhausted.
+    bool atEnd() const { return m_atEnd; }
+
+private:
+    bool read(SourceLine &line);
+    // RegionCheck: false when the input ended inside a region; `line` is the
+    // current line afterwards (the line behind a region when one was copied).
+    bool RegionCheck(SourceLine &line, bool &haveLine);
+
+    LineReader &m_in;
+    LineOutput &m_out;
+    EngineState &m_state;
+    bool m_atEnd = false;
+};
+
+// Clean one file: copy `in` to `out` through the line filter in clean mode, so
+// that every inserted line is dropped and every replaced line restored.
+void CleanFile(LineReader &in, LineWriter &out);
+
+} // namespace tickmeter
