@@ -1,0 +1,84 @@
+#include "instrument/dirlist.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace tickmeter {
+
+namespace {
+
+unsigned char foldUpper(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+} // namespace
+
+bool TDirString::isSourceName(const std::string &name)
+{
+    return endsWith(name, ".dpr") || endsWith(name, ".pas") || endsWith(name, ".inc");
+}
+
+bool TDirString::lessThan(const std::string &a, const std::string &b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char ca = foldUpper(a[i]);
+        const unsigned char cb = foldUpper(b[i]);
+        if (ca != cb)
+            return ca < cb;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b; // std::string compares bytes as unsigned char
+}
+
+int TDirString::List(const std::string &dir, bool includeReadOnly)
+{
+    m_names.clear();
+    std::string base = dir;
+    if (base.empty() || base.back() != '/')
+        base += '/';
+    DIR *handle = ::opendir(base.c_str());
+    if (!handle)
+        return errno > 0 ? -errno : -1;
+    int readError = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(handle);
+        if (!entry) {
+            readError = errno;
+            break;
+        }
+        std::string name = entry->d_name;
+        if (!isSourceName(name))
+            continue;
+        // Regular files only: a symbolic link is not rewritten through its backup
+        // name, since the rename would replace the link and leave its target alone.
+        struct stat info {};
+        if (::lstat((base + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (!includeReadOnly && (info.st_mode & S_IWUSR) == 0)
+            continue;
+        m_names.push_back(std::move(name));
+    }
+    ::closedir(handle);
+    if (readError != 0) {
+        m_names.clear();
+        return -readError;
+    }
+    std::sort(m_names.begin(), m_names.end(), lessThan);
+    m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
+    return count();
+}
+
+} // namespace tickmeter

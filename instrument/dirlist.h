@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tickmeter {
+
+// The source files of one directory that a run visits: the names (without
+// directory) of the regular files that match "*.dpr", "*.pas" or "*.inc"
+// (lower case only), in the order that fixes every method number.
+class TDirString
+{
+public:
+    // List `dir` (with or without a trailing "/"). Files without the owner's
+    // write permission are taken only when `includeReadOnly` is set. Returns
+    // the number of names, or the negated errno when the directory cannot be
+    // read (the list is then empty).
+    int List(const std::string &dir, bool includeReadOnly);
+
+    const std::vector<std::string> &names() const { return m_names; }
+    int count() const { return static_cast<int>(m_names.size()); }
+    bool empty() const { return m_names.empty(); }
+
+    // The list order: byte by byte with the ASCII letters folded to upper case
+    // (so "_" sorts after the letters, a proper prefix first); names equal but
+    // for case in plain byte order.
+    static bool lessThan(const std::string &a, const std::string &b);
+    // True for a name that ends in ".dpr", ".pas" or ".inc".
+    static bool isSourceName(const std::string &name);
+
+private:
+    std::vector<std::string> m_names;
+};
+
+} // namespace tickmeter
