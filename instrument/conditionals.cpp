@@ -1,0 +1,363 @@
+#include "instrument/conditionals.h"
+
+#include "instrument/scanner.h"
+
+#include <algorithm>
+
+namespace tickmeter {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view trimBlanksLeft(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    return text.substr(i);
+}
+
+struct LongSwitch {
+    std::string_view name;
+    char letter;
+};
+
+constexpr LongSwitch longSwitches[] = {
+    {"ALIGN", 'A'},          {"ASSERTIONS", 'C'},     {"BOOLEVAL", 'B'},     {"DEBUGINFO", 'D'},
+    {"EXTENDEDSYNTAX", 'X'}, {"IMPORTEDDATA", 'G'},   {"LONGSTRINGS", 'H'},  {"IOCHECKS", 'I'},
+    {"WRITEABLECONST", 'J'}, {"LOCALSYMBOLS", 'L'},   {"OPTIMIZATION", 'O'}, {"OPENSTRINGS", 'P'},
+    {"OVERFLOWCHECKS", 'Q'}, {"RANGECHECKS", 'R'},    {"REFERENCEINFO", 'Y'}, {"SAFEDIVIDE", 'U'},
+    {"STACKFRAMES", 'W'},    {"TYPEDADDRESS", 'T'},   {"VARSTRINGCHECKS", 'V'}, {"TYPEINFO", 'M'},
+};
+
+// A word operator of an $IF expression counts only when a blank or "(" follows it.
+bool takeWord(std::string_view &text, std::string_view word)
+{
+    if (!startsWith(text, word) || text.size() == word.size())
+        return false;
+    const char next = text[word.size()];
+    if (!isBlank(next) && next != '(')
+        return false;
+    text = trimBlanksLeft(text.substr(word.size()));
+    return true;
+}
+
+} // namespace
+
+unsigned char SwitchTable::state(char letter) const
+{
+    const char upper = UpperChar(letter);
+    if (upper < 'A' || upper > 'Y')
+        return Unknown;
+    return states[static_cast<std::size_t>(upper - 'A')];
+}
+
+void SwitchTable::setState(char letter, unsigned char value)
+{
+    const char upper = UpperChar(letter);
+    if (upper < 'A' || upper > 'Y')
+        return;
+    states[static_cast<std::size_t>(upper - 'A')] = value;
+}
+
+char LongSwitchLetter(std::string_view name)
+{
+    for (const LongSwitch &row : longSwitches) {
+        if (row.name == name)
+            return row.letter;
+    }
+    return '\0';
+}
+
+SwitchParse ParseSwitch(std::string_view t)
+{
+    SwitchParse result;
+    if (t.size() >= 2 && (t[1] == '+' || t[1] == '-')) {
+        result.switchText = std::string(t.substr(0, 2));
+        if (t.size() < 5)
+            return result;
+        const std::string_view rest = t.substr(2);
+        const std::size_t comma = rest.find(',');
+        if (comma != std::string_view::npos && rest.size() - comma - 1 >= 2)
+            result.remainder = TrimBoth(rest.substr(comma + 1));
+        return result;
+    }
+    const std::size_t end = t.find_first_of(" \t");
+    if (end == std::string_view::npos)
+        return result;
+    const char letter = LongSwitchLetter(t.substr(0, end));
+    if (letter == '\0')
+        return result;
+    result.switchText = std::string(1, letter);
+    result.switchText += TrimBoth(t.substr(end)) == "ON" ? '+' : '-';
+    return result;
+}
+
+Conditionals::Conditionals(bool &optimisation)
+    : m_optimisation(optimisation)
+{
+}
+
+void Conditionals::InitConditionals(const std::string &definedSymbols, const SwitchTable &switches)
+{
+    m_symbols.clear();
+    m_stack.clear();
+    m_falseLevels = 0;
+
+    std::string text = TrimBoth(UpperCase(definedSymbols));
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::replace(text.begin(), text.end(), ';', ' ');
+    text = TrimBoth(text);
+    while (!text.empty()) {
+        const std::size_t blank = text.find_first_of(" \t");
+        if (blank == std::string::npos) {
+            AddSymbol(text);
+            break;
+        }
+        AddSymbol(text.substr(0, blank));
+        text = TrimBoth(std::string_view(text).substr(blank));
+    }
+
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+        const unsigned char state = switches.state(letter);
+        if (state == SwitchTable::On)
+            AddSymbol(std::string{letter, '+'});
+        else if (state == SwitchTable::Off)
+            AddSymbol(std::string{letter, '-'});
+    }
+}
+
+void Conditionals::AddSymbol(const std::string &s)
+{
+    if (s == "O+")
+        m_optimisation = true;
+    else if (s == "O-")
+        m_optimisation = false;
+    // The set has no fixed capacity: a file defining more symbols than any
+    // real project still evaluates every test correctly.
+    if (!IsDefined(s))
+        m_symbols.push_back(s);
+}
+
+void Conditionals::RemoveSymbol(const std::string &s)
+{
+    const auto it = std::find(m_symbols.begin(), m_symbols.end(), s);
+    if (it != m_symbols.end())
+        m_symbols.erase(it);
+}
+
+bool Conditionals::IsDefined(std::string_view s) const
+{
+    return std::find(m_symbols.begin(), m_symbols.end(), s) != m_symbols.end();
+}
+
+void Conditionals::Push(bool condition)
+{
+    // No depth limit: every level is kept so that each {$ENDIF} closes the
+    // region it belongs to, however deeply a file nests.
+    m_stack.push_back({condition, condition});
+    if (!condition)
+        ++m_falseLevels;
+}
+
+void Conditionals::Pop()
+{
+    if (m_stack.empty())
+        return;
+    if (!m_stack.back().condition)
+        --m_falseLevels;
+    m_stack.pop_back();
+}
+
+void Conditionals::setTopCondition(bool condition)
+{
+    Level &top = m_stack.back();
+    if (top.condition == condition)
+        return;
+    if (condition)
+        --m_falseLevels;
+    else
+        ++m_falseLevels;
+    top.condition = condition;
+}
+
+bool Conditionals::Evaluate(std::string_view expression) const
+{
+    std::string text(expression);
+    for (std::size_t pos = text.find("  "); pos != std::string::npos; pos = text.find("  ", pos))
+        text.erase(pos, 1);
+    text = UpperCase(text);
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    const std::size_t last = text.find_last_not_of(' ');
+    std::string_view rest = std::string_view(text).substr(first, last - first + 1);
+    return expr(rest, false);
+}
+
+// Evaluates `text` from the left and consumes what it used. With `single`
+// it stops after one operand or one operator (with its operand).
+bool Conditionals::expr(std::string_view &text, bool single) const
+{
+    bool result = false;
+    while (!text.empty()) {
+        if (takeWord(text, "OR NOT")) {
+            result = result || !expr(text, true);
+        } else if (takeWord(text, "AND NOT")) {
+            result = result && !expr(text, true);
+        } else if (takeWord(text, "NOT")) {
+            result = !expr(text, true);
+        } else if (takeWord(text, "AND")) {
+            // Both operands are always evaluated: the right one must be consumed.
+            const bool right = expr(text, true);
+            result = result && right;
+        } else if (takeWord(text, "OR")) {
+            const bool right = expr(text, true);
+            result = result || right;
+        } else if (text.front() == '(') {
+            int nesting = 0;
+            std::size_t close = std::string_view::npos;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '(') {
+                    ++nesting;
+                } else if (text[i] == ')' && --nesting == 0) {
+                    close = i;
+                    break;
+                }
+            }
+            if (close == std::string_view::npos) {
+                result = false;
+                text = {};
+            } else {
+                // A plain trim: a nested group keeps its own parentheses.
+                std::string_view inner = text.substr(1, close - 1);
+                while (!inner.empty() && isBlank(inner.front()))
+                    inner.remove_prefix(1);
+                while (!inner.empty() && isBlank(inner.back()))
+                    inner.remove_suffix(1);
+                result = inner.empty() ? false : expr(inner, false);
+                text = trimBlanksLeft(text.substr(close + 1));
+            }
+        } else if (startsWith(text, "DEFINED")) {
+            const std::size_t close = text.find(')');
+            if (close == std::string_view::npos) {
+                result = false;
+                text = {};
+            } else {
+                std::size_t open = text.find('(', 7);
+                open = (open == std::string_view::npos || open > close) ? 7 : open + 1;
+                result = IsDefined(TrimBoth(text.substr(open, close - open)));
+                text = trimBlanksLeft(text.substr(close + 1));
+            }
+        } else if (startsWith(text, "SIZEOF")) {
+            result = text.find(')') != std::string_view::npos;
+            text = {};
+        } else {
+            result = true;
+            text = {};
+        }
+        if (single)
+            break;
+    }
+    return result;
+}
+
+DirectiveAction Conditionals::InterpretDirective(std::string_view t)
+{
+    const std::size_t close = t.find('}');
+    const bool hasClose = close != std::string_view::npos;
+    const DirectiveAction consumed{DirectiveAction::Consumed, hasClose ? close + 1 : 0};
+    // The text between the directive word and the first "}".
+    auto argument = [&](std::size_t wordLength) {
+        return t.substr(wordLength, close - wordLength);
+    };
+
+    if (startsWith(t, "{$IFNDEF ") && hasClose) {
+        Push(!IsDefined(TrimBoth(argument(9))));
+        return consumed;
+    }
+    if (startsWith(t, "{$IFDEF ") && hasClose) {
+        Push(IsDefined(TrimBoth(argument(8))));
+        return consumed;
+    }
+    if (startsWith(t, "{$ENDIF") || startsWith(t, "{$IFEND")) {
+        if (!hasClose)
+            return {DirectiveAction::StopLine, 0};
+        Pop();
+        return consumed;
+    }
+    if (startsWith(t, "{$IFOPT")) {
+        if (!hasClose)
+            return {DirectiveAction::BeginBraceComment, 0};
+        const std::string option = TrimBoth(argument(7));
+        if (option.empty())
+            return {DirectiveAction::BlankBrace, 0};
+        const SwitchParse parsed = ParseSwitch(option);
+        Push(!parsed.switchText.empty() && IsDefined(parsed.switchText));
+        return consumed;
+    }
+    if (startsWith(t, "{$ELSEIF") && hasClose && close > 8) {
+        if (!m_stack.empty()) {
+            if (m_stack.back().taken) {
+                setTopCondition(false);
+            } else if (Evaluate(argument(8))) {
+                setTopCondition(true);
+                m_stack.back().taken = true;
+            }
+        }
+        return consumed;
+    }
+    if (startsWith(t, "{$IF") && hasClose && close > 4) {
+        Push(Evaluate(argument(4)));
+        return consumed;
+    }
+    if (startsWith(t, "{$ELSE")) {
+        if (!hasClose)
+            return {DirectiveAction::StopLine, 0};
+        if (!m_stack.empty())
+            setTopCondition(!m_stack.back().taken);
+        return consumed;
+    }
+    if (startsWith(t, "{$DEFINE")) {
+        if (!hasClose)
+            return {DirectiveAction::BeginBraceComment, 0};
+        AddSymbol(TrimBoth(argument(8)));
+        return consumed;
+    }
+    if (startsWith(t, "{$UNDEF")) {
+        if (!hasClose)
+            return {DirectiveAction::BeginBraceComment, 0};
+        RemoveSymbol(TrimBoth(argument(7)));
+        return consumed;
+    }
+    if (hasClose && t.size() > 2 && t[2] != ' ') {
+        std::string text = TrimBoth(argument(2));
+        if (!text.empty()) {
+            // Switch directives such as {$R-,Q+} or {$OPTIMIZATION ON}; other
+            // directives ({$I file}, {$M ...}) yield no switch and change nothing.
+            while (!text.empty()) {
+                SwitchParse parsed = ParseSwitch(text);
+                if (!parsed.switchText.empty()) {
+                    AddSymbol(parsed.switchText);
+                    std::string inverse = parsed.switchText;
+                    inverse[1] = inverse[1] == '+' ? '-' : '+';
+                    RemoveSymbol(inverse);
+                }
+                text = std::move(parsed.remainder);
+            }
+            return consumed;
+        }
+    }
+    return {DirectiveAction::NotInterpreted, 0};
+}
+
+} // namespace tickmeter

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tickmeter {
+
+// The project's compiler switch states, one per switch letter 'A' to 'Y'
+// ('Z' has no entry). Every switch starts out unknown.
+struct SwitchTable {
+    static constexpr unsigned char Off = 0;
+    static constexpr unsigned char On = 1;
+    static constexpr unsigned char Unknown = 2;
+
+    std::array<unsigned char, 25> states;
+
+    SwitchTable() { states.fill(Unknown); }
+
+    // State of switch `letter` ('A'..'Y', either case); Unknown for any other character.
+    unsigned char state(char letter) const;
+    // Set switch `letter`; characters outside 'A'..'Y' are ignored.
+    void setState(char letter, unsigned char value);
+};
+
+// Result of ParseSwitch: the first switch ("R-", "O+") or empty for none, and
+// the text still to be parsed (empty when nothing follows).
+struct SwitchParse {
+    std::string switchText;
+    std::string remainder;
+};
+
+// Parse the first compiler switch of `t` (upper-case, trimmed): the short form
+// "R-" (with further switches after a ","), or the long form "RANGECHECKS ON".
+SwitchParse ParseSwitch(std::string_view t);
+
+// Letter of a long switch name such as "OPTIMIZATION" ('O'), or '\0' for an unknown name.
+char LongSwitchLetter(std::string_view name);
+
+// What the line scanner must do after a "{$" directive was interpreted.
+struct DirectiveAction {
+    enum Kind {
+        Consumed,          // blank `length` characters from "{" up to and including "}", go on after them
+        BlankBrace,        // blank only the "{" and go on after it
+        BeginBraceComment, // blank the "{"; a brace comment begins
+        StopLine,          // leave the rest of the line unscanned
+        NotInterpreted,    // nothing interpreted; go on at the character after "{"
+    };
+    Kind kind = NotInterpreted;
+    std::size_t length = 0; // only for Consumed
+};
+
+// The conditional-compilation state of one source file: the defined symbols
+// (compiler switches are held as symbols "X+" / "X-"), the stack of open
+// {$IF...} regions, and the run-wide code optimisation state, which is owned
+// by the caller and only referenced here.
+class Conditionals {
+public:
+    explicit Conditionals(bool &optimisation);
+
+    // Start a new file: the symbols of `definedSymbols` (separated by blanks,
+    // "," or ";") and one "X+"/"X-" symbol per known switch; empty stack.
+    void InitConditionals(const std::string &definedSymbols, const SwitchTable &switches);
+
+    // Add `s` unless present; "O+" / "O-" also set the optimisation state.
+    void AddSymbol(const std::string &s);
+    // Remove `s`, keeping the order of the other symbols.
+    void RemoveSymbol(const std::string &s);
+    bool IsDefined(std::string_view s) const;
+    const std::vector<std::string> &Symbols() const { return m_symbols; }
+
+    // Value of a {$IF} / {$ELSEIF} expression; operators bind strictly from left to right.
+    bool Evaluate(std::string_view expression) const;
+
+    // Interpret the directive `text`, which starts with "{$" and runs to the end of
+    // the line, upper-cased; only the text up to the first "}" is looked at.
+    DirectiveAction InterpretDirective(std::string_view text);
+
+    // Open a conditional region with `condition` / close the innermost one
+    // (closing at depth 0 does nothing).
+    void Push(bool condition);
+    void Pop();
+
+    // True when every open region's condition holds (always at depth 0).
+    bool IsActive() const { return m_falseLevels == 0; }
+    // Number of open conditional regions.
+    std::size_t Depth() const { return m_stack.size(); }
+
+    bool Optimisation() const { return m_optimisation; }
+
+private:
+    struct Level {
+        bool condition;
+        bool taken;
+    };
+
+    void setTopCondition(bool condition);
+    bool expr(std::string_view &text, bool single) const;
+
+    bool &m_optimisation;
+    std::vector<std::string> m_symbols;
+    std::vector<Level> m_stack;
+    std::size_t m_falseLevels = 0;
+};
+
+} // namespace tickmeter

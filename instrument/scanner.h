@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tickmeter {
+
+class Conditionals;
+
+// Turns source lines into scanned lines: copies of the same length in which
+// comments, the contents of string literals, compiler directives and code in
+// inactive conditional regions are blanks. Keyword searches run on the
+// upper-cased scanned line, so every column found there is valid in the
+// original line. The comment flags carry over from one line to the next.
+class Scanner {
+public:
+    explicit Scanner(Conditionals &conditionals);
+
+    // Forget any open comment (start of a file).
+    void Reset();
+
+    // The scanned copy of `line` (tabs become blanks); interprets the
+    // directives of the line through the conditional state.
+    std::string ScanLine(std::string_view line);
+
+    bool InParenComment() const { return m_inParenComment; }
+    bool InBraceComment() const { return m_inBraceComment; }
+    // True while a "(*" or "{" comment is open at the end of the last line.
+    bool InComment() const { return m_inParenComment || m_inBraceComment; }
+
+    Conditionals &conditionals() { return m_conditionals; }
+
+private:
+    Conditionals &m_conditionals;
+    bool m_inParenComment = false;
+    bool m_inBraceComment = false;
+    std::string m_directive; // reused buffer for the upper-cased directive text
+};
+
+// ASCII upper-casing; bytes outside 'a'..'z' are kept as they are.
+char UpperChar(char c);
+std::string UpperCase(std::string_view text);
+
+// All positions are 1-based columns; 0 means "not found" / "check failed".
+
+// Position of `key` in `text` when it starts the text or follows " ", ":" or ";"; else 0.
+std::size_t FindKeyword(std::string_view key, std::string_view text);
+
+// Boundary checks for a keyword of length `keyLength` at `position`: the
+// position when the characters around it are allowed, else 0.
+std::size_t CheckA(std::string_view text, std::size_t position, std::size_t keyLength);
+std::size_t CheckB(std::string_view text, std::size_t position, std::size_t keyLength);
+std::size_t CheckC(std::string_view text, std::size_t position, std::size_t keyLength);
+std::size_t CheckD(std::string_view text, std::size_t position, std::size_t keyLength);
+std::size_t CheckE(std::string_view text, std::size_t position, std::size_t keyLength);
+std::size_t CheckF(std::string_view text, std::size_t position, std::size_t keyLength);
+std::size_t CheckG(std::string_view text, std::size_t position, std::size_t keyLength);
+
+// Keyword finders over an upper-cased scanned line.
+std::size_t FindBegin(std::string_view text);
+std::size_t FindEnd(std::string_view text);
+std::size_t FindCase(std::string_view text);
+std::size_t FindTry(std::string_view text);
+std::size_t FindAsm(std::string_view text);
+std::size_t FindRecord(std::string_view text);
+std::size_t FindObjectOrInterface(std::string_view text);
+std::size_t FindClass(std::string_view text);
+std::size_t FindUnit(std::string_view text);
+std::size_t FindUses(std::string_view text);
+std::size_t FindImplementation(std::string_view text);
+std::size_t FindInitialization(std::string_view text);
+std::size_t FindFinalization(std::string_view text);
+std::size_t FindProcessMessages(std::string_view text);
+std::size_t FindHandleMessage(std::string_view text);
+std::size_t FindMessageBox(std::string_view text);
+
+// Remove spaces from the start / the end of `text`.
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
+// Remove blanks and tabs from both ends; the first ")" of the text becomes a
+// blank before the trailing ones are removed.
+std::string TrimBoth(std::string_view text);
+
+} // namespace tickmeter

@@ -1,0 +1,275 @@
+#include "instrument/scanner.h"
+
+#include "instrument/conditionals.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tickmeter;
+
+namespace {
+
+class ScannerTest : public ::testing::Test {
+protected:
+    void SetUp() override { cond.InitConditionals("DEBUG", SwitchTable()); }
+
+    // Scan `lines` as consecutive lines of one file.
+    std::vector<std::string> scan(const std::vector<std::string> &lines)
+    {
+        std::vector<std::string> result;
+        for (const std::string &line : lines)
+            result.push_back(scanner.ScanLine(line));
+        return result;
+    }
+
+    bool optimisation = false;
+    Conditionals cond{optimisation};
+    Scanner scanner{cond};
+};
+
+} // namespace
+
+TEST_F(ScannerTest, BlanksCommentsStringsAndDirectivesOnOneLine)
+{
+    struct Case {
+        std::string line;
+        std::string scanned;
+    };
+    const Case cases[] = {
+        {"x := 'a{b'; { note } y := 1; // end", "x := '   ';          y := 1;       "},
+        {"x := 'it''s';", "x := '  '' ';"},
+        {"a (* b *) c { d } e", "a         c       e"},
+        {"\tbegin\t// c", " begin     "},
+        {"\tx := 1;\t", " x := 1; "},                    // no comment: tabs still become blanks
+        {"s := '//'; (* x", "s := '  ';     "},
+        {"x := 5 div 2; y := (a*b)", "x := 5 div 2; y := (a*b)"},
+        {"{$IFDEF DEBUG} a {$ELSE} b {$ENDIF}", "               a                   "},
+        {"{$IFNDEF DEBUG} a {$ELSE} b {$ENDIF}", "                          b         "},
+        {"{$IFDEF\tDEBUG}a{$ENDIF}", "              a        "},
+        {"{$R-} x {$I inc.inc}", "      x             "},
+        // Code after the region that closes the outermost level stays visible.
+        {"{$IFDEF NOPE} a {$ENDIF} begin", "                         begin"},
+        // Inside a skipped region quotes and braces open nothing; the directive still counts.
+        {"{$IFDEF NOPE} 'a { (* {$ENDIF} b", "                               b"},
+        {"{$IFDEF NOPE} a // {$ENDIF}", "                           "},
+        // A directive without "}" that the table leaves unscanned or uninterpreted.
+        {"{$IFDEF DEBUG} a {$ELSE b", "               a {$ELSE b"},
+        {"{$ } x", "{$ } x"},
+        {"{$IFOPT } x", " $IFOPT } x"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        cond.InitConditionals("DEBUG", SwitchTable());
+        scanner.Reset();
+        const std::string scanned = scanner.ScanLine(c.line);
+        EXPECT_EQ(scanned, c.scanned) << "line: " << c.line;
+        EXPECT_EQ(scanned.size(), c.line.size());
+    }
+}
+
+TEST_F(ScannerTest, StateCarriesAcrossLines)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> scanned;
+    };
+    const Case cases[] = {
+        {{"(* start", "still *) begin"}, {"        ", "         begin"}},
+        {{"{ a", "} end"}, {"   ", "  end"}},
+        {{"x := 1; { a", "more 'x' (* ", "} y"}, {"x := 1;    ", "            ", "  y"}},
+        {{"(* a", "{ b } *) c"}, {"    ", "         c"}},
+        {{"{$IFDEF NOPE}", "begin x := 'a", "{$ELSE}", "end;", "{$ENDIF}", "y"},
+         {"             ", "             ", "       ", "end;", "        ", "y"}},
+        // "{$DEFINE" without "}" opens a brace comment reaching the next line.
+        {{"{$DEFINE X", "still } y"}, {"          ", "        y"}},
+        {{"{$IFOPT O+", "} z"}, {"          ", "  z"}},
+        // A comment opener inside a skipped region is not tracked.
+        {{"{$IFDEF NOPE} (*", "{$ENDIF} b"}, {"                ", "         b"}},
+    };
+    for (const Case &c : cases) {
+        cond.InitConditionals("DEBUG", SwitchTable());
+        scanner.Reset();
+        EXPECT_EQ(scan(c.lines), c.scanned) << "first line: " << c.lines.front();
+    }
+}
+
+TEST_F(ScannerTest, ResetForgetsOpenComments)
+{
+    for (const char *opener : {"(* open", "{ open"}) {
+        scanner.ScanLine(opener);
+        EXPECT_TRUE(scanner.InComment()) << opener;
+        EXPECT_EQ(scanner.ScanLine("begin"), "     ");
+        scanner.Reset();
+        EXPECT_FALSE(scanner.InComment());
+        EXPECT_EQ(scanner.ScanLine("begin"), "begin");
+    }
+}
+
+TEST_F(ScannerTest, KeepsEveryByteOutsideBlankedText)
+{
+    const char raw[] = "a\0\xff\x80 := '\xe9\0x'; \xc3\xa4 { \x01 } z";
+    const char blanked[] = "a\0\xff\x80 := '   '; \xc3\xa4       z";
+    const std::string line(raw, sizeof raw - 1);
+    EXPECT_EQ(scanner.ScanLine(line), std::string(blanked, sizeof blanked - 1));
+
+    // A directive holding bytes above 0x7f is upper-cased without touching them.
+    EXPECT_EQ(scanner.ScanLine("{$DEFINE \xe9t\xe9}x"), std::string(13, ' ') + "x");
+    EXPECT_TRUE(cond.IsDefined("\xe9T\xe9"));
+}
+
+TEST_F(ScannerTest, LongLines)
+{
+    std::string line(200000, 'x');
+    line += " { comment } ";
+    line += std::string(100000, 'y');
+    const std::string scanned = scanner.ScanLine(line);
+    ASSERT_EQ(scanned.size(), line.size());
+    EXPECT_EQ(scanned.substr(199990, 25), "xxxxxxxxxx             yy");
+    EXPECT_EQ(scanned.back(), 'y');
+}
+
+TEST(FindKeywordTest, NeedsStartOrDelimiter)
+{
+    struct Case {
+        const char *key;
+        const char *text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"END", "APPEND;END", 8},
+        {"BEGIN", "BEGIN", 1},
+        {"BEGIN", "XBEGIN", 0},
+        {"BEGIN", "X:BEGIN", 3},
+        {"BEGIN", "A BEGINX ;BEGIN", 3},   // the first delimited occurrence, checks come later
+        {"BEGIN", "X=BEGIN :BEGIN", 10},
+        {"BEGIN", "", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FindKeyword(c.key, c.text), c.expected) << c.key << " in " << c.text;
+}
+
+TEST(KeywordFinderTest, Table)
+{
+    using Finder = std::size_t (*)(std::string_view);
+    struct Case {
+        Finder finder;
+        const char *text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {FindBegin, "BEGINNING := 1", 0},
+        {FindBegin, "X:BEGIN", 3},
+        {FindBegin, "  BEGIN;", 3},
+        {FindBegin, "BEGIN{", 1},
+        {FindBegin, "X := BEGINX; BEGIN", 14},  // second attempt behind a failing one
+        {FindBegin, "BEGINX;BEGIN", 8},
+        {FindBegin, "BEGINX BEGINY BEGIN", 0},  // no third attempt
+        {FindEnd, "APPEND;END", 8},
+        {FindEnd, "END.", 1},
+        {FindEnd, "  END;", 3},
+        {FindEnd, "ENDING", 0},
+        {FindEnd, "X := 1; END", 9},
+        {FindEnd, "ENDX; END;", 7},
+        {FindEnd, "END:", 0},
+        {FindCase, "CASE X OF", 1},
+        {FindCase, "CASED", 0},
+        {FindCase, "Y:=CASE", 0},
+        {FindTry, "  TRY", 3},
+        {FindTry, "TRYX", 0},
+        {FindAsm, "  ASM MOV EAX,1", 3},
+        {FindAsm, "BASM", 0},
+        {FindRecord, "  TR = RECORD", 8},
+        {FindRecord, "PACKED RECORD", 8},
+        {FindRecord, "X: RECORDS; Y: RECORD", 16}, // failing occurrence cut out, column in the line
+        {FindRecord, "RECORDX", 0},
+        {FindRecord, "TR = RECORD(", 6},
+        {FindObjectOrInterface, "TX = OBJECT", 6},
+        {FindObjectOrInterface, "TX = INTERFACE(IUNKNOWN)", 6},
+        {FindObjectOrInterface, "OBJECTS; TI = INTERFACE", 15},
+        {FindObjectOrInterface, "X: OBJECTX", 0},
+        {FindClass, "TFOO = CLASS;", 0},
+        {FindClass, "TFOO = CLASS FUNCTION X;", 0},
+        {FindClass, "  CLASS PROCEDURE P;", 0},
+        {FindClass, "TFOO = CLASS(TBAR)", 8},
+        {FindClass, "TFOO = CLASS", 8},
+        {FindClass, "TFOO = CLASS  ", 8},
+        {FindClass, "TFOO=CLASS", 6},
+        {FindClass, "TFOO = CLASS OF TBAR;", 8},
+        {FindClass, "SUBCLASSX = CLASS", 13},
+        {FindClass, "TFOO = CLASS FUNC", 8},
+        {FindUnit, "UNIT UNIT1;", 1},
+        {FindUnit, "COMMUNITY", 0},
+        {FindUses, "USES SYSUTILS;", 1},
+        {FindUses, "  FCAUSES: INTEGER;", 0},
+        {FindUses, "USES", 1},
+        {FindUses, "USES;", 0},
+        {FindImplementation, "IMPLEMENTATION", 1},
+        {FindImplementation, "IMPLEMENTATION{", 1},
+        {FindImplementation, "IMPLEMENTATION;", 0},
+        {FindInitialization, "  INITIALIZATION  ", 3},
+        {FindFinalization, "X:FINALIZATION", 0},
+        {FindFinalization, "FINALIZATION", 1},
+        {FindProcessMessages, "  APPLICATION.PROCESSMESSAGES;", 3},
+        {FindProcessMessages, "MYAPPLICATION.PROCESSMESSAGES", 0},
+        {FindHandleMessage, "IF X THEN APPLICATION.HANDLEMESSAGE", 11},
+        {FindHandleMessage, "APPLICATION.HANDLEMESSAGES", 0},
+        {FindMessageBox, "X := APPLICATION.MESSAGEBOX('A', 'B', 0);", 6},
+        {FindMessageBox, "APPLICATION.MESSAGEBOX;", 0},
+    };
+    int row = 0;
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.finder(c.text), c.expected) << "row " << row << ": " << c.text;
+        ++row;
+    }
+}
+
+TEST(BoundaryCheckTest, AllowedNeighbours)
+{
+    using Check = std::size_t (*)(std::string_view, std::size_t, std::size_t);
+    struct Case {
+        Check check;
+        const char *text;
+        std::size_t position;
+        std::size_t length;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {CheckD, "}APPLICATION.MESSAGEBOX(", 2, 22, 2},
+        {CheckD, ";APPLICATION.MESSAGEBOX(", 2, 22, 0},
+        {CheckF, "XPROCEDURE P", 2, 9, 2},   // the character before is not checked
+        {CheckF, "PROCEDURE;", 1, 9, 0},
+        {CheckE, "X;END.", 3, 3, 3},
+        {CheckE, "X:END", 3, 3, 0},
+        {CheckC, "=RECORD", 2, 6, 2},
+        {CheckB, "\tBEGIN\t", 2, 5, 2},      // tabs count as blanks
+        {CheckA, "USES", 0, 4, 0},            // nothing found
+        {CheckA, "USE", 1, 4, 0},             // keyword would run past the text
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.check(c.text, c.position, c.length), c.expected) << c.text;
+}
+
+TEST(TrimTest, Table)
+{
+    struct Case {
+        std::string (*trim)(std::string_view);
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {TrimLeft, "  a b  ", "a b  "},
+        {TrimLeft, "\ta", "\ta"},          // spaces only
+        {TrimLeft, "   ", ""},
+        {TrimRight, "  a b  ", "  a b"},
+        {TrimRight, "a\t", "a\t"},
+        {TrimBoth, " \tA B \t", "A B"},
+        {TrimBoth, "DEFINED(A) ", "DEFINED(A"}, // the first ")" becomes a blank, then trailing blanks go
+        {TrimBoth, "(A) (B)", "(A  (B)"},
+        {TrimBoth, "  )  ", ""},
+        {TrimBoth, "", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.trim(c.text), c.expected) << '"' << c.text << '"';
+}
