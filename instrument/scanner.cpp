@@ -204,6 +204,11 @@ std::string Scanner::ScanLine(std::string_view line)
                 blankFrom(i);
                 break;
             }
+            // A directive left without its "}" opened a brace comment; its
+            // "}" must close it here too, or no later {$ENDIF} could end the
+            // skipped region.
+            if (c == '}')
+                m_inBraceComment = false;
             w[i] = ' ';
             ++i;
         } else if (m_inParenComment) {

@@ -85,6 +85,9 @@ TEST_F(ScannerTest, StateCarriesAcrossLines)
         // "{$DEFINE" without "}" opens a brace comment reaching the next line.
         {{"{$DEFINE X", "still } y"}, {"          ", "        y"}},
         {{"{$IFOPT O+", "} z"}, {"          ", "  z"}},
+        // An unterminated directive in a skipped region still ends at its "}".
+        {{"{$IFDEF NOPE}", "{$DEFINE X", "} a {$ENDIF} b", "begin"},
+         {"             ", "          ", "             b", "begin"}},
         // A comment opener inside a skipped region is not tracked.
         {{"{$IFDEF NOPE} (*", "{$ENDIF} b"}, {"                ", "         b"}},
     };
