@@ -1,0 +1,531 @@
+#include "instrument/fileengine.h"
+
+#include "instrument/insertion.h"
+#include "instrument/scanner.h"
+#include "instrument/usesstep.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tickmeter {
+
+namespace {
+
+bool contains(std::string_view text, std::string_view what)
+{
+    return text.find(what) != std::string_view::npos;
+}
+
+} // namespace
+
+FileEngine::FileEngine(EngineState &state, FileChannels &channels, MethodListWriter &list,
+                       EngineObserver *observer, std::string definedSymbols, SwitchTable switches)
+    : m_s(state), m_channels(channels), m_list(list), m_observer(observer),
+      m_definedSymbols(std::move(definedSymbols)), m_switches(switches)
+{
+    openStreams();
+}
+
+void FileEngine::openStreams()
+{
+    m_filter.reset();
+    m_out = std::make_unique<LineOutput>(m_channels.output());
+    m_filter = std::make_unique<LineFilter>(m_channels.input(), *m_out, m_s);
+}
+
+bool FileEngine::fetch(SourceLine &line)
+{
+    if (m_hasPushback) {
+        m_hasPushback = false;
+        line = std::move(m_pushback.line);
+        return true;
+    }
+    return m_filter->NextLine(line) == LineFilter::Result::Line;
+}
+
+void FileEngine::scanCurrent(Current &cur)
+{
+    cur.scanned = m_s.scanner.ScanLine(cur.line.text);
+    cur.upper = UpperCase(cur.scanned);
+}
+
+bool FileEngine::fetchScanned(Current &cur)
+{
+    if (m_hasPushback) {
+        // The pushed-back part of a line was scanned with its line already;
+        // scanning it again would reinterpret its directives and comments.
+        m_hasPushback = false;
+        cur = std::move(m_pushback);
+        return true;
+    }
+    if (!fetch(cur.line))
+        return false;
+    scanCurrent(cur);
+    return true;
+}
+
+void FileEngine::copyRest()
+{
+    SourceLine line;
+    while (fetch(line))
+        m_out->write(line);
+}
+
+void FileEngine::giveUp(const SourceLine &line)
+{
+    m_out->write(line);
+    copyRest();
+    m_stopped = true;
+}
+
+void FileEngine::InitFile()
+{
+    m_s.scanner.Reset();
+    m_s.activation = PendingActivation{};
+    m_s.initSection = false;
+    m_s.implementationSeen = false;
+    m_s.conditionals.InitConditionals(m_definedSymbols, m_switches);
+    m_s.level = 0;
+    m_s.methodName[0].clear();
+    m_s.classPart[0].clear();
+    m_s.methodNumber[0] = m_s.run.methodCounter;
+    m_s.firstLine = true;
+    m_s.balance = 0;
+    m_list.BeginFile();
+    m_hasPushback = false;
+    m_stopped = false;
+}
+
+int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
+{
+    const bool optimisationAtStart = m_s.run.optimisation;
+    InitFile();
+
+    if (kind == FileKind::ProjectFile) {
+        if (UsesStep(kind) == Uses::Found && m_s.mode == RunMode::Profile)
+            ApplicationRunStep();
+        copyRest();
+        return 0;
+    }
+
+    if (kind == FileKind::IncludeFile) {
+        m_s.unitName = name;
+    } else {
+        if (!FindUnitClause())
+            return NoUnitHeader;
+        const Uses uses = UsesStep(kind);
+        if (uses == Uses::EndInClause)
+            return 0; // everything has been copied
+        if (uses == Uses::NotFound) {
+            if (!m_s.implementationSeen)
+                return 0;
+            // No uses clause anywhere: start over and give the implementation
+            // section a uses clause of its own.
+            if (!m_channels.restart())
+                return RestartFailed;
+            m_s.run.optimisation = optimisationAtStart;
+            openStreams();
+            InitFile();
+            if (!CopyToImplementation())
+                return 0;
+            m_s.implementationSeen = true;
+            if (!m_s.options.noUsesInsertion)
+                m_out->writeNew(ImplementationUsesLine());
+        } else if (!m_s.implementationSeen) {
+            if (!CopyToImplementation())
+                return 0;
+        }
+    }
+
+    while (FindNextMethod())
+        ProcessMethod();
+    m_s.firstLine = false;
+    return 0;
+}
+
+bool FileEngine::FindUnitClause()
+{
+    Current cur;
+    while (fetchScanned(cur)) {
+        m_out->write(cur.line);
+        const std::size_t p = FindUnit(cur.upper);
+        if (p == 0)
+            continue;
+        const std::string_view rest = std::string_view(cur.scanned).substr(p - 1 + 4);
+        if (rest.find(';') == std::string_view::npos)
+            continue;
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            continue;
+        const std::size_t end = rest.find_first_of(" ;", start);
+        m_s.unitName = std::string(rest.substr(start, end - start));
+        return true;
+    }
+    m_s.unitName.clear();
+    return false;
+}
+
+bool FileEngine::CopyToImplementation()
+{
+    Current cur;
+    while (fetchScanned(cur)) {
+        m_out->write(cur.line);
+        if (FindImplementation(cur.upper) != 0) {
+            m_s.implementationSeen = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FileEngine::FindNextMethod()
+{
+    Current cur;
+    for (;;) {
+        if (!fetchScanned(cur))
+            return false;
+        if (SkipTypeDeclaration(cur) == TypeSkip::Consumed)
+            continue;
+        if (m_s.options.initFinal) {
+            if (FindInitialization(cur.upper) != 0) {
+                m_out->write(cur.line);
+                InstrumentInitialization();
+                copyRest();
+                return false;
+            }
+            if (FindFinalization(cur.upper) != 0) {
+                m_out->write(cur.line);
+                InstrumentFinalization();
+                copyRest();
+                return false;
+            }
+        }
+        if (IsMethodHeader(cur)) {
+            if (m_s.run.optimisation) {
+                m_out->writeNew(OptimisationOffLine);
+                m_s.switchOptimisationOff();
+            }
+            m_s.balance = 0;
+            if (!CountBlocks(cur.upper, false)) {
+                m_out->write(cur.line);
+                return true;
+            }
+            if (m_s.balance == 0) {
+                // The whole body is on the header line: left as it is.
+                m_out->write(cur.line);
+                m_s.level -= 1;
+                continue;
+            }
+            if (m_s.keywordColumn == 0) {
+                // Only CASE, TRY or END on the line: nothing to split at.
+                m_out->write(cur.line);
+                return true;
+            }
+            splitHeader(cur);
+            return true;
+        }
+        if (m_stopped)
+            return false;
+        m_out->write(cur.line);
+    }
+}
+
+void FileEngine::splitHeader(const Current &cur)
+{
+    const std::size_t kc = static_cast<std::size_t>(m_s.keywordColumn);
+    m_out->writeNew(TrimRight(std::string_view(cur.line.text).substr(0, kc - 1)));
+    const std::string indentation = EngineState::indent(m_headerColumn - 1);
+    m_pushback.line.text = indentation + cur.line.text.substr(kc - 1);
+    m_pushback.line.eol = cur.line.eol;
+    m_pushback.scanned = indentation + cur.scanned.substr(kc - 1);
+    m_pushback.upper = indentation + cur.upper.substr(kc - 1);
+    m_hasPushback = true;
+}
+
+FileEngine::Prologue FileEngine::ScanPrologue()
+{
+    Current cur;
+    for (;;) {
+        if (!fetchScanned(cur))
+            return Prologue::End;
+        if (SkipTypeDeclaration(cur) == TypeSkip::Consumed)
+            continue;
+        if (HasNoBodyDirective(cur.upper)) {
+            m_s.level -= 1;
+            m_out->write(cur.line);
+            return Prologue::NoBody;
+        }
+        if (IsMethodHeader(cur)) {
+            // A nested procedure.
+            m_s.balance = 0;
+            if (CountBlocks(cur.upper, false)) {
+                if (m_s.balance == 0) {
+                    m_s.level -= 1;
+                    m_out->write(cur.line);
+                    continue;
+                }
+                if (m_s.keywordColumn == 0) {
+                    m_out->write(cur.line);
+                    return Prologue::Nested;
+                }
+                splitHeader(cur);
+                return Prologue::Nested;
+            }
+            m_out->write(cur.line);
+            return Prologue::Nested;
+        }
+        if (m_stopped)
+            return Prologue::End;
+        bool assembler = false;
+        if (AsmBody(cur)) {
+            if (!m_s.options.assemblerProcedures) {
+                m_s.level -= 1;
+                return Prologue::NoBody;
+            }
+            assembler = true;
+        }
+        if (cur.upper.size() >= 3 && CountBlocks(cur.upper, assembler)) {
+            if (m_s.balance > 0) {
+                if (m_s.keywordColumn == 0) {
+                    // CASE or TRY without BEGIN cannot open a body.
+                    m_s.balance = 0;
+                    m_out->write(cur.line);
+                    continue;
+                }
+                m_held = cur.line;
+                return assembler ? Prologue::AsmBody : Prologue::Body;
+            }
+            m_s.level -= 1;
+            m_out->write(cur.line);
+            return Prologue::NoBody;
+        }
+        m_out->write(cur.line);
+    }
+}
+
+bool FileEngine::CountBlocks(std::string_view upper, bool assembler)
+{
+    // Found keywords are cut out of a working copy so that the finders see
+    // what is left; `origin` maps the copy's positions back to the line's.
+    std::string work(upper);
+    std::vector<int> origin;
+    auto column = [&origin](std::size_t p) {
+        return origin.empty() ? static_cast<int>(p) : origin[p - 1] + 1;
+    };
+    auto cut = [&work, &origin](std::size_t p, std::size_t length) {
+        if (origin.empty()) {
+            origin.resize(work.size());
+            for (std::size_t i = 0; i < origin.size(); ++i)
+                origin[i] = static_cast<int>(i);
+        }
+        work.erase(p - 1, length);
+        origin.erase(origin.begin() + static_cast<std::ptrdiff_t>(p - 1),
+                     origin.begin() + static_cast<std::ptrdiff_t>(p - 1 + length));
+    };
+
+    int openers = 0;
+    int closers = 0;
+    int keyword = 0;
+    int beginColumn = 0;
+    int firstOpener = 0;
+    auto opener = [&firstOpener, &openers](int col) {
+        ++openers;
+        if (firstOpener == 0 || col < firstOpener)
+            firstOpener = col;
+    };
+
+    if (!assembler) {
+        while (const std::size_t p = FindBegin(work)) {
+            const int col = column(p);
+            if (keyword == 0)
+                keyword = beginColumn = col;
+            opener(col);
+            cut(p, 5);
+        }
+    }
+    while (const std::size_t p = FindCase(work)) {
+        opener(column(p));
+        cut(p, 4);
+    }
+    while (const std::size_t p = FindTry(work)) {
+        opener(column(p));
+        cut(p, 3);
+    }
+    while (const std::size_t p = FindAsm(work)) {
+        const int col = column(p);
+        if (keyword == 0 || col < keyword)
+            keyword = col;
+        opener(col);
+        cut(p, 3);
+    }
+    m_s.endColumn = 0;
+    while (const std::size_t p = FindEnd(work)) {
+        m_s.endColumn = column(p);
+        ++closers;
+        cut(p, 3);
+    }
+    m_s.keywordColumn = keyword;
+    m_beginOpensLine = beginColumn != 0 && keyword == beginColumn && firstOpener == beginColumn;
+    m_s.balance += openers - closers;
+    return openers + closers > 0;
+}
+
+bool FileEngine::IsMethodHeader(const Current &cur)
+{
+    const std::string &s = cur.scanned;
+    const std::string &u = cur.upper;
+    if (s.size() < 8)
+        return false;
+
+    static constexpr std::string_view keys[] = {"FUNCTION", "PROCEDURE", "CONSTRUCTOR", "DESTRUCTOR"};
+    std::size_t p = 0;
+    std::size_t length = 0;
+    for (std::string_view key : keys) {
+        const std::size_t at = u.find(key);
+        if (at != std::string::npos && CheckF(u, at + 1, key.size()) != 0) {
+            p = at + 1;
+            length = key.size();
+            break;
+        }
+    }
+    if (p == 0)
+        return false;
+    // A procedural type or variable: "TProc = procedure", "x: function".
+    for (std::size_t i = 0; i < p - 1; ++i) {
+        if (u[i] == '=' || u[i] == ':')
+            return false;
+    }
+    if (HasNoBodyDirective(u))
+        return false;
+    const std::size_t after = p - 1 + length;
+    if (after + 1 >= s.size() || s[after] != ' ')
+        return false;
+    if (p > 1) {
+        const char before = u[p - 2];
+        if (before != ':' && before != ';' && before != ' ')
+            return false;
+    }
+    std::size_t start = after;
+    while (start < s.size() && s[start] == ' ')
+        ++start;
+    std::size_t end = s.find_first_of(" (:;", start);
+    if (end == std::string::npos)
+        end = s.size();
+    const std::string name = s.substr(start, end - start);
+    if (name.empty() || UpperCase(name) == "OF")
+        return false;
+
+    if (m_s.level >= MaxLevel) {
+        // Deeper than the engine follows: the rest of the file stays as it is.
+        giveUp(cur.line);
+        return false;
+    }
+
+    const std::size_t level = static_cast<std::size_t>(m_s.level);
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        m_s.methodName[level] = name.substr(dot + 1);
+        m_s.classPart[level] = name.substr(0, dot + 1);
+        if (m_s.methodName[level].empty()) {
+            const std::string number = std::to_string(m_s.run.methodCounter);
+            m_s.methodName[level] = "??? " + number + " ???";
+            if (m_observer) {
+                m_observer->logLine("Declarations split into 2 lines can not be evaluated !");
+                m_observer->logLine("- see file PROFLST.ASC line: " + number + " -");
+                m_observer->logLine("- please write the declaration in one line -");
+            }
+        }
+    } else {
+        m_s.methodName[level] = name;
+        m_s.classPart[level] = level > 0 ? m_s.classPart[level - 1] : std::string();
+    }
+    m_headerColumn = static_cast<int>(p);
+    m_s.level += 1;
+    return true;
+}
+
+bool FileEngine::HasNoBodyDirective(std::string_view u) const
+{
+    if (u.size() <= 5)
+        return false;
+    struct Directive {
+        std::string_view word;
+        bool quoteAfter;
+    };
+    static constexpr Directive directives[] = {
+        {"EXTERNAL", true}, {"FORWARD", false}, {"ASSEMBLER", false}, {"OVERLOAD", true}};
+    for (const Directive &d : directives) {
+        if (d.word == "OVERLOAD" && m_s.implementationSeen)
+            continue;
+        const std::size_t at = u.find(d.word);
+        if (at == std::string_view::npos)
+            continue;
+        const bool beforeOk = at == 0 || u[at - 1] == ' ' || u[at - 1] == ';';
+        const std::size_t e = at + d.word.size();
+        const bool afterOk
+            = e == u.size() || u[e] == ' ' || u[e] == ';' || (d.quoteAfter && u[e] == '\'');
+        return beforeOk && afterOk;
+    }
+    return false;
+}
+
+bool FileEngine::AsmBody(Current &cur)
+{
+    const std::size_t a = FindAsm(cur.upper);
+    if (a == 0)
+        return false;
+    const std::size_t b = FindBegin(cur.upper);
+    if (b != 0 && b < a)
+        return false; // an asm statement inside a body
+    m_s.keywordColumn = static_cast<int>(a);
+    if (!m_s.options.assemblerProcedures) {
+        m_out->write(cur.line);
+        if (FindEnd(cur.upper) == 0) {
+            Current next;
+            while (fetchScanned(next)) {
+                m_out->write(next.line);
+                if (next.upper.size() >= 3 && FindEnd(next.upper) != 0)
+                    break;
+            }
+        }
+    }
+    return true;
+}
+
+FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
+{
+    if (FindRecord(cur.upper) == 0) {
+        if (FindObjectOrInterface(cur.upper) == 0 && FindClass(cur.upper) == 0)
+            return TypeSkip::NotConsumed;
+        const std::string &u = cur.upper;
+        const bool semicolon = contains(u, ";");
+        if ((contains(u, "OF") && semicolon) || (contains(u, "(") && contains(u, ")") && semicolon)
+            || FindEnd(u) != 0)
+            return TypeSkip::NotConsumed; // a class reference, a forward declaration, or one line
+        m_out->write(cur.line);
+        Current next;
+        if (!fetchScanned(next))
+            return TypeSkip::Consumed;
+        cur = std::move(next);
+        const std::size_t first = cur.upper.find_first_not_of(' ');
+        if ((m_s.level > 0 && FindBegin(cur.upper) != 0)
+            || (first != std::string::npos && cur.upper[first] == ';'))
+            return TypeSkip::NotConsumed;
+    }
+    m_out->write(cur.line);
+    if (FindEnd(cur.upper) == 0) {
+        Current next;
+        while (fetchScanned(next)) {
+            if (m_s.level > 0 && FindBegin(next.upper) != 0) {
+                cur = std::move(next);
+                return TypeSkip::NotConsumed;
+            }
+            m_out->write(next.line);
+            if (next.upper.size() >= 3 && FindEnd(next.upper) != 0)
+                break;
+        }
+    }
+    return TypeSkip::Consumed;
+}
+
+} // namespace tickmeter

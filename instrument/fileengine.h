@@ -1,0 +1,138 @@
+#pragma once
+
+// The file engine: rewrites one source file line by line in a single forward
+// pass. It finds the unit's structure, skips type declarations, recognises the
+// header and body of every procedure, function, constructor and destructor
+// (nested ones included) and surrounds each body with entry and exit
+// statements. The engine never parses Object Pascal: it works on scanned
+// lines, and copies whatever it does not understand unchanged.
+
+#include "instrument/enginestate.h"
+#include "instrument/linefilter.h"
+#include "instrument/methodlist.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tickmeter {
+
+// Receives the log lines of the engine (the warning about a method header
+// whose name continues on the next line).
+class EngineObserver
+{
+public:
+    virtual ~EngineObserver() = default;
+    virtual void logLine(std::string_view line) = 0;
+};
+
+// The two ends of one file. The engine may start over once (a unit without any
+// uses clause): the input is then read again from its start and the output
+// begins empty.
+class FileChannels
+{
+public:
+    virtual ~FileChannels() = default;
+    virtual LineReader &input() = 0;
+    virtual LineWriter &output() = 0;
+    // Start over; false when the input cannot be reopened or the output recreated.
+    virtual bool restart() = 0;
+};
+
+// Result of InstrumentFile for a unit without a recognisable unit clause.
+inline constexpr int NoUnitHeader = 1;
+// The input could not be read again when the engine had to start over.
+inline constexpr int RestartFailed = -3;
+
+class FileEngine
+{
+public:
+    FileEngine(EngineState &state, FileChannels &channels, MethodListWriter &list,
+               EngineObserver *observer, std::string definedSymbols, SwitchTable switches);
+
+    // Instrument the file: 0, NoUnitHeader, or RestartFailed. `name` is the unit
+    // name of an include file (ignored for other kinds).
+    int InstrumentFile(FileKind kind, const std::string &name);
+
+private:
+    friend class EngineTestAccess;
+
+    // A line with its scanned form and the upper-cased scanned form.
+    struct Current {
+        SourceLine line;
+        std::string scanned;
+        std::string upper;
+    };
+
+    enum class Prologue { End, NoBody, Nested, Body, AsmBody };
+    enum class BodyEnd { EndFound, EndOfInput };
+    enum class TypeSkip { NotConsumed, Consumed };
+    enum class First { Plain, Block, SplitBlock, Finalization, End, Closed, Eof };
+    enum class Uses { Found, NotFound, EndInClause };
+
+    // Reading: the pushback line first, then the line filter. False at the end
+    // of the input (also inside a "//PROFILE-NO" region).
+    bool fetch(SourceLine &line);
+    // fetch plus scanning; a pushed-back line keeps the scan it was given.
+    bool fetchScanned(Current &cur);
+    void scanCurrent(Current &cur);
+    void copyRest();
+    void InitFile();
+
+    // Unit structure.
+    bool FindUnitClause();
+    bool CopyToImplementation();
+    bool FindNextMethod();
+
+    // Method recognition.
+    Prologue ScanPrologue();
+    bool CountBlocks(std::string_view upper, bool assembler);
+    bool IsMethodHeader(const Current &cur);
+    bool HasNoBodyDirective(std::string_view upper) const;
+    bool AsmBody(Current &cur);
+    TypeSkip SkipTypeDeclaration(Current &cur);
+    // A header line whose body begins on it: write the header part and push
+    // the rest back, indented to the header keyword.
+    void splitHeader(const Current &cur);
+    // Stop instrumenting: copy the current line and the rest of the file.
+    void giveUp(const SourceLine &line);
+
+    // Insertion (measurement and post-mortem statements).
+    void ProcessMethod();
+    BodyEnd ScanBody(bool replace);
+    MethodLineResult writeMethodLine(bool block);
+    bool beginBlock(const SourceLine &line);
+    void endBlock();
+    First FirstStatement(Current &cur);
+    void SplitEnd(SourceLine &held);
+    void finishSection(MethodListWriter::Section section, int n);
+    void InstrumentInitialization();
+    void InstrumentFinalization();
+
+    // Uses clause and project file.
+    Uses UsesStep(FileKind kind);
+    void ApplicationRunStep();
+
+    void openStreams();
+
+    EngineState &m_s;
+    FileChannels &m_channels;
+    MethodListWriter &m_list;
+    EngineObserver *m_observer;
+    std::string m_definedSymbols;
+    SwitchTable m_switches;
+
+    std::unique_ptr<LineOutput> m_out;
+    std::unique_ptr<LineFilter> m_filter;
+
+    bool m_hasPushback = false;
+    Current m_pushback;
+    SourceLine m_held;          // the line opening a body, later the one holding its END
+    bool m_stopped = false;     // nesting too deep: the rest was copied
+    bool m_library = false;     // the project file is a library
+    int m_headerColumn = 0;     // column of the last recognised header keyword
+    bool m_beginOpensLine = false; // the last counted line's first opener is its BEGIN
+    int m_firstCarry = 0;       // blocks a section's first statement line left open
+};
+
+} // namespace tickmeter

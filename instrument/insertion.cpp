@@ -1,0 +1,521 @@
+// Profile-mode and post-mortem texts, the Application call redirection, and
+// the method and section insertion steps of the file engine.
+
+#include "instrument/insertion.h"
+
+#include "instrument/fileengine.h"
+#include "instrument/linefilter.h"
+#include "instrument/scanner.h"
+
+namespace tickmeter {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool allBlank(std::string_view text)
+{
+    for (char c : text) {
+        if (!isBlank(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string EntryLine(RunMode mode, int n, bool withSelf, bool assembler)
+{
+    const std::string u(MeasureUnit);
+    const std::string number = std::to_string(n);
+    std::string line(InsertedMark);
+    if (mode == RunMode::PostMortem) {
+        line += "try; " + u + ".PomoEnter(" + number + "); try;";
+    } else if (assembler) {
+        line += "pushad; DW 310FH; call ProfStop; mov edx," + number + " or $10000; ";
+        line += "xor eax,eax; ";
+        line += "call " + u + ".ProfEnter; mov ecx,eax; ";
+        line += "DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad;";
+    } else {
+        line += "asm DW 310FH; call " + u + ".ProfStop; end; Try; asm mov edx," + number + "; ";
+        line += withSelf ? "mov eax,self; " : "xor eax,eax; ";
+        line += "call " + u + ".ProfEnter; mov ecx,eax; ";
+        line += "DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; ";
+    }
+    line += EndifText;
+    return line;
+}
+
+std::string ExitLine(RunMode mode, int n, bool assembler)
+{
+    const std::string u(MeasureUnit);
+    const std::string number = std::to_string(n);
+    std::string line(InsertedMark);
+    if (mode == RunMode::PostMortem) {
+        line += "except else " + u + ".PomoExce; end; ";
+        line += "finally; " + u + ".PomoExit(" + number + "); end; ";
+    } else if (assembler) {
+        line += "pushad; DW 310FH; mov ecx," + number + " or $10000; call " + u
+                + ".ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad; ";
+    } else {
+        line += "finally; asm DW 310FH; mov ecx," + number + "; call " + u
+                + ".ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; ";
+    }
+    line += EndifText;
+    return line;
+}
+
+std::string InsertEndif(std::string_view text, std::size_t from)
+{
+    std::string result(text);
+    if (from > result.size())
+        from = result.size();
+    std::size_t at = result.find("//", from);
+    if (at == std::string::npos)
+        at = result.find("(*", from);
+    if (at == std::string::npos)
+        at = result.find('{', from);
+    if (at == std::string::npos)
+        result += EndifText;
+    else
+        result.insert(at, EndifText);
+    return result;
+}
+
+CallReplacement FindReplacement(std::string_view upperScanned)
+{
+    struct Call {
+        std::string_view text;
+        std::string_view replacement;
+        std::size_t (*check)(std::string_view, std::size_t, std::size_t);
+    };
+    static constexpr Call calls[] = {
+        {"APPLICATION.PROCESSMESSAGES", ".ProcessMessages", CheckB},
+        {"APPLICATION.HANDLEMESSAGE", ".HandleMessage", CheckB},
+        {"APPLICATION.MESSAGEBOX", ".AMessageBox", CheckD},
+    };
+    CallReplacement found;
+    for (const Call &call : calls) {
+        const std::size_t p = FindKeyword(call.text, upperScanned);
+        if (p == 0)
+            continue;
+        if (call.check(upperScanned, p, call.text.size()) != 0) {
+            found.position = p;
+            found.length = call.text.size();
+            found.replacement = call.replacement;
+        }
+        break;
+    }
+    return found;
+}
+
+std::string ReplacedCallLine(std::string_view line, const CallReplacement &call)
+{
+    std::string text(InsertedMark);
+    text += line.substr(0, call.position - 1);
+    text += MeasureUnit;
+    text += call.replacement;
+    const std::size_t behind = text.size();
+    text += line.substr(std::min(line.size(), call.position - 1 + call.length));
+    return InsertEndif(text, behind);
+}
+
+std::string KeptCallLine(std::string_view line, const CallReplacement &call)
+{
+    std::string text(ReplacedMark);
+    text += line;
+    return InsertEndif(text, ReplacedMark.size() + call.position - 1 + call.length);
+}
+
+bool HasTextBehind(std::string_view rest)
+{
+    std::string text(rest);
+    auto blankComment = [&text](std::string_view open, std::string_view close) {
+        const std::size_t start = text.find(open);
+        if (start == std::string::npos)
+            return true;
+        const std::size_t end = text.find(close, start + open.size());
+        if (end == std::string::npos)
+            return false; // an unclosed comment counts as text
+        for (std::size_t i = start; i < end + close.size(); ++i)
+            text[i] = ' ';
+        return true;
+    };
+    if (!blankComment("(*", "*)") || !blankComment("{", "}"))
+        return true;
+    const std::size_t slashes = text.find("//");
+    if (slashes != std::string::npos)
+        text.resize(slashes);
+    return !allBlank(text);
+}
+
+// ---------------------------------------------------------------------------
+// Method bodies
+
+void FileEngine::ProcessMethod()
+{
+    // A method's prologue may hold nested procedures; each is processed whole
+    // before the prologue of the enclosing method continues.
+    Prologue r;
+    for (;;) {
+        m_s.balance = 0;
+        r = ScanPrologue();
+        if (r == Prologue::End || r == Prologue::NoBody)
+            return;
+        if (r == Prologue::Nested) {
+            ProcessMethod();
+            if (m_stopped)
+                return;
+            continue;
+        }
+        break;
+    }
+
+    const bool assembler = r == Prologue::AsmBody;
+    const SourceLine opening = m_held;
+    const int kc = m_s.keywordColumn;
+    int k = 4;
+    if (assembler) {
+        k = 2;
+        const std::size_t behind = static_cast<std::size_t>(kc - 1 + 3);
+        if (behind < opening.text.size() && opening.text[behind] == ';')
+            k = 3;
+    }
+
+    m_s.level -= 1;
+    const int level = m_s.level;
+    const MethodLineResult listed = writeMethodLine(false);
+    // Post-mortem review leaves assembler bodies as they are; they keep their number.
+    const bool inserts = listed.instrumented && !(assembler && m_s.mode == RunMode::PostMortem);
+    const int n = m_s.methodNumber[static_cast<std::size_t>(level)];
+
+    const std::size_t cut = static_cast<std::size_t>(kc + k); // the keyword's last column
+    const bool split = inserts && cut < opening.text.size()
+                       && HasTextBehind(std::string_view(opening.text).substr(cut));
+    if (split)
+        m_out->writeNew(std::string_view(opening.text).substr(0, cut));
+    else
+        m_out->write(opening);
+    if (inserts)
+        m_out->writeNew(EntryLine(m_s.mode, n, listed.hasClassPart, assembler));
+    if (split)
+        m_out->writeWithEnd(EngineState::indent(static_cast<int>(cut)) + opening.text.substr(cut), opening);
+
+    if (ScanBody(m_s.mode == RunMode::Profile) == BodyEnd::EndOfInput) {
+        // The body never closes: the rest has been copied. The number was
+        // given out with the list line, so the counter still moves on.
+        if (listed.instrumented)
+            m_s.run.methodCounter += 1;
+        return;
+    }
+
+    const int ec = m_s.endColumn;
+    const bool endSplit = inserts && ec > 1
+                          && !allBlank(std::string_view(m_held.text).substr(
+                              0, std::min(m_held.text.size(), static_cast<std::size_t>(ec - 1))));
+    if (endSplit)
+        m_out->writeNew(std::string_view(m_held.text).substr(0, static_cast<std::size_t>(ec - 1)));
+    if (inserts)
+        m_out->writeNew(ExitLine(m_s.mode, n, assembler));
+    if (listed.instrumented && level == 0)
+        m_list.AddFinishedMethod(listed.identity);
+    if (endSplit)
+        m_out->writeWithEnd(EngineState::indent(ec - 1) + m_held.text.substr(static_cast<std::size_t>(ec - 1)),
+                            m_held);
+    else
+        m_out->write(m_held);
+    if (listed.instrumented)
+        m_s.run.methodCounter += 1;
+}
+
+MethodLineResult FileEngine::writeMethodLine(bool block)
+{
+    const int level = m_s.level;
+    MethodLineRequest request;
+    request.unitName = m_s.unitName;
+    request.level = level;
+    request.methodNames = m_s.methodName.data();
+    request.classParts = m_s.classPart.data();
+    request.methodCounter = m_s.run.methodCounter;
+    request.localProcedures = m_s.options.localProcedures;
+    request.alwaysWrite = block;
+    const std::size_t slot = static_cast<std::size_t>(level);
+    m_s.methodNumber[slot] = m_s.run.methodCounter;
+    MethodLineResult result = m_list.WriteMethodLine(request, m_s.activation);
+    m_s.instrumented[slot] = result.instrumented;
+    return result;
+}
+
+FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
+{
+    // Measured blocks opened in this body: true for a measured one, false for
+    // one copied unmeasured.
+    std::vector<bool> blocks;
+    Current cur;
+    for (;;) {
+        if (!fetch(cur.line))
+            return BodyEnd::EndOfInput;
+        if (!m_s.initSection) {
+            const std::string upper = UpperAscii(cur.line.text);
+            if (upper.find("//PROFILE-BEGIN") != std::string::npos) {
+                m_s.scanner.ScanLine(cur.line.text); // keeps comment state in step
+                blocks.push_back(beginBlock(cur.line));
+                continue;
+            }
+            if (upper.find("//PROFILE-END") != std::string::npos) {
+                m_s.scanner.ScanLine(cur.line.text);
+                m_out->write(cur.line);
+                if (!blocks.empty()) {
+                    if (blocks.back())
+                        endBlock();
+                    blocks.pop_back();
+                }
+                continue;
+            }
+        }
+        scanCurrent(cur);
+        if (SkipTypeDeclaration(cur) == TypeSkip::Consumed)
+            continue;
+        if (cur.scanned.size() < 3) {
+            m_out->write(cur.line);
+            continue;
+        }
+        const CallReplacement call = replace ? FindReplacement(cur.upper) : CallReplacement{};
+        CountBlocks(cur.upper, false);
+        if (m_s.balance > 0) {
+            if (call.position != 0) {
+                m_out->writeNew(ReplacedCallLine(cur.line.text, call));
+                cur.line.text = KeptCallLine(cur.line.text, call);
+            }
+            m_out->write(cur.line);
+            continue;
+        }
+
+        // The line holding the body's final END. Blocks left open are closed
+        // before it, so that every inserted Try has its finally.
+        while (!blocks.empty()) {
+            if (blocks.back())
+                endBlock();
+            blocks.pop_back();
+        }
+        const std::size_t ec = static_cast<std::size_t>(m_s.endColumn);
+        if (call.position != 0 && ec > 1 && call.position < ec) {
+            // Redirect the call in the text before the END only, and leave the
+            // END on a line of its own, where the exit statement can go before it.
+            const std::string before = cur.line.text.substr(0, std::min(ec - 1, cur.line.text.size()));
+            m_out->writeNew(ReplacedCallLine(before, call));
+            m_out->writeNew(KeptCallLine(before, call));
+            cur.line.text = EngineState::indent(static_cast<int>(ec - 1)) + cur.line.text.substr(ec - 1);
+        }
+        m_held = cur.line;
+        return BodyEnd::EndFound;
+    }
+}
+
+bool FileEngine::beginBlock(const SourceLine &line)
+{
+    const int outer = m_s.level;
+    // A block is measured inside a measured method only, so that its number
+    // directly follows numbers that have their list lines.
+    if (outer + 1 > MaxLevel || !m_s.instrumented[static_cast<std::size_t>(outer)]) {
+        m_out->write(line);
+        return false;
+    }
+    m_s.level = outer + 1;
+    const std::size_t slot = static_cast<std::size_t>(m_s.level);
+    m_s.classPart[slot] = m_s.classPart[slot - 1];
+    m_s.run.methodCounter += 1;
+    const std::size_t colon = line.text.find(':');
+    m_s.methodName[slot] = colon == std::string::npos ? line.text : line.text.substr(colon + 1, 255);
+    const MethodLineResult listed = writeMethodLine(true);
+    m_out->write(line);
+    m_out->writeNew(EntryLine(m_s.mode, m_s.methodNumber[slot], listed.hasClassPart, false));
+    return true;
+}
+
+void FileEngine::endBlock()
+{
+    const std::size_t slot = static_cast<std::size_t>(m_s.level);
+    m_out->writeNew(ExitLine(m_s.mode, m_s.methodNumber[slot], false));
+    m_s.classPart[slot].clear();
+    m_s.level -= 1;
+}
+
+// ---------------------------------------------------------------------------
+// Initialization and finalization sections
+
+FileEngine::First FileEngine::FirstStatement(Current &cur)
+{
+    for (;;) {
+        if (!fetch(cur.line))
+            return First::Eof;
+        scanCurrent(cur);
+        if (allBlank(cur.scanned)) {
+            m_out->write(cur.line);
+            continue;
+        }
+        break;
+    }
+    m_firstCarry = 0;
+    if (FindFinalization(cur.upper) != 0)
+        return First::Finalization;
+    if (cur.upper.size() < 3 || !CountBlocks(cur.upper, false))
+        return First::Plain;
+    if (m_s.balance < 0)
+        return First::End;
+    if (m_s.balance == 0)
+        return First::Closed;
+    if (!m_beginOpensLine) {
+        // A section opened by TRY, CASE or ASM (or with another opener before
+        // its BEGIN): measured as a whole, with the entry before the line and
+        // the line's open blocks counted towards the section's end.
+        m_firstCarry = m_s.balance;
+        return First::Plain;
+    }
+    const std::size_t cut = static_cast<std::size_t>(m_s.keywordColumn + 4);
+    if (cut >= cur.upper.size() || allBlank(std::string_view(cur.upper).substr(cut)))
+        return First::Block;
+    m_out->writeNew(std::string_view(cur.line.text).substr(0, cut));
+    cur.line.text = EngineState::indent(static_cast<int>(cut)) + cur.line.text.substr(cut);
+    return First::SplitBlock;
+}
+
+void FileEngine::SplitEnd(SourceLine &held)
+{
+    const std::size_t ec = static_cast<std::size_t>(m_s.endColumn);
+    if (ec <= 1 || ec - 1 > held.text.size())
+        return;
+    const std::string_view before = std::string_view(held.text).substr(0, ec - 1);
+    if (allBlank(before))
+        return;
+    m_out->writeNew(before);
+    held.text.erase(0, ec - 1);
+}
+
+void FileEngine::finishSection(MethodListWriter::Section section, int n)
+{
+    m_out->writeNew(ExitLine(m_s.mode, n, false));
+    m_list.WriteSectionLine(m_s.unitName, section, m_s.run.methodCounter, m_s.level, m_s.activation);
+    m_s.run.methodCounter += 1;
+}
+
+void FileEngine::InstrumentInitialization()
+{
+    m_s.balance = 0;
+    m_s.initSection = true;
+    const int n = m_s.run.methodCounter;
+    Current cur;
+    const First r = FirstStatement(cur);
+    bool measured = false;
+    switch (r) {
+    case First::Plain:
+        m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+        m_out->write(cur.line);
+        break;
+    case First::Block:
+    case First::SplitBlock:
+        if (r == First::Block) {
+            m_out->write(cur.line);
+            m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+        } else {
+            m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+            m_out->write(cur.line);
+        }
+        if (ScanBody(false) == BodyEnd::EndOfInput)
+            return;
+        SplitEnd(m_held);
+        m_out->writeNew(ExitLine(m_s.mode, n, false));
+        m_out->write(m_held);
+        m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Initialization,
+                                m_s.run.methodCounter, m_s.level, m_s.activation);
+        m_s.run.methodCounter += 1;
+        measured = true;
+        break;
+    case First::Finalization:
+        m_out->write(cur.line);
+        InstrumentFinalization();
+        return;
+    case First::End:
+        m_out->write(cur.line);
+        return;
+    case First::Closed:
+        m_out->write(cur.line);
+        measured = true;
+        break;
+    case First::Eof:
+        return;
+    }
+
+    // Up to the unit's closing END or the finalization section.
+    m_s.balance = 1 + (r == First::Plain ? m_firstCarry : 0);
+    for (;;) {
+        if (!fetch(cur.line))
+            return;
+        scanCurrent(cur);
+        if (FindFinalization(cur.upper) != 0) {
+            m_s.balance = 0;
+            if (!measured)
+                finishSection(MethodListWriter::Section::Initialization, n);
+            m_out->write(cur.line);
+            InstrumentFinalization();
+            return;
+        }
+        if (cur.upper.size() >= 3) {
+            CountBlocks(cur.upper, false);
+            if (m_s.balance < 1) {
+                SplitEnd(cur.line);
+                if (!measured)
+                    finishSection(MethodListWriter::Section::Initialization, n);
+                m_out->write(cur.line);
+                return;
+            }
+        }
+        m_out->write(cur.line);
+    }
+}
+
+void FileEngine::InstrumentFinalization()
+{
+    // Measured blocks stay off in sections, so that the section's number is
+    // the next one given out.
+    m_s.initSection = true;
+    m_s.balance = 0;
+    const int n = m_s.run.methodCounter;
+    Current cur;
+    const First r = FirstStatement(cur);
+    switch (r) {
+    case First::Plain:
+        m_s.balance = 1 + m_firstCarry;
+        m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+        m_out->write(cur.line);
+        break;
+    case First::Block:
+        m_out->write(cur.line);
+        m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+        break;
+    case First::SplitBlock:
+        m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+        m_out->write(cur.line);
+        break;
+    case First::End:
+    case First::Closed:
+    case First::Finalization:
+        m_out->write(cur.line);
+        return;
+    case First::Eof:
+        return;
+    }
+    if (ScanBody(false) == BodyEnd::EndOfInput)
+        return;
+    SplitEnd(m_held);
+    m_out->writeNew(ExitLine(m_s.mode, n, false));
+    m_out->write(m_held);
+    m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Finalization,
+                            m_s.run.methodCounter, m_s.level, m_s.activation);
+    m_s.run.methodCounter += 1;
+}
+
+} // namespace tickmeter

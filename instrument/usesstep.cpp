@@ -1,0 +1,120 @@
+#include "instrument/usesstep.h"
+
+#include "instrument/fileengine.h"
+#include "instrument/insertion.h"
+#include "instrument/linefilter.h"
+#include "instrument/scanner.h"
+
+namespace tickmeter {
+
+std::string KeptUsesLine(std::string_view line, std::size_t semicolon)
+{
+    std::string text(ReplacedMark);
+    text += line.substr(0, semicolon);
+    text += EndifText;
+    text += line.substr(semicolon);
+    return text;
+}
+
+std::string ProfileUsesLine(std::string_view line, std::size_t semicolon, bool program)
+{
+    std::string text(InsertedMark);
+    text += line.substr(0, semicolon - 1);
+    if (program) {
+        text += " ,";
+        text += LiveUnit;
+    }
+    text += " ,";
+    text += MeasureUnit;
+    text += ';';
+    text += EndifText;
+    text += line.substr(semicolon);
+    return text;
+}
+
+std::string ProgramMarkerLine()
+{
+    return std::string(InsertedMark) + " { Do NOT Delete ProfOnli !!! } " + std::string(EndifText);
+}
+
+std::string OnlineOperationLine()
+{
+    return std::string(InsertedMark) + " " + std::string(LiveUnit) + ".ProfOnlineOperation; "
+           + std::string(EndifText);
+}
+
+std::string ImplementationUsesLine()
+{
+    return std::string(InsertedMark) + "USES " + std::string(MeasureUnit) + ";" + std::string(EndifText);
+}
+
+bool DeclaresLibrary(std::string_view upper)
+{
+    const std::size_t at = upper.find("LIBRARY");
+    if (at == std::string_view::npos)
+        return false;
+    const std::size_t e = at + 7;
+    const bool afterOk = e == upper.size() || upper[e] == ' ' || upper[e] == ';' || upper[e] == '{';
+    const bool beforeOk = at == 0 || upper[at - 1] == ' ' || upper[at - 1] == '}' || upper[at - 1] == ';';
+    return afterOk && beforeOk;
+}
+
+FileEngine::Uses FileEngine::UsesStep(FileKind kind)
+{
+    m_library = false;
+    Current cur;
+    for (;;) {
+        if (!fetchScanned(cur))
+            return Uses::NotFound; // the whole file has been copied
+        if (DeclaresLibrary(cur.upper))
+            m_library = true;
+        const std::size_t uses = FindUses(cur.upper);
+        if (uses == 0) {
+            m_out->write(cur.line);
+            if (FindImplementation(cur.upper) != 0)
+                m_s.implementationSeen = true;
+            continue;
+        }
+        if (m_s.options.noUsesInsertion && kind != FileKind::ProjectFile) {
+            m_out->write(cur.line);
+            return Uses::Found;
+        }
+        // The clause ends at the first ";" of code behind USES; on later lines,
+        // at their first ";". A ";" in a comment or a string does not count.
+        std::size_t semicolon = cur.scanned.find(';', uses - 1 + 4);
+        while (semicolon == std::string::npos) {
+            m_out->write(cur.line);
+            if (!fetchScanned(cur))
+                return Uses::EndInClause;
+            semicolon = cur.scanned.find(';');
+        }
+        const std::size_t s = semicolon + 1;
+        const bool program = kind == FileKind::ProjectFile && !m_library;
+        m_out->writeWithEnd(KeptUsesLine(cur.line.text, s), cur.line);
+        if (program)
+            m_out->writeNew(ProgramMarkerLine());
+        m_out->writeNew(ProfileUsesLine(cur.line.text, s, program));
+        if (m_s.run.optimisation && !m_s.scanner.InComment()) {
+            m_out->writeNew(OptimisationOffLine);
+            m_s.switchOptimisationOff();
+        }
+        return Uses::Found;
+    }
+}
+
+void FileEngine::ApplicationRunStep()
+{
+    if (m_library)
+        return;
+    Current cur;
+    while (fetchScanned(cur)) {
+        if (cur.upper.find("APPLICATION.RUN") != std::string::npos) {
+            m_out->writeNew(OnlineOperationLine());
+            m_out->write(cur.line);
+            return;
+        }
+        m_out->write(cur.line);
+    }
+}
+
+} // namespace tickmeter

@@ -1,0 +1,173 @@
+// Golden cases of the file engine: tests/data/engine/<case>/in/ holds small
+// Pascal sources, expected/ what instrumenting (or cleaning) makes of them,
+// plus the method list "proflst.asc" and the log lines "log.txt". A case's
+// "case.txt" sets the run: mode, options, symbols, switches, first number.
+// The files of a case are processed in name order as one run.
+
+#include "instrument/instrumenter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tickmeter;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::map<std::string, std::string> readSettings(const fs::path &path)
+{
+    std::map<std::string, std::string> settings;
+    std::istringstream in(readFile(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            settings[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return settings;
+}
+
+struct LogCollector : EngineObserver {
+    std::string text;
+    void logLine(std::string_view line) override
+    {
+        text.append(line);
+        text += '\n';
+    }
+};
+
+FileKind kindOf(const fs::path &file)
+{
+    const std::string ext = file.extension().string();
+    if (ext == ".dpr")
+        return FileKind::ProjectFile;
+    if (ext == ".inc")
+        return FileKind::IncludeFile;
+    return FileKind::Unit;
+}
+
+std::string withoutBlanks(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            out += c;
+    }
+    return out;
+}
+
+std::string cleanText(const std::string &text)
+{
+    StringChannels channels(text);
+    InstrumentRunState run;
+    MethodListWriter list;
+    InstrumentRequest request;
+    request.mode = RunMode::Clean;
+    InstrumentSource(channels, request, run, list, nullptr);
+    return channels.result();
+}
+
+class GoldenCase : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(GoldenCase, MatchesExpectedFiles)
+{
+    const fs::path dir = fs::path(TICKMETER_TEST_DATA) / "engine" / GetParam();
+    auto settings = readSettings(dir / "case.txt");
+    auto flag = [&settings](const char *key) { return settings[key] == "1"; };
+
+    InstrumentRequest request;
+    const std::string mode = settings["mode"];
+    request.mode = mode == "clean" ? RunMode::Clean
+                   : mode == "postmortem" ? RunMode::PostMortem
+                                          : RunMode::Profile;
+    request.options.localProcedures = flag("localprocs");
+    request.options.initFinal = flag("initfinal") || request.mode == RunMode::PostMortem;
+    request.options.assemblerProcedures = flag("asm");
+    request.options.noUsesInsertion = flag("nouses");
+    request.definedSymbols = settings["symbols"];
+    for (char c : settings["switches-on"])
+        request.switches.setState(c, SwitchTable::On);
+    for (char c : settings["switches-off"])
+        request.switches.setState(c, SwitchTable::Off);
+
+    InstrumentRunState run;
+    run.methodCounter = settings.count("counter") ? std::stoi(settings["counter"]) : 0;
+    StringListSink sink;
+    MethodListWriter list(&sink);
+    list.BeginRun();
+    LogCollector log;
+
+    std::vector<fs::path> inputs;
+    for (const auto &entry : fs::directory_iterator(dir / "in"))
+        inputs.push_back(entry.path());
+    std::sort(inputs.begin(), inputs.end());
+    ASSERT_FALSE(inputs.empty());
+
+    for (const fs::path &input : inputs) {
+        const std::string name = input.filename().string();
+        const std::string source = readFile(input);
+        request.kind = kindOf(input);
+        request.unitName = name.substr(0, name.find('.'));
+        StringChannels channels(source);
+        int result = InstrumentSource(channels, request, run, list, &log);
+        std::string output = channels.result();
+        if (result == NoUnitHeader) {
+            StringChannels again(source);
+            request.kind = FileKind::IncludeFile;
+            result = InstrumentSource(again, request, run, list, &log);
+            output = again.result();
+        }
+        EXPECT_EQ(result, 0) << name;
+        EXPECT_EQ(output, readFile(dir / "expected" / name)) << name;
+
+        // Whatever the engine did, cleaning takes it out again.
+        if (request.mode != RunMode::Clean) {
+            EXPECT_EQ(withoutBlanks(cleanText(output)), withoutBlanks(cleanText(source))) << name;
+        }
+    }
+    if (request.mode != RunMode::Clean) {
+        EXPECT_EQ(sink.text(), readFile(dir / "expected" / "proflst.asc"));
+    }
+    const fs::path logFile = dir / "expected" / "log.txt";
+    EXPECT_EQ(log.text, fs::exists(logFile) ? readFile(logFile) : std::string());
+}
+
+std::vector<std::string> caseNames()
+{
+    std::vector<std::string> names;
+    const fs::path root = fs::path(TICKMETER_TEST_DATA) / "engine";
+    if (fs::exists(root)) {
+        for (const auto &entry : fs::directory_iterator(root)) {
+            if (entry.is_directory())
+                names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, GoldenCase, ::testing::ValuesIn(caseNames()),
+                         [](const ::testing::TestParamInfo<std::string> &param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
