@@ -31,6 +31,19 @@ std::string trimmed(const std::string &s)
     return s.substr(begin, end - begin);
 }
 
+// Equal but for the case of the ASCII letters.
+bool sameLetters(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<int> parseIniInt(const std::string &text)
@@ -128,32 +141,35 @@ bool IniDocument::hasSection(const std::string &section) const
     return findSection(section) != nullptr;
 }
 
+const IniDocument::Entry *IniDocument::findEntry(const std::string &section,
+                                                const std::string &key, KeyMatch match) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return nullptr;
+    for (const Entry &entry : s->entries)
+        if (match == KeyMatch::Exact ? entry.key == key : sameLetters(entry.key, key))
+            return &entry;
+    return nullptr;
+}
+
 bool IniDocument::hasKey(const std::string &section, const std::string &key) const
 {
-    if (const Section *s = findSection(section))
-        for (const Entry &entry : s->entries)
-            if (entry.key == key)
-                return true;
-    return false;
+    return findEntry(section, key, KeyMatch::Exact) != nullptr;
 }
 
 std::string IniDocument::readText(const std::string &section, const std::string &key,
-                                  const std::string &defaultValue) const
+                                  const std::string &defaultValue, KeyMatch match) const
 {
-    if (const Section *s = findSection(section))
-        for (const Entry &entry : s->entries)
-            if (entry.key == key)
-                return entry.value;
-    return defaultValue;
+    const Entry *entry = findEntry(section, key, match);
+    return entry ? entry->value : defaultValue;
 }
 
-int IniDocument::readInt(const std::string &section, const std::string &key, int defaultValue) const
+int IniDocument::readInt(const std::string &section, const std::string &key, int defaultValue,
+                         KeyMatch match) const
 {
-    if (const Section *s = findSection(section))
-        for (const Entry &entry : s->entries)
-            if (entry.key == key)
-                return parseIniInt(entry.value).value_or(defaultValue);
-    return defaultValue;
+    const Entry *entry = findEntry(section, key, match);
+    return entry ? parseIniInt(entry->value).value_or(defaultValue) : defaultValue;
 }
 
 void IniDocument::writeText(const std::string &section, const std::string &key,
@@ -267,20 +283,21 @@ int IniFile::save(const IniDocument &doc) const
 }
 
 std::string IniFile::readText(const std::string &section, const std::string &key,
-                              const std::string &defaultValue) const
+                              const std::string &defaultValue, KeyMatch match) const
 {
     IniDocument doc;
     if (load(doc) != IniOk)
         return defaultValue;
-    return doc.readText(section, key, defaultValue);
+    return doc.readText(section, key, defaultValue, match);
 }
 
-int IniFile::readInt(const std::string &section, const std::string &key, int defaultValue) const
+int IniFile::readInt(const std::string &section, const std::string &key, int defaultValue,
+                     KeyMatch match) const
 {
     IniDocument doc;
     if (load(doc) != IniOk)
         return defaultValue;
-    return doc.readInt(section, key, defaultValue);
+    return doc.readInt(section, key, defaultValue, match);
 }
 
 int IniFile::writeText(const std::string &section, const std::string &key,

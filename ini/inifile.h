@@ -13,6 +13,12 @@ enum IniResult : int {
     IniWriteFailed = -2, // the new text could not be written or put in place
 };
 
+// How key names are compared on reading. Files written by this system and
+// the IDE's Tools-menu file are matched exactly; the IDE's project option
+// files are read without regard to letter case, since the IDE spells their
+// keys its own way ("OutputDir").
+enum class KeyMatch { Exact, IgnoreCase };
+
 // Parse an ini integer value: decimal digits with an optional sign, or "0x"
 // followed by hexadecimal digits. Anything else (blanks, "yes", an empty
 // text, a value outside int) gives no value.
@@ -52,9 +58,10 @@ public:
     bool hasKey(const std::string &section, const std::string &key) const;
     // The value of `key` in `section`, or `defaultValue` when missing.
     std::string readText(const std::string &section, const std::string &key,
-                         const std::string &defaultValue) const;
+                         const std::string &defaultValue, KeyMatch match = KeyMatch::Exact) const;
     // The integer value of `key`, or `defaultValue` when missing or not an integer.
-    int readInt(const std::string &section, const std::string &key, int defaultValue) const;
+    int readInt(const std::string &section, const std::string &key, int defaultValue,
+                KeyMatch match = KeyMatch::Exact) const;
     // Replace the value of an existing key in place; a new key is appended at
     // the end of its section, a new section at the end of the document.
     void writeText(const std::string &section, const std::string &key, const std::string &value);
@@ -66,6 +73,7 @@ public:
 private:
     Section *findSection(const std::string &name);
     const Section *findSection(const std::string &name) const;
+    const Entry *findEntry(const std::string &section, const std::string &key, KeyMatch match) const;
 
     std::vector<Section> m_sections;
 };
@@ -88,9 +96,10 @@ public:
     // The value of `key` in `section`, or `defaultValue` when the file or the
     // key is missing or the file cannot be read.
     std::string readText(const std::string &section, const std::string &key,
-                         const std::string &defaultValue) const;
+                         const std::string &defaultValue, KeyMatch match = KeyMatch::Exact) const;
     // As readText, parsed by parseIniInt; `defaultValue` when not an integer.
-    int readInt(const std::string &section, const std::string &key, int defaultValue) const;
+    int readInt(const std::string &section, const std::string &key, int defaultValue,
+                KeyMatch match = KeyMatch::Exact) const;
     // Set one key and write the whole file back. IniOk, IniReadFailed (an
     // existing file that cannot be read is left alone) or IniWriteFailed.
     int writeText(const std::string &section, const std::string &key,

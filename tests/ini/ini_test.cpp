@@ -76,6 +76,18 @@ TEST(IniParse, ReadsKeysByTheLineRules)
         EXPECT_EQ(doc.readText(r.section, r.key, "dflt"), r.expected) << r.section << "/" << r.key;
 }
 
+TEST(IniParse, KeysWithoutRegardToCaseWhenAsked)
+{
+    using tickmeter::KeyMatch;
+    const IniDocument doc = IniDocument::parse("[Directories]\nOutputDir=/out\noutputdir=/late\n"
+                                               "SearchPath=/exact\n[Compiler]\nA=8\n");
+    EXPECT_EQ(doc.readText("Directories", "OutPutDir", "", KeyMatch::IgnoreCase), "/out");
+    EXPECT_EQ(doc.readText("Directories", "OutPutDir", "none"), "none");
+    EXPECT_EQ(doc.readText("Directories", "outputdir", "", KeyMatch::IgnoreCase), "/out"); // the first of any case
+    EXPECT_EQ(doc.readInt("Compiler", "a", 9, KeyMatch::IgnoreCase), 8);
+    EXPECT_EQ(doc.readText("directories", "SearchPath", "none", KeyMatch::IgnoreCase), "none");
+}
+
 TEST(IniParse, IntegerValues)
 {
     struct Row

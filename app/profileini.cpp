@@ -1,0 +1,156 @@
+#include "app/profileini.h"
+
+#include "app/settings.h"
+#include "ini/inifile.h"
+
+#include <utility>
+#include <vector>
+
+namespace tickmeter {
+
+namespace {
+
+const char *flag(bool on)
+{
+    return on ? "1" : "0";
+}
+
+const char *activationText(int activation)
+{
+    if (activation == ActivateAtStart)
+        return "1";
+    if (activation == ActivateByApi)
+        return "0";
+    return "2";
+}
+
+// Write `keys` one at a time, in order; stop at the first failure.
+int writeKeys(Settings &settings, const std::vector<std::pair<const char *, std::string>> &keys)
+{
+    for (const auto &[key, value] : keys)
+        if (const int rc = settings.WriteMeasureText(key, value); rc < 0)
+            return rc;
+    return 0;
+}
+
+// Select the project's profile.ini when it exists; false when it does not.
+bool selectProjectFile(Settings &settings, const std::string &projectPath)
+{
+    const std::string path = ProjectMeasureFile(projectPath);
+    if (!IniFile(path).exists())
+        return false;
+    settings.SetMeasureFile(path);
+    return true;
+}
+
+int storeKeys(Settings &settings, const std::string &projectPath,
+              const std::vector<std::pair<const char *, std::string>> &keys)
+{
+    if (!selectProjectFile(settings, projectPath))
+        return 1;
+    return writeKeys(settings, keys);
+}
+
+} // namespace
+
+int WriteRunMeasureSettings(Settings &settings, const std::string &workDir, int mode,
+                            const MeasureOptions &options)
+{
+    settings.SetMeasureFile(workDir + MeasureFileName);
+    std::vector<std::pair<const char *, std::string>> keys;
+    if (!IniFile(settings.MeasureFile()).exists()) {
+        keys.emplace_back("SCREEN-X", "-1");
+        keys.emplace_back("SCREEN-Y", "-1");
+    }
+    if (mode == 2) {
+        keys.emplace_back("PMR", "1");
+        keys.emplace_back("THREADS", flag(options.pmThreads));
+        keys.emplace_back("INHERITED", "0");
+        keys.emplace_back("AUTOSTART", "0");
+        keys.emplace_back("SUMMARY", "0");
+        keys.emplace_back("DETAILS", "0");
+        keys.emplace_back("DEACTIVATE", "0");
+    } else {
+        keys.emplace_back("PMR", "0");
+        keys.emplace_back("INHERITED", flag(options.inherited));
+        keys.emplace_back("AUTOSTART", activationText(options.activation));
+        keys.emplace_back("THREADS", flag(options.threads));
+        keys.emplace_back("MAINTHREADONLY", flag(options.mainThreadOnly && options.threads));
+        keys.emplace_back("DEACTIVATE", flag(options.deactivate));
+        keys.emplace_back("ASCIIEXPORT", flag(options.ascii));
+        keys.emplace_back("SUMMARY", flag(options.ascii));
+        keys.emplace_back("DETAILS", flag(options.ascii));
+        keys.emplace_back("CYCLES", flag(options.ascii && options.cycles));
+        keys.emplace_back("ONTOP", flag(options.onTop));
+    }
+    return writeKeys(settings, keys);
+}
+
+std::string ProjectMeasureFile(const std::string &projectPath)
+{
+    const std::size_t slash = projectPath.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : projectPath.substr(0, slash + 1);
+    return dir + MeasureFileName;
+}
+
+std::optional<StoredMeasureSettings> LoadMeasureSettings(Settings &settings,
+                                                         const std::string &projectPath)
+{
+    if (!selectProjectFile(settings, projectPath))
+        return std::nullopt;
+    StoredMeasureSettings stored;
+    auto box = [&](const char *key) { return settings.ReadMeasureInt(key, 0) == 1; };
+    stored.threads = box("THREADS");
+    stored.mainThreadOnly = box("MAINTHREADONLY");
+    stored.deactivate = box("DEACTIVATE");
+    stored.inherited = box("INHERITED");
+    stored.ascii = box("ASCIIEXPORT");
+    stored.cycles = box("CYCLES");
+    stored.onTop = box("ONTOP");
+    stored.autostart = settings.ReadMeasureInt("AUTOSTART", ActivateAtStart);
+    stored.exclude = settings.ReadMeasureText("EXCLUDE", "");
+    return stored;
+}
+
+int StoreInherited(Settings &settings, const std::string &projectPath, bool checked)
+{
+    return storeKeys(settings, projectPath, {{"INHERITED", flag(checked)}});
+}
+
+int StoreThreads(Settings &settings, const std::string &projectPath, bool checked)
+{
+    return storeKeys(settings, projectPath, {{"THREADS", flag(checked)}});
+}
+
+int StoreDeactivate(Settings &settings, const std::string &projectPath, bool checked)
+{
+    return storeKeys(settings, projectPath, {{"DEACTIVATE", flag(checked)}});
+}
+
+int StoreAsciiExport(Settings &settings, const std::string &projectPath, bool checked)
+{
+    return storeKeys(settings, projectPath,
+                     {{"ASCIIEXPORT", flag(checked)}, {"SUMMARY", flag(checked)}, {"DETAILS", flag(checked)}});
+}
+
+int StoreCycles(Settings &settings, const std::string &projectPath, bool checked)
+{
+    return storeKeys(settings, projectPath, {{"CYCLES", flag(checked)}});
+}
+
+int StoreOnTop(Settings &settings, const std::string &projectPath, bool checked)
+{
+    return storeKeys(settings, projectPath, {{"ONTOP", flag(checked)}});
+}
+
+int StoreActivationMode(Settings &settings, const std::string &projectPath, int activation)
+{
+    return storeKeys(settings, projectPath, {{"AUTOSTART", activationText(activation)}});
+}
+
+int StoreExclude(Settings &settings, const std::string &projectPath, const std::string &text)
+{
+    return storeKeys(settings, projectPath, {{"EXCLUDE", text}});
+}
+
+} // namespace tickmeter

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tickmeter {
+
+class Settings;
+
+// File name of the measurement settings that the runtime reads.
+inline constexpr const char *MeasureFileName = "profile.ini";
+
+// How measurement is switched on in the measured program (AUTOSTART).
+enum ActivationMode : int {
+    ActivateByApi = 0,     // "By API-call and online operation window"
+    ActivateAtStart = 1,   // "At program start and by online operation window"
+    ActivateByMethod = 2,  // "By entering a selected method"
+};
+
+// The window's options that reach profile.ini at the end of a run.
+struct MeasureOptions
+{
+    bool threads = false;        // "Testee contains threads"
+    bool mainThreadOnly = false; // "Main thread times only"
+    bool inherited = false;      // "Count inherited calls for caller"
+    bool deactivate = false;     // "Deact. methods consuming < 1µs"
+    bool ascii = false;          // "Additional output of results in ASCII"
+    bool cycles = false;         // "Output in CPU-Cycles instead of µs"
+    bool onTop = false;          // "Online op on top"
+    int activation = ActivateAtStart;
+    bool pmThreads = false;      // "Code contains threads" (post-mortem runs)
+};
+
+// Write profile.ini into `workDir` (ending in "/") at the end of an
+// instrumenting run: `mode` 0 profile, 2 post-mortem. SCREEN-X and SCREEN-Y
+// are written as "-1" only when the file did not exist, so positions the
+// runtime stored survive. A post-mortem run leaves MAINTHREADONLY,
+// ASCIIEXPORT, CYCLES and ONTOP as they are. Returns 0, or the negative
+// result of the first write that failed (the remaining keys are not written).
+int WriteRunMeasureSettings(Settings &settings, const std::string &workDir, int mode,
+                            const MeasureOptions &options);
+
+// The values the window reads back from a project's profile.ini.
+struct StoredMeasureSettings
+{
+    bool threads = false;
+    bool mainThreadOnly = false;
+    bool deactivate = false;
+    bool inherited = false;
+    bool ascii = false;
+    bool cycles = false;
+    bool onTop = false;
+    int autostart = ActivateAtStart; // a value other than 0, 1, 2 selects no radio button
+    std::string exclude;
+};
+
+// The project's profile.ini: in the directory of `projectPath` (the .dpr).
+std::string ProjectMeasureFile(const std::string &projectPath);
+
+// Read the project's profile.ini in the order THREADS, MAINTHREADONLY,
+// DEACTIVATE, INHERITED, ASCIIEXPORT, CYCLES, ONTOP, AUTOSTART, EXCLUDE; a
+// box value counts as checked exactly when it is 1. Nothing (and no file
+// selected) when the project has no profile.ini.
+std::optional<StoredMeasureSettings> LoadMeasureSettings(Settings &settings,
+                                                         const std::string &projectPath);
+
+// Single-key updates after a click in the window. Each writes only when the
+// project's profile.ini already exists: 0 written, 1 no file (only the window
+// changes), negative when the write failed.
+int StoreInherited(Settings &settings, const std::string &projectPath, bool checked);
+int StoreThreads(Settings &settings, const std::string &projectPath, bool checked);
+int StoreDeactivate(Settings &settings, const std::string &projectPath, bool checked);
+// ASCIIEXPORT, SUMMARY and DETAILS, all three the same value.
+int StoreAsciiExport(Settings &settings, const std::string &projectPath, bool checked);
+int StoreCycles(Settings &settings, const std::string &projectPath, bool checked);
+int StoreOnTop(Settings &settings, const std::string &projectPath, bool checked);
+// AUTOSTART: "1", "0" or "2".
+int StoreActivationMode(Settings &settings, const std::string &projectPath, int activation);
+// EXCLUDE: the text of "Exclude from profiling:", written at each tab change.
+int StoreExclude(Settings &settings, const std::string &projectPath, const std::string &text);
+
+} // namespace tickmeter

@@ -1,0 +1,274 @@
+#include "app/project.h"
+
+#include "app/settings.h"
+#include "instrument/paths.h"
+
+#include <cctype>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tickmeter {
+
+namespace {
+
+std::string replaceAll(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+void removeTrailing(std::string &text, char c)
+{
+    while (!text.empty() && text.back() == c)
+        text.pop_back();
+}
+
+std::string upperCase(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Letters read from [Compiler]; E, F, K and N are no switches.
+bool isNoSwitch(char letter)
+{
+    return letter == 'E' || letter == 'F' || letter == 'K' || letter == 'N';
+}
+
+// A switch value fits one byte. The IDE writes 0 or 1 (A: the alignment);
+// beyond the byte a negative value counts as off and a larger one as on.
+unsigned char switchByte(int value)
+{
+    if (value < 0)
+        return SwitchTable::Off;
+    if (value > 255)
+        return SwitchTable::On;
+    return static_cast<unsigned char>(value);
+}
+
+void resetSwitches(SwitchTable &switches)
+{
+    for (char letter = 'A'; letter <= 'Y'; ++letter)
+        switches.setState(letter, isNoSwitch(letter) ? SwitchTable::Unknown : SwitchTable::Off);
+}
+
+} // namespace
+
+std::string UserHomeDirectory()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd *result = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result
+        || !result->pw_dir)
+        return {};
+    return result->pw_dir;
+}
+
+std::string ExpandDirectoryMacros(const std::string &text, const std::string &kylixDir,
+                                  const std::string &homeDir)
+{
+    std::string out = replaceAll(text, "$(DELPHI)", kylixDir);
+    out = replaceAll(out, "$(HOME)", homeDir);
+    // "$HOME" only as a whole name: "$HOMEPAGE" is left alone.
+    static const std::string bare = "$HOME";
+    for (std::size_t pos = out.find(bare); pos != std::string::npos; pos = out.find(bare, pos)) {
+        const std::size_t after = pos + bare.size();
+        if (after < out.size()
+            && (std::isalnum(static_cast<unsigned char>(out[after])) || out[after] == '_')) {
+            pos = after;
+            continue;
+        }
+        out.replace(pos, bare.size(), homeDir);
+        pos += homeDir.size();
+    }
+    return out;
+}
+
+std::string RemovePathEntries(std::string list, const std::string &entry)
+{
+    if (list.empty() || entry.empty())
+        return list;
+    for (std::size_t p = list.find(entry); p != std::string::npos; p = list.find(entry)) {
+        // The whole entry goes, from just after the ":" in front of it, so
+        // that «/a/lib/x» less «/lib» leaves no «/a» to run into the next one.
+        const std::size_t colon = p == 0 ? std::string::npos : list.rfind(':', p - 1);
+        const std::size_t begin = colon == std::string::npos ? 0 : colon + 1;
+        std::size_t sep = list.find(':', p);
+        if (sep == std::string::npos)
+            sep = list.find(' ', p);
+        if (sep == std::string::npos)
+            list.erase(begin); // the last entry: its separator in front stays
+        else
+            list.erase(begin, sep + 1 - begin);
+    }
+    return list;
+}
+
+void ChooseProject(ProjectState &state, const std::string &dprPath)
+{
+    state.ProjectPath = dprPath;
+    const std::size_t slash = dprPath.rfind('/');
+    const std::string file = slash == std::string::npos ? dprPath : dprPath.substr(slash + 1);
+    const std::size_t dot = file.find('.');
+    state.ProjectName = dot == std::string::npos ? std::string() : file.substr(0, dot);
+    state.ProjectDir = slash == std::string::npos ? std::string() : dprPath.substr(0, slash);
+}
+
+int SelectProjectFile(ProjectState &state, Settings &settings, const std::string &dprPath)
+{
+    ChooseProject(state, dprPath);
+    LoadProject(state, settings);
+    std::string dir = state.ProjectDir;
+    removeTrailing(dir, '/');
+    int rc = settings.WriteConfigText("PATH", dir);
+    if (rc >= 0)
+        rc = settings.WriteConfigText("PROJECT", state.ProjectName);
+    ClearProjectFields(state);
+    return rc < 0 ? rc : 0;
+}
+
+void LoadProject(ProjectState &state, Settings &settings)
+{
+    state.LabProject = state.ProjectDir + "/" + state.ProjectName + ".dpr";
+    state.OptionFilePath = state.ProjectDir + "/" + state.ProjectName + ".kof";
+    RefreshProject(state, settings);
+    UpdateWarnings(state, settings);
+}
+
+void RefreshProject(ProjectState &state, Settings &settings)
+{
+    state.measureSettings = LoadMeasureSettings(settings, state.ProjectPath);
+    state.Suchpfad.clear();
+    state.OutputDir.clear();
+    state.ResultFilePath.clear();
+    state.optionFileUsable = false;
+    if (state.ProjectPath.empty()) {
+        state.AlleDefinitionen.clear();
+        state.AlleOptionen.clear();
+        state.warnings.NoSelect = true;
+        return;
+    }
+
+    state.KylixDir = settings.GetKylixDir();
+    state.AlleDefinitionen = PredefinedSymbols;
+    resetSwitches(state.switches);
+
+    // The alignment key A doubles as the test for a usable option file: the
+    // IDE always writes it, and 9 is no alignment it knows.
+    settings.SetOptionFile(state.OptionFilePath);
+    const std::string projectDir = NormalizePathList(state.ProjectDir);
+    if (settings.ReadOptionInt("Compiler", "A", 9) == 9) {
+        state.AlleOptionen = DefaultSwitchText;
+        for (char letter : std::string("ACDHIJOPVX"))
+            state.switches.setState(letter, SwitchTable::On);
+        state.Suchpfad = projectDir;
+        state.OutputDir = projectDir;
+        state.ResultFilePath = state.OutputDir + "/" + state.ProjectName + ".txt";
+        if (state.WindowMode == 1)
+            state.ExeAusgabe = state.OutputDir;
+        return;
+    }
+
+    state.optionFileUsable = true;
+    state.optimisation = false;
+    const std::string conditionals = settings.ReadOptionText("Conditionals", "");
+    if (!conditionals.empty())
+        state.AlleDefinitionen = conditionals + " " + PredefinedSymbols;
+
+    std::string switchText;
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+        if (state.switches.state(letter) == SwitchTable::Unknown)
+            continue;
+        const int value = settings.ReadOptionInt("Compiler", std::string(1, letter), 0);
+        if (letter == 'A') {
+            // A holds the alignment in bytes: wider than one byte is "A+".
+            state.switches.setState('A', value > 1 ? SwitchTable::On : SwitchTable::Off);
+            if (value > 1)
+                switchText += "A+ ";
+            continue;
+        }
+        state.switches.setState(letter, switchByte(value));
+        if (value > 0)
+            switchText += std::string(1, letter) + "+ ";
+    }
+    state.AlleOptionen = switchText;
+
+    const std::string home = UserHomeDirectory();
+    std::string sp = settings.ReadOptionText("SearchPath", "");
+    // The IDE's own library and source trees are never profiled.
+    for (const std::string &ideDir : {std::string("$(DELPHI)/lib"), state.KylixDir + "/lib",
+                                      std::string("$(DELPHI)/source"), state.KylixDir + "/source"})
+        sp = RemovePathEntries(sp, ideDir);
+    sp = ExpandDirectoryMacros(sp, state.KylixDir, home);
+    if (sp.empty()) {
+        state.Suchpfad = projectDir;
+    } else {
+        std::string p = NormalizePathList(sp);
+        std::string resolved = p;
+        if (ResolvePathList(resolved, state.ProjectDir) == 0)
+            p = resolved;
+        p += ":";
+        // The project directory comes first unless the list already names it.
+        const std::string d = projectDir + ":";
+        if ((":" + p).find(":" + d) == std::string::npos)
+            p = d + p;
+        removeTrailing(p, ':');
+        state.Suchpfad = p;
+    }
+
+    std::string od = ExpandDirectoryMacros(settings.ReadOptionText("OutPutDir", ""), state.KylixDir, home);
+    if (od.empty()) {
+        od = projectDir;
+    } else {
+        od = NormalizePathList(od);
+        removeTrailing(od, ':');
+        std::string resolved = od;
+        if (ResolvePathList(resolved, state.ProjectDir) == 0)
+            od = resolved;
+    }
+    state.OutputDir = od;
+    if (state.WindowMode == 1)
+        state.ExeAusgabe = od;
+    state.ResultFilePath = od + "/" + state.ProjectName + ".txt";
+}
+
+void UpdateWarnings(ProjectState &state, Settings &settings)
+{
+    ProjectWarnings &w = state.warnings;
+    const bool selected = !state.ProjectName.empty();
+    w.NoSelect = !selected;
+    state.runButtonsEnabled = selected;
+
+    bool usable = true;
+    if (selected) {
+        settings.SetOptionFile(state.OptionFilePath);
+        usable = settings.ReadOptionInt("Compiler", "A", 9) != 9;
+    }
+    if (usable) {
+        w.NoDof1 = w.NoDof2 = false;
+        // A plain substring test: NOPROFILE counts as well.
+        const bool profile = upperCase(state.AlleDefinitionen).find("PROFILE") != std::string::npos;
+        w.NoPro1 = w.NoPro2 = w.NoPro3 = !profile;
+    } else {
+        w.NoDof1 = w.NoDof2 = true;
+        w.NoPro1 = w.NoPro2 = w.NoPro3 = true;
+    }
+    w.WarnLab = w.NoDof1 || w.NoSelect || w.NoPro1;
+}
+
+void ClearProjectFields(ProjectState &state)
+{
+    if (state.WindowMode == 2) {
+        state.AlleDefinitionen.clear();
+        state.AlleOptionen.clear();
+    }
+}
+
+} // namespace tickmeter

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/profileini.h"
+#include "instrument/conditionals.h"
+
+#include <optional>
+#include <string>
+
+namespace tickmeter {
+
+class Settings;
+
+// Symbols every project has defined: the processor and the compiler.
+inline constexpr const char *PredefinedSymbols = "CPU386 LINUX VER140 ConditionalExpressions ";
+// Switch text without a usable option file.
+inline constexpr const char *DefaultSwitchText = "A+ C+ D+ H+ I+ J+ O+ P+ V+ X+";
+
+// The warning labels of the main window; true means shown, false greyed.
+struct ProjectWarnings
+{
+    bool NoDof1 = false;   // "Project has no kof-file !"
+    bool NoDof2 = false;   // "Please compile !!!"
+    bool NoSelect = false; // "No project selected ! !"
+    bool NoPro1 = false;   // "Please define the symbol"
+    bool NoPro2 = false;   // "PROFILE for your project !"
+    bool NoPro3 = false;   // "After that save the project !"
+    bool WarnLab = false;  // "Warnings :"
+};
+
+// The selected project and everything derived from its option file: one
+// instance for the program, filled by the calls below and read by the main
+// window, the run driver and the command line.
+struct ProjectState
+{
+    std::string ProjectPath;    // the chosen .dpr; empty: no project selected
+    std::string ProjectDir;     // its directory, without a trailing "/"
+    std::string ProjectName;    // file name up to its first "."
+    std::string OptionFilePath; // ProjectDir + "/" + ProjectName + ".kof"
+    std::string OutputDir;      // where the executable and its result files live
+    std::string ResultFilePath; // OutputDir + "/" + ProjectName + ".txt"
+    std::string KylixDir;       // IDE installation directory
+
+    // The window's read-only fields.
+    std::string LabProject;       // project (or result file) shown in the project row
+    std::string AlleDefinitionen; // defined symbols
+    std::string AlleOptionen;     // switches that are on, "X+ " each
+    std::string Suchpfad;         // directories a run visits, project directory first
+    std::string ExeAusgabe;       // output directory as shown in window mode 1
+
+    // 1 on "Profiling" and "PM Review", 2 on "Clean sources", 3 on "View results".
+    int WindowMode = 1;
+
+    SwitchTable switches;
+    // The instrumenter's run-wide record of code optimisation switched on in
+    // some unit; reading an option file resets it.
+    bool optimisation = false;
+    // True when the last refresh read a usable option file.
+    bool optionFileUsable = false;
+    // The project's profile.ini as read by the last refresh, if it has one.
+    std::optional<StoredMeasureSettings> measureSettings;
+
+    ProjectWarnings warnings;
+    // Profile, PM Review's Run and Clean's Run, and the project field.
+    bool runButtonsEnabled = false;
+};
+
+// Take `dprPath` as the chosen project file: ProjectPath, ProjectName (the
+// file name up to its first ".", empty without one) and ProjectDir (up to the
+// last "/").
+void ChooseProject(ProjectState &state, const std::string &dprPath);
+
+// The window's project selection after the file dialog: ChooseProject,
+// LoadProject, then PATH and PROJECT into profiler.cfi and ClearProjectFields.
+// Returns 0, or the negative result of a failed profiler.cfi write.
+int SelectProjectFile(ProjectState &state, Settings &settings, const std::string &dprPath);
+
+// Make ProjectDir/ProjectName the current project: the project row, the
+// option file path, RefreshProject and UpdateWarnings.
+void LoadProject(ProjectState &state, Settings &settings);
+
+// Re-read profile.ini and the option file and refill the derived fields:
+// symbols, switch text and table, search path, output directory, result file.
+// The main window follows it with its activation controls.
+void RefreshProject(ProjectState &state, Settings &settings);
+
+// Decide which warning labels show and whether the run buttons are enabled.
+void UpdateWarnings(ProjectState &state, Settings &settings);
+
+// Blank the fields the current window mode does not use (mode 2: symbols and switches).
+void ClearProjectFields(ProjectState &state);
+
+// `list` without the entries that contain `entry` (a plain substring test);
+// the separator in front of a removed entry stays: «a:$(DELPHI)/lib» less
+// «$(DELPHI)/lib» is «a:».
+std::string RemovePathEntries(std::string list, const std::string &entry);
+
+// Replace the IDE's directory macros: "$(DELPHI)" by `kylixDir`, "$(HOME)"
+// and "$HOME" (as a whole name) by `homeDir`.
+std::string ExpandDirectoryMacros(const std::string &text, const std::string &kylixDir,
+                                  const std::string &homeDir);
+
+// The user's home directory as the password database names it (the
+// environment is not consulted); empty when there is no entry.
+std::string UserHomeDirectory();
+
+} // namespace tickmeter
