@@ -26,17 +26,18 @@ std::string_view trimBlanksLeft(std::string_view text)
     return text.substr(i);
 }
 
-struct LongSwitch {
+struct LongSwitch
+{
     std::string_view name;
     char letter;
 };
 
 constexpr LongSwitch longSwitches[] = {
-    {"ALIGN", 'A'},          {"ASSERTIONS", 'C'},     {"BOOLEVAL", 'B'},     {"DEBUGINFO", 'D'},
-    {"EXTENDEDSYNTAX", 'X'}, {"IMPORTEDDATA", 'G'},   {"LONGSTRINGS", 'H'},  {"IOCHECKS", 'I'},
-    {"WRITEABLECONST", 'J'}, {"LOCALSYMBOLS", 'L'},   {"OPTIMIZATION", 'O'}, {"OPENSTRINGS", 'P'},
-    {"OVERFLOWCHECKS", 'Q'}, {"RANGECHECKS", 'R'},    {"REFERENCEINFO", 'Y'}, {"SAFEDIVIDE", 'U'},
-    {"STACKFRAMES", 'W'},    {"TYPEDADDRESS", 'T'},   {"VARSTRINGCHECKS", 'V'}, {"TYPEINFO", 'M'},
+    {"ALIGN", 'A'},          {"ASSERTIONS", 'C'},   {"BOOLEVAL", 'B'},        {"DEBUGINFO", 'D'},
+    {"EXTENDEDSYNTAX", 'X'}, {"IMPORTEDDATA", 'G'}, {"LONGSTRINGS", 'H'},     {"IOCHECKS", 'I'},
+    {"WRITEABLECONST", 'J'}, {"LOCALSYMBOLS", 'L'}, {"OPTIMIZATION", 'O'},    {"OPENSTRINGS", 'P'},
+    {"OVERFLOWCHECKS", 'Q'}, {"RANGECHECKS", 'R'},  {"REFERENCEINFO", 'Y'},   {"SAFEDIVIDE", 'U'},
+    {"STACKFRAMES", 'W'},    {"TYPEDADDRESS", 'T'}, {"VARSTRINGCHECKS", 'V'}, {"TYPEINFO", 'M'},
 };
 
 // A word operator of an $IF expression counts only when a blank or "(" follows it.
@@ -102,10 +103,7 @@ SwitchParse ParseSwitch(std::string_view t)
     return result;
 }
 
-Conditionals::Conditionals(bool &optimisation)
-    : m_optimisation(optimisation)
-{
-}
+Conditionals::Conditionals(bool &optimisation) : m_optimisation(optimisation) {}
 
 void Conditionals::InitConditionals(const std::string &definedSymbols, const SwitchTable &switches)
 {

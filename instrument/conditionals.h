@@ -10,7 +10,8 @@ namespace tickmeter {
 
 // The project's compiler switch states, one per switch letter 'A' to 'Y'
 // ('Z' has no entry). Every switch starts out unknown.
-struct SwitchTable {
+struct SwitchTable
+{
     static constexpr unsigned char Off = 0;
     static constexpr unsigned char On = 1;
     static constexpr unsigned char Unknown = 2;
@@ -27,7 +28,8 @@ struct SwitchTable {
 
 // Result of ParseSwitch: the first switch ("R-", "O+") or empty for none, and
 // the text still to be parsed (empty when nothing follows).
-struct SwitchParse {
+struct SwitchParse
+{
     std::string switchText;
     std::string remainder;
 };
@@ -40,10 +42,11 @@ SwitchParse ParseSwitch(std::string_view t);
 char LongSwitchLetter(std::string_view name);
 
 // What the line scanner must do after a "{$" directive was interpreted.
-struct DirectiveAction {
+struct DirectiveAction
+{
     enum Kind {
-        Consumed,          // blank `length` characters from "{" up to and including "}", go on after them
-        BlankBrace,        // blank only the "{" and go on after it
+        Consumed,   // blank `length` characters from "{" up to and including "}", go on after them
+        BlankBrace, // blank only the "{" and go on after it
         BeginBraceComment, // blank the "{"; a brace comment begins
         StopLine,          // leave the rest of the line unscanned
         NotInterpreted,    // nothing interpreted; go on at the character after "{"
@@ -56,7 +59,8 @@ struct DirectiveAction {
 // (compiler switches are held as symbols "X+" / "X-"), the stack of open
 // {$IF...} regions, and the run-wide code optimisation state, which is owned
 // by the caller and only referenced here.
-class Conditionals {
+class Conditionals
+{
 public:
     explicit Conditionals(bool &optimisation);
 
@@ -91,7 +95,8 @@ public:
     bool Optimisation() const { return m_optimisation; }
 
 private:
-    struct Level {
+    struct Level
+    {
         bool condition;
         bool taken;
     };

@@ -44,7 +44,8 @@ void blankTabs(std::string &text)
 }
 
 // The characters allowed next to a keyword by one boundary check.
-struct Boundary {
+struct Boundary
+{
     std::string_view after;  // besides blanks
     std::string_view before; // besides blanks; null: the character before is not checked
 };
@@ -80,12 +81,10 @@ using Locate = std::size_t (*)(std::string_view, std::string_view);
 // A search that cuts every occurrence failing its boundary check out of the
 // text and looks again, as long as occurrences are left. Positions are
 // reported in the original text. The copy is only made once a cut happens.
-class CuttingSearch {
+class CuttingSearch
+{
 public:
-    explicit CuttingSearch(std::string_view text)
-        : m_text(text)
-    {
-    }
+    explicit CuttingSearch(std::string_view text) : m_text(text) {}
 
     std::size_t find(std::string_view key, Locate locate, Check check)
     {
@@ -118,7 +117,8 @@ private:
 
 // FindKeyword plus boundary check, with one more attempt behind a failing
 // first occurrence when at least `minRest` characters start there.
-std::size_t findWithRetry(std::string_view key, std::string_view text, Check check, std::size_t minRest)
+std::size_t findWithRetry(std::string_view key, std::string_view text, Check check,
+                          std::size_t minRest)
 {
     const std::size_t p = FindKeyword(key, text);
     if (p == 0)
@@ -154,10 +154,7 @@ std::string UpperCase(std::string_view text)
     return result;
 }
 
-Scanner::Scanner(Conditionals &conditionals)
-    : m_conditionals(conditionals)
-{
-}
+Scanner::Scanner(Conditionals &conditionals) : m_conditionals(conditionals) {}
 
 void Scanner::Reset()
 {
@@ -168,7 +165,8 @@ void Scanner::Reset()
 std::string Scanner::ScanLine(std::string_view line)
 {
     const std::size_t n = line.size();
-    if (!m_inParenComment && !m_inBraceComment && m_conditionals.Depth() == 0 && isPlainCode(line)) {
+    if (!m_inParenComment && !m_inBraceComment && m_conditionals.Depth() == 0 &&
+        isPlainCode(line)) {
         std::string plain(line);
         blankTabs(plain);
         return plain;

@@ -13,7 +13,8 @@ class Conditionals;
 // inactive conditional regions are blanks. Keyword searches run on the
 // upper-cased scanned line, so every column found there is valid in the
 // original line. The comment flags carry over from one line to the next.
-class Scanner {
+class Scanner
+{
 public:
     explicit Scanner(Conditionals &conditionals);
 

@@ -9,7 +9,8 @@ using namespace tickmeter;
 
 namespace {
 
-class ConditionalsTest : public ::testing::Test {
+class ConditionalsTest : public ::testing::Test
+{
 protected:
     // Start a file with the given symbols text and switch letters set on ("O")
     // or off ("r", lower case).
@@ -76,7 +77,8 @@ TEST_F(ConditionalsTest, RemoveSymbolKeepsOrder)
 
 TEST(ParseSwitchTest, ShortAndLongForms)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         const char *switchText;
         const char *remainder;
@@ -85,14 +87,14 @@ TEST(ParseSwitchTest, ShortAndLongForms)
         {"R-", "R-", ""},
         {"R-,Q+", "R-", "Q+"},
         {"R-, Q+ ,I-", "R-", "Q+ ,I-"},
-        {"R-,Q", "R-", ""},            // fewer than two characters after the ","
-        {"R+ X", "R+", ""},            // no "," at all
+        {"R-,Q", "R-", ""}, // fewer than two characters after the ","
+        {"R+ X", "R+", ""}, // no "," at all
         {"OPTIMIZATION ON", "O+", ""},
         {"OPTIMIZATION OFF", "O-", ""},
         {"RANGECHECKS \t ON", "R+", ""},
-        {"TYPEINFO on", "M-", ""},     // the caller upper-cases first
-        {"OPTIMIZATION", "", ""},      // long form needs a blank after the word
-        {"I OTHER.INC", "", ""},       // not a switch name
+        {"TYPEINFO on", "M-", ""}, // the caller upper-cases first
+        {"OPTIMIZATION", "", ""},  // long form needs a blank after the word
+        {"I OTHER.INC", "", ""},   // not a switch name
         {"M 16384,0", "", ""},
         {"", "", ""},
     };
@@ -108,7 +110,8 @@ TEST(ParseSwitchTest, ShortAndLongForms)
 TEST_F(ConditionalsTest, EvaluateBindsLeftToRight)
 {
     start("B C");
-    struct Case {
+    struct Case
+    {
         const char *expression;
         bool expected;
     };
@@ -129,15 +132,15 @@ TEST_F(ConditionalsTest, EvaluateBindsLeftToRight)
         {"DEFINED(B) OR (DEFINED(A) AND DEFINED(C))", true},
         {"(DEFINED(A) OR DEFINED(B)) AND DEFINED(C)", true},
         {"((DEFINED(A)) OR (DEFINED(C)))", true},
-        {"(DEFINED(B)", false},             // unbalanced group
+        {"(DEFINED(B)", false}, // unbalanced group
         {"()", false},
-        {"DEFINED(B", false},               // no ")"
+        {"DEFINED(B", false}, // no ")"
         {"DEFINED (C)", true},
         {"defined(b)  and   defined(c)", true},
         {"  DEFINED( B )  ", true},
         {"SIZEOF(INTEGER) = 4", true},
         {"SIZEOF INTEGER", false},
-        {"ORDINAL", true},                  // a word operator needs a blank or "(" behind it
+        {"ORDINAL", true}, // a word operator needs a blank or "(" behind it
         {"", false},
     };
     for (const Case &c : cases)
@@ -146,21 +149,22 @@ TEST_F(ConditionalsTest, EvaluateBindsLeftToRight)
 
 TEST_F(ConditionalsTest, DirectiveTable)
 {
-    struct Case {
+    struct Case
+    {
         const char *directive;
         DirectiveAction::Kind kind;
-        std::size_t length;   // for Consumed
-        std::size_t depth;    // afterwards
-        bool active;          // afterwards
+        std::size_t length; // for Consumed
+        std::size_t depth;  // afterwards
+        bool active;        // afterwards
     };
     using K = DirectiveAction::Kind;
     const Case cases[] = {
         {"{$IFDEF DEBUG} X := 1;", K::Consumed, 14, 1, true},
         {"{$IFNDEF DEBUG}", K::Consumed, 15, 1, false},
         {"{$IFDEF  NOPE }", K::Consumed, 15, 1, false},
-        {"{$IFDEF DEBUG", K::NotInterpreted, 0, 0, true},    // "}" required, no row left
+        {"{$IFDEF DEBUG", K::NotInterpreted, 0, 0, true}, // "}" required, no row left
         {"{$IFNDEF DEBUG", K::NotInterpreted, 0, 0, true},
-        {"{$ENDIF}", K::Consumed, 8, 0, true},               // depth 0: nothing to close
+        {"{$ENDIF}", K::Consumed, 8, 0, true}, // depth 0: nothing to close
         {"{$ENDIF", K::StopLine, 0, 0, true},
         {"{$IFEND} X", K::Consumed, 8, 0, true},
         {"{$IFOPT R+}", K::Consumed, 11, 1, false},
@@ -180,7 +184,7 @@ TEST_F(ConditionalsTest, DirectiveTable)
         {"{$DEFINE NEW}", K::Consumed, 13, 0, true},
         {"{$I OTHER.INC}", K::Consumed, 14, 0, true},
         {"{$R+}", K::Consumed, 5, 0, true},
-        {"{$ R+}", K::NotInterpreted, 0, 0, true},            // blank after "{$"
+        {"{$ R+}", K::NotInterpreted, 0, 0, true}, // blank after "{$"
         {"{$   }", K::NotInterpreted, 0, 0, true},
         {"{$}", K::NotInterpreted, 0, 0, true},
         {"{$R+", K::NotInterpreted, 0, 0, true},
@@ -233,7 +237,8 @@ TEST_F(ConditionalsTest, DirectivesChangeSymbols)
 TEST_F(ConditionalsTest, ElseAndElseIfChains)
 {
     start("Y Z DEBUG");
-    struct Step {
+    struct Step
+    {
         const char *directive;
         bool active;
     };

@@ -11,7 +11,8 @@ using namespace tickmeter;
 
 namespace {
 
-class ScannerTest : public ::testing::Test {
+class ScannerTest : public ::testing::Test
+{
 protected:
     void SetUp() override { cond.InitConditionals("DEBUG", SwitchTable()); }
 
@@ -33,7 +34,8 @@ protected:
 
 TEST_F(ScannerTest, BlanksCommentsStringsAndDirectivesOnOneLine)
 {
-    struct Case {
+    struct Case
+    {
         std::string line;
         std::string scanned;
     };
@@ -42,7 +44,7 @@ TEST_F(ScannerTest, BlanksCommentsStringsAndDirectivesOnOneLine)
         {"x := 'it''s';", "x := '  '' ';"},
         {"a (* b *) c { d } e", "a         c       e"},
         {"\tbegin\t// c", " begin     "},
-        {"\tx := 1;\t", " x := 1; "},                    // no comment: tabs still become blanks
+        {"\tx := 1;\t", " x := 1; "}, // no comment: tabs still become blanks
         {"s := '//'; (* x", "s := '  ';     "},
         {"x := 5 div 2; y := (a*b)", "x := 5 div 2; y := (a*b)"},
         {"{$IFDEF DEBUG} a {$ELSE} b {$ENDIF}", "               a                   "},
@@ -71,7 +73,8 @@ TEST_F(ScannerTest, BlanksCommentsStringsAndDirectivesOnOneLine)
 
 TEST_F(ScannerTest, StateCarriesAcrossLines)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> lines;
         std::vector<std::string> scanned;
     };
@@ -135,19 +138,17 @@ TEST_F(ScannerTest, LongLines)
 
 TEST(FindKeywordTest, NeedsStartOrDelimiter)
 {
-    struct Case {
+    struct Case
+    {
         const char *key;
         const char *text;
         std::size_t expected;
     };
     const Case cases[] = {
-        {"END", "APPEND;END", 8},
-        {"BEGIN", "BEGIN", 1},
-        {"BEGIN", "XBEGIN", 0},
-        {"BEGIN", "X:BEGIN", 3},
-        {"BEGIN", "A BEGINX ;BEGIN", 3},   // the first delimited occurrence, checks come later
-        {"BEGIN", "X=BEGIN :BEGIN", 10},
-        {"BEGIN", "", 0},
+        {"END", "APPEND;END", 8},        {"BEGIN", "BEGIN", 1},
+        {"BEGIN", "XBEGIN", 0},          {"BEGIN", "X:BEGIN", 3},
+        {"BEGIN", "A BEGINX ;BEGIN", 3}, // the first delimited occurrence, checks come later
+        {"BEGIN", "X=BEGIN :BEGIN", 10}, {"BEGIN", "", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FindKeyword(c.key, c.text), c.expected) << c.key << " in " << c.text;
@@ -156,7 +157,8 @@ TEST(FindKeywordTest, NeedsStartOrDelimiter)
 TEST(KeywordFinderTest, Table)
 {
     using Finder = std::size_t (*)(std::string_view);
-    struct Case {
+    struct Case
+    {
         Finder finder;
         const char *text;
         std::size_t expected;
@@ -166,9 +168,9 @@ TEST(KeywordFinderTest, Table)
         {FindBegin, "X:BEGIN", 3},
         {FindBegin, "  BEGIN;", 3},
         {FindBegin, "BEGIN{", 1},
-        {FindBegin, "X := BEGINX; BEGIN", 14},  // second attempt behind a failing one
+        {FindBegin, "X := BEGINX; BEGIN", 14}, // second attempt behind a failing one
         {FindBegin, "BEGINX;BEGIN", 8},
-        {FindBegin, "BEGINX BEGINY BEGIN", 0},  // no third attempt
+        {FindBegin, "BEGINX BEGINY BEGIN", 0}, // no third attempt
         {FindEnd, "APPEND;END", 8},
         {FindEnd, "END.", 1},
         {FindEnd, "  END;", 3},
@@ -231,7 +233,8 @@ TEST(KeywordFinderTest, Table)
 TEST(BoundaryCheckTest, AllowedNeighbours)
 {
     using Check = std::size_t (*)(std::string_view, std::size_t, std::size_t);
-    struct Case {
+    struct Case
+    {
         Check check;
         const char *text;
         std::size_t position;
@@ -241,14 +244,14 @@ TEST(BoundaryCheckTest, AllowedNeighbours)
     const Case cases[] = {
         {CheckD, "}APPLICATION.MESSAGEBOX(", 2, 22, 2},
         {CheckD, ";APPLICATION.MESSAGEBOX(", 2, 22, 0},
-        {CheckF, "XPROCEDURE P", 2, 9, 2},   // the character before is not checked
+        {CheckF, "XPROCEDURE P", 2, 9, 2}, // the character before is not checked
         {CheckF, "PROCEDURE;", 1, 9, 0},
         {CheckE, "X;END.", 3, 3, 3},
         {CheckE, "X:END", 3, 3, 0},
         {CheckC, "=RECORD", 2, 6, 2},
-        {CheckB, "\tBEGIN\t", 2, 5, 2},      // tabs count as blanks
-        {CheckA, "USES", 0, 4, 0},            // nothing found
-        {CheckA, "USE", 1, 4, 0},             // keyword would run past the text
+        {CheckB, "\tBEGIN\t", 2, 5, 2}, // tabs count as blanks
+        {CheckA, "USES", 0, 4, 0},      // nothing found
+        {CheckA, "USE", 1, 4, 0},       // keyword would run past the text
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.check(c.text, c.position, c.length), c.expected) << c.text;
@@ -256,19 +259,21 @@ TEST(BoundaryCheckTest, AllowedNeighbours)
 
 TEST(TrimTest, Table)
 {
-    struct Case {
+    struct Case
+    {
         std::string (*trim)(std::string_view);
         const char *text;
         const char *expected;
     };
     const Case cases[] = {
         {TrimLeft, "  a b  ", "a b  "},
-        {TrimLeft, "\ta", "\ta"},          // spaces only
+        {TrimLeft, "\ta", "\ta"}, // spaces only
         {TrimLeft, "   ", ""},
         {TrimRight, "  a b  ", "  a b"},
         {TrimRight, "a\t", "a\t"},
         {TrimBoth, " \tA B \t", "A B"},
-        {TrimBoth, "DEFINED(A) ", "DEFINED(A"}, // the first ")" becomes a blank, then trailing blanks go
+        {TrimBoth, "DEFINED(A) ",
+         "DEFINED(A"}, // the first ")" becomes a blank, then trailing blanks go
         {TrimBoth, "(A) (B)", "(A  (B)"},
         {TrimBoth, "  )  ", ""},
         {TrimBoth, "", ""},
