@@ -1,13 +1,95 @@
+// tickmeter info: the project as the main window shows it after choosing the
+// .dpr file: its fields and the warnings that would be shown.
 #include "cli/commands.h"
 
+#include "app/project.h"
+#include "app/settings.h"
+
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
 
 namespace tickmeter::cli {
 
-int infoCommand(const std::vector<std::string> &)
+namespace {
+
+// profiler.cfi beside this program, as the window program keeps it.
+std::string configFileBesideProgram()
 {
-    std::cerr << "tickmeter: this command is not built yet\n";
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "profiler.cfi";
+    return (self.parent_path() / "profiler.cfi").string();
+}
+
+int usageError(const std::string &message)
+{
+    std::cerr << "tickmeter info: " << message << "\n" << usageText();
     return 2;
+}
+
+} // namespace
+
+int infoCommand(const std::vector<std::string> &args)
+{
+    std::optional<std::string> project;
+    std::optional<std::string> kylixDir;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--kylix-dir") {
+            if (i + 1 >= args.size())
+                return usageError("--kylix-dir needs a directory");
+            kylixDir = args[++i];
+        } else if (args[i].starts_with("--")) {
+            return usageError("unknown option \"" + args[i] + "\"");
+        } else if (project) {
+            return usageError("more than one project given");
+        } else {
+            project = args[i];
+        }
+    }
+    if (!project)
+        return usageError("no project file given");
+
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*project, ec)) {
+        std::cerr << "tickmeter info: no project file \"" << *project << "\"\n";
+        return 2;
+    }
+    // The window's file dialog hands over an absolute path; so does this.
+    const std::string dprPath = std::filesystem::absolute(*project, ec).lexically_normal().string();
+    if (ec)
+        return usageError("cannot make \"" + *project + "\" an absolute path");
+
+    Settings settings;
+    settings.SetConfigFile(configFileBesideProgram());
+    settings.SetKylixDirOverride(kylixDir);
+
+    ProjectState state;
+    ChooseProject(state, dprPath);
+    LoadProject(state, settings);
+
+    std::cout << "Project:\t" << state.LabProject << "\n"
+              << "Defined compiler symbols:\t" << state.AlleDefinitionen << "\n"
+              << "Activated compiler switches:\t" << state.AlleOptionen << "\n"
+              << "EXE-/DLL-output directory:\t" << state.ExeAusgabe << "\n"
+              << "DPR-dir.+units search path:\t" << state.Suchpfad << "\n"
+              << "Results:\t" << state.ResultFilePath << "\n";
+    const ProjectWarnings &w = state.warnings;
+    const std::pair<bool, const char *> labels[] = {
+        {w.NoDof1, "Project has no kof-file !"},
+        {w.NoDof2, "Please compile !!!"},
+        {w.NoSelect, "No project selected ! !"},
+        {w.NoPro1, "Please define the symbol"},
+        {w.NoPro2, "PROFILE for your project !"},
+        {w.NoPro3, "After that save the project !"},
+    };
+    for (const auto &[shown, text] : labels)
+        if (shown)
+            std::cout << "Warnings :\t" << text << "\n";
+    return 0;
 }
 
 } // namespace tickmeter::cli

@@ -1,0 +1,3 @@
+program plain;
+begin
+end.

@@ -1,0 +1,7 @@
+program demo;
+
+uses
+  Unit1 in 'units/unit1.pas';
+
+begin
+end.
