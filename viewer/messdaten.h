@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tickmeter {
+
+// One record of the result table: a measured method of the shown run or a
+// never-called method. Field names follow the result file's columns.
+struct TMessDaten
+{
+    std::string SortKey; // name key; the rankings overwrite it with their own keys
+    std::string UnitName;
+    std::string ClassName; // "---" outside any class
+    std::string MethodName;
+    std::string PercentText;
+    std::string CallsText;
+    std::string RTText;
+    std::string RTSumText;
+    std::string RTChildText;
+    std::string RTSumChildText;
+    std::string PercentChildText;
+
+    double Percent = 0;
+    double Calls = 0;
+    double RT = 0; // cycles per call without called methods
+    double RTSum = 0;
+    double RTChild = 0;
+    double RTSumChild = 0;
+    double PercentChild = 0;
+    double AlphaPos = 0; // slot number when the Details table was filled
+    double ChangeRT = 0;
+    double ChangeRTChild = 0;
+
+    std::int64_t GroupSum = 0;
+    std::int64_t CallsCount = 0;
+    std::int64_t RTSumCycles = 0;
+    std::int64_t RTSumChildCycles = 0;
+    std::int64_t HistCalls = 0;
+    std::int64_t HistRTSum = 0;
+    std::int64_t HistRTSumChild = 0;
+    std::uint8_t TrendRT = 2; // 0 faster, 1 slower, 2 unchanged
+    std::uint8_t TrendRTChild = 2;
+    std::uint8_t InHistory = 0;
+
+    // The text shown in Details column 1 to 10 (unit ... percentage incl. children).
+    const std::string &columnText(int column) const;
+    // The float numbered 5 (Percent) to 14 (ChangeRTChild); the sort orders name keys so.
+    double key(int number) const;
+};
+
+// Upper-cases the letters a to z only; every other byte stays as it is.
+std::string upperAscii(std::string_view text);
+
+// The name key: upper-cased unit padded with blanks to 40 characters, the
+// class appended and the whole padded to 80, then the method. Longer parts
+// are never cut.
+std::string makeSortKey(std::string_view unit, std::string_view cls, std::string_view method);
+
+} // namespace tickmeter

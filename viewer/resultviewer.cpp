@@ -1,0 +1,375 @@
+#include "viewer/resultviewer.h"
+
+#include "viewer/rankings.h"
+#include "viewer/resultfiles.h"
+#include "viewer/timeformat.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace tickmeter {
+
+namespace {
+
+double perCall(double sum, double calls)
+{
+    // A record with 0 calls has 0 per call, not a division by zero.
+    return calls == 0 ? 0.0 : sum / calls;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
+
+bool isEmulating(const ViewerState &state)
+{
+    return state.otherMHz != 0 || state.otherIndex != 0;
+}
+
+} // namespace
+
+ResultViewer::ResultViewer(ViewerObserver *observer)
+{
+    m_state.observer = observer;
+}
+
+void ResultViewer::ShowResults(bool cycles, double threshold, double otherIndex, double localIndex,
+                               double otherMHz)
+{
+    m_state.otherIndex = otherIndex;
+    m_state.otherMHz = otherMHz;
+    m_state.emulationFactor = 0;
+    if (isEmulating(m_state)) {
+        // Emulated values are never saved as a reference.
+        m_state.histEnabled = false;
+        if (localIndex != 0 && otherIndex != 0 && otherIndex != localIndex)
+            m_state.emulationFactor = otherIndex / localIndex;
+    } else {
+        m_state.histEnabled = true;
+    }
+    m_state.earlierRunsExist = 0;
+    m_state.highestRunSeen = 0;
+    m_state.currentRun = 1;
+    m_state.threshold = threshold;
+    m_state.cyclesMode = cycles;
+    m_state.unitSuffix = cycles ? "CPU-cycles " : "";
+
+    m_state.prevEnabled = false;
+    m_state.loadStatus = LoadRun(1, cycles);
+    m_state.nextEnabled = m_state.loadStatus >= 0 && m_state.highestRunSeen > m_state.currentRun;
+}
+
+void ResultViewer::DoPrevious()
+{
+    if (m_state.currentRun <= 1)
+        return;
+    --m_state.currentRun;
+    m_state.loadStatus = LoadRun(m_state.currentRun, m_state.cyclesMode);
+    if (m_state.loadStatus < 0)
+        return;
+    if (m_state.earlierRunsExist != 0)
+        m_state.prevEnabled = true;
+    if (m_state.earlierRunsExist == m_state.currentRun)
+        m_state.prevEnabled = false;
+    if (m_state.highestRunSeen > m_state.currentRun)
+        m_state.nextEnabled = true;
+}
+
+void ResultViewer::DoNext()
+{
+    ++m_state.currentRun;
+    m_state.loadStatus = LoadRun(m_state.currentRun, m_state.cyclesMode);
+    if (m_state.loadStatus < 0)
+        return;
+    if (m_state.earlierRunsExist != 0)
+        m_state.prevEnabled = true;
+    m_state.nextEnabled = m_state.currentRun < m_state.highestRunSeen;
+}
+
+void ResultViewer::clearTables()
+{
+    // Every row of the Details table is emptied, not only the first screen:
+    // rows of a longer earlier run must not survive a failed load.
+    ResultGrid &details = m_state.grid(ViewTable::Details);
+    details.clearRows(1, details.rowCount() - 1);
+    for (int t = 1; t < kTableCount; ++t)
+        m_state.grids[static_cast<std::size_t>(t)].clearRows(1, kRankRows);
+    m_state.filledRows.fill(0);
+}
+
+int ResultViewer::LoadRun(std::int32_t run, bool cycles)
+{
+    ViewerState &s = m_state;
+    s.cyclesMode = cycles;
+    s.historyLoaded = false;
+    s.changeSortsEnabled = false;
+    s.historyLegendsVisible = false;
+    s.setStatus("  Loading");
+    s.measuredCount = 0;
+    // The never-called records of an earlier run are gone with it.
+    s.neverCount = 0;
+    s.notCalledEnabled = false;
+    s.totalRT = 0;
+    s.runText.clear();
+    s.detailsCurrentRow = 1;
+    for (GaugeValues &gauge : s.gauges)
+        gauge = GaugeValues{};
+    clearTables();
+
+    RunHeader header;
+    const int headerStatus = readRunHeader(runHeaderPath(s.resultFile), run, header);
+    if (headerStatus == LoadAccessError) {
+        s.accessErrorDisplay();
+        return s.loadStatus = headerStatus;
+    }
+    if (headerStatus < 0) {
+        s.emptyDisplay();
+        return s.loadStatus = headerStatus;
+    }
+    s.conversionMHz = header.mhz;
+    char mhz[32];
+    std::snprintf(mhz, sizeof mhz, "%3lld", roundToInt64(header.mhz));
+    s.cpuText = std::string("  CPU: ") + mhz + " MHz ";
+    if (isEmulating(s)) {
+        const double shown = s.otherMHz != 0 ? s.otherMHz : header.mhz;
+        s.cpuText += "(emulating " + formatFixed(shown, 0) + " MHz) ";
+    }
+    s.cpuText += "/";
+    s.commentPanel = "  Comment: " + header.comment;
+
+    const int recordStatus = readRunRecords(run);
+    if (recordStatus < 0)
+        return s.loadStatus = recordStatus;
+
+    if (isEmulating(s))
+        Recalculate();
+    s.identityOrder(s.measuredCount);
+
+    if (s.measuredCount > 0 && !isEmulating(s)) {
+        const std::string history = historyPath(s.resultFile);
+        std::error_code error;
+        if (std::filesystem::exists(history, error)) {
+            const int historyStatus = CompareHistory(s, history);
+            if (historyStatus < 0)
+                return s.loadStatus = historyStatus;
+        }
+    }
+    if (s.measuredCount > 0)
+        Rankings(s);
+    if (s.threshold != 0 && s.measuredCount > 0)
+        excludeSmallRuntimes();
+    fillDetails();
+    s.statusText = s.cpuText + " Total RT: " + s.formatTime(static_cast<double>(s.totalRT)) + " " +
+                   s.unitSuffix;
+    readNeverCalled();
+    s.setStatus(s.statusText);
+    return s.loadStatus = LoadOk;
+}
+
+int ResultViewer::readRunRecords(std::int32_t run)
+{
+    ViewerState &s = m_state;
+    std::string content;
+    const FileRead read = readWholeFile(s.resultFile, content);
+    if (read == FileRead::OpenFailed) {
+        s.accessErrorDisplay();
+        return LoadAccessError;
+    }
+    if (read == FileRead::ReadFailed)
+        return LoadAccessError;
+
+    TextLines lines(content);
+    RecordFields f;
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.next();
+        // An empty line ends the run's records; the rest is not read.
+        if (line.empty())
+            break;
+        std::int32_t number = 0;
+        if (!splitRecord(line, f) || !parseRunNumber(f.field[0], number)) {
+            s.accessErrorDisplay();
+            return LoadAccessError;
+        }
+        // Run 0 marks a record that belongs to every run.
+        if (number != 0) {
+            if (s.earlierRunsExist == 0 && number > 1)
+                s.earlierRunsExist = 1;
+            if (number != run) {
+                if (s.highestRunSeen >= number)
+                    continue;
+                // Records of later runs follow; they are not read now.
+                s.highestRunSeen = number;
+                break;
+            }
+            s.runText = std::string(f.field[0]);
+        }
+
+        ++s.measuredCount;
+        s.ensureSlots(s.measuredCount);
+        TMessDaten &r = s.slot(s.measuredCount);
+        r = TMessDaten{};
+        r.UnitName = f.field[1];
+        r.ClassName = f.field[2];
+        r.MethodName = f.field[3];
+        r.PercentText = f.field[4];
+        r.Percent = static_cast<double>(leadingInteger(f.field[4]));
+        r.CallsCount = leadingInteger(f.field[5]);
+        r.Calls = static_cast<double>(r.CallsCount);
+        r.CallsText = FormatThousands(r.Calls);
+        r.RT = static_cast<double>(leadingInteger(f.field[6]));
+        r.RTSumCycles = leadingInteger(f.field[7]);
+        r.RTSum = static_cast<double>(r.RTSumCycles);
+        r.RTSumText = s.formatTime(r.RTSum);
+        s.totalRT = saturatingAdd(s.totalRT, r.RTSumCycles);
+        r.RTChild = static_cast<double>(leadingInteger(f.field[8]));
+        r.RTSumChildCycles = leadingInteger(f.field[9]);
+        r.RTSumChild = static_cast<double>(r.RTSumChildCycles);
+        r.RTSumChildText = s.formatTime(r.RTSumChild);
+        r.PercentChildText = f.field[10];
+        r.PercentChild = static_cast<double>(leadingInteger(f.field[10]));
+        r.SortKey = makeSortKey(r.UnitName, r.ClassName, r.MethodName);
+        // In time mode a call's runtime is the exact mean of all calls; the
+        // runtime's own per-call figures are whole cycles.
+        if (!s.cyclesMode) {
+            r.RT = perCall(r.RTSum, r.Calls);
+            r.RTChild = perCall(r.RTSumChild, r.Calls);
+        }
+        r.RTText = s.formatTime(r.RT);
+        r.RTChildText = s.formatTime(r.RTChild);
+    }
+    return LoadOk;
+}
+
+void ResultViewer::Recalculate()
+{
+    ViewerState &s = m_state;
+    if (s.measuredCount < 1)
+        return;
+    if (s.otherMHz != 0)
+        s.conversionMHz = s.otherMHz;
+    const double factor = s.emulationFactor;
+    if (factor != 0)
+        s.totalRT = 0;
+    for (std::int32_t i = 1; i <= s.measuredCount; ++i) {
+        TMessDaten &r = s.slot(i);
+        if (factor != 0) {
+            r.RTSum = static_cast<double>(roundToInt64(r.RTSum * factor));
+            s.totalRT = saturatingAdd(s.totalRT, static_cast<std::int64_t>(r.RTSum));
+            r.RT = static_cast<double>(roundToInt64(perCall(r.RTSum, r.Calls)));
+            r.RTSumChild = static_cast<double>(roundToInt64(r.RTSumChild * factor));
+            r.RTChild = static_cast<double>(roundToInt64(perCall(r.RTSumChild, r.Calls)));
+        }
+        if (!s.cyclesMode || factor != 0) {
+            r.RTText = s.formatTime(r.RT);
+            r.RTSumText = s.formatTime(r.RTSum);
+            r.RTChildText = s.formatTime(r.RTChild);
+            r.RTSumChildText = s.formatTime(r.RTSumChild);
+        }
+    }
+}
+
+void ResultViewer::excludeSmallRuntimes()
+{
+    ViewerState &s = m_state;
+    s.setStatus("  Filltering out small runtime routines");
+    const double limit = s.threshold * s.conversionMHz;
+    // Later records move down over removed ones, keeping their order.
+    std::int32_t kept = 0;
+    for (std::int32_t i = 1; i <= s.measuredCount; ++i) {
+        if (s.slot(i).RT < limit)
+            continue;
+        ++kept;
+        if (kept != i)
+            s.slot(kept) = std::move(s.slot(i));
+    }
+    s.measuredCount = kept;
+    s.identityOrder(kept);
+}
+
+void ResultViewer::fillDetails()
+{
+    ViewerState &s = m_state;
+    ResultGrid &details = s.grid(ViewTable::Details);
+    // Row 0 is the title row; at least 35 rows are always there.
+    details.setRowCount(s.measuredCount > 34 ? s.measuredCount + 1 : 35);
+    if (s.measuredCount <= 0)
+        return;
+    s.setStatus("  Preparing table");
+    for (std::int32_t p = 1; p <= s.measuredCount; ++p) {
+        TMessDaten &r = s.slot(p);
+        r.AlphaPos = p;
+        details.setCell(0, p, s.runText);
+        for (int column = 1; column <= 10; ++column)
+            details.setCell(column, p, r.columnText(column));
+        details.setMark(3, p, r.Percent >= 1 ? MarkPercent : MarkNone);
+        SetHistoryMarks(s, r, p, details);
+    }
+    // A browser rebuilt during the load filled rows with methods that the
+    // threshold has removed since.
+    details.clearRows(s.measuredCount + 1, details.rowCount() - 1);
+}
+
+void ResultViewer::readNeverCalled()
+{
+    ViewerState &s = m_state;
+    s.neverCount = 0;
+    std::string content;
+    if (readWholeFile(neverCalledPath(s.resultFile), content) != FileRead::Ok)
+        return;
+    s.setStatus("  Preparing table ...");
+    TextLines lines(content);
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.next();
+        if (line.empty())
+            break;
+        ++s.neverCount;
+        const std::int32_t slot = s.measuredCount + s.neverCount;
+        s.ensureSlots(slot);
+        TMessDaten &r = s.slot(slot);
+        r = TMessDaten{};
+        const NeverCalledName name = splitNeverCalled(line);
+        r.UnitName = name.unit;
+        r.ClassName = name.cls;
+        r.MethodName = name.method;
+        r.SortKey = makeSortKey(r.UnitName, r.ClassName, r.MethodName);
+    }
+    if (s.neverCount > 0) {
+        s.setStatus("  Sorting ...");
+        s.notCalledEnabled = true;
+        s.sortSlotsByKey(s.measuredCount + 1, s.measuredCount + s.neverCount);
+    }
+}
+
+int ResultViewer::SaveHistory()
+{
+    // Emulated values and the remains of a failed load are never saved
+    // over a reference.
+    if (!m_state.histEnabled || m_state.loadStatus < 0)
+        return -2;
+    if (!m_state.observer ||
+        !m_state.observer->askYesNo("Do you really want to save results as history ?"))
+        return 0;
+    return WriteHistoryFile(m_state, historyPath(m_state.resultFile)) == 0 ? 1 : -1;
+}
+
+void ResultViewer::releaseTexts()
+{
+    const std::int32_t valid = m_state.measuredCount + m_state.neverCount;
+    for (std::int32_t i = 1; i <= valid && static_cast<std::size_t>(i) < m_state.records.size();
+         ++i) {
+        TMessDaten &r = m_state.slot(i);
+        for (std::string *text :
+             {&r.SortKey, &r.UnitName, &r.ClassName, &r.MethodName, &r.PercentText, &r.CallsText,
+              &r.RTText, &r.RTSumText, &r.RTChildText, &r.RTSumChildText, &r.PercentChildText})
+            std::string().swap(*text);
+    }
+}
+
+} // namespace tickmeter

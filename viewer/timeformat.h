@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace tickmeter {
+
+// The viewer's texts are 8-bit like its files: the micro sign of " µs" is
+// the Latin-1 byte 0xB5. A window or the command line converts Latin-1 to
+// its own encoding when it shows them.
+inline constexpr char kMicroUnit[] = " \xB5s";
+
+// `x` rounded to a whole number, with "," between groups of three digits
+// from the right: 1234567 gives "1,234,567".
+std::string FormatThousands(double x);
+
+// `x` cycles as a time: in cycles mode FormatThousands(x); otherwise
+// x / mhz microseconds with three decimals and the unit " µs", " ms",
+// "  s ", "  m " or "  h ". The unit is chosen before rounding, so
+// 59,999,999 µs shows as "60.000  s ". A clock of 0 MHz cannot turn cycles
+// into time; the cycles are shown then.
+std::string FormatTime(double x, bool cyclesMode, double mhz);
+
+// `x` with exactly `decimals` decimals, padded on the left with blanks to
+// at least `width` characters.
+std::string formatFixed(double x, int decimals, int width = 0);
+
+// `x` rounded to the nearest whole number, clamped to the 64-bit range
+// (NaN gives 0).
+long long roundToInt64(double x);
+
+} // namespace tickmeter
