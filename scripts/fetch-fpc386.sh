@@ -20,9 +20,15 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${1:-$root/build/fpc386}"
 version=3.2.2
-packages=(fp-compiler-$version fp-units-rtl-$version)
+# The C library comes along for programs that link it (cthreads does).
+packages=(fp-compiler-$version fp-units-rtl-$version libc6 libc6-dev)
 
 log() { echo "fetch-fpc386: $*" >&2; }
+
+# Tests fetch in parallel: one of them does the work, the others wait.
+mkdir -p "$(dirname "$cache")"
+exec 9>"$cache.lock"
+flock 9
 
 find_ppc() {
   local p
@@ -57,17 +63,37 @@ finish() {
       exit 1
     fi
   fi
-  mkdir -p "$cache/bin"
-  printf '#!/bin/sh\n# Runs a 32-bit x86 program on this machine.\nexec %s"$@"\n' \
-    "${runner:+$runner }" >"$cache/bin/run386"
-  printf '#!/bin/sh\n# The fetched 32-bit Free Pascal compiler.\nexec %s"%s" "$@"\n' \
-    "${runner:+$runner }" "$real" >"$cache/bin/ppc386"
+  mkdir -p "$cache/bin" "$cache/link"
+  # The package's libc.so is a linker script with absolute paths; this one
+  # names the cached files instead.
+  local libs="$cache/lib/i386-linux-gnu" devlibs="$cache/usr/lib/i386-linux-gnu"
+  echo "GROUP ( $libs/libc.so.6 $devlibs/libc_nonshared.a AS_NEEDED ( $libs/ld-linux.so.2 ) )" \
+    >"$cache/link/libc.so"
+  {
+    echo '#!/bin/sh'
+    echo '# The fetched 32-bit Free Pascal compiler, linking with the cached C library.'
+    echo "exec ${runner:+$runner }\"$real\" -Fl\"$cache/link\" -Fl\"$devlibs\" -Fl\"$libs\" \"\$@\""
+  } >"$cache/bin/ppc386"
+  {
+    echo '#!/bin/sh'
+    if [ -n "$runner" ]; then
+      echo '# Runs a 32-bit x86 program through the emulator, with the cached loader.'
+      echo "exec $runner -L \"$cache\" \"\$@\""
+    else
+      echo '# Runs a 32-bit x86 program; dynamically linked ones with the cached loader.'
+      echo "if LC_ALL=C readelf -l \"\$1\" 2>/dev/null | grep -q 'program interpreter'; then"
+      echo "  exec \"$libs/ld-linux.so.2\" --library-path \"$libs\" \"\$@\""
+      echo 'fi'
+      echo 'exec "$@"'
+    fi
+  } >"$cache/bin/run386"
   chmod 755 "$cache/bin/run386" "$cache/bin/ppc386"
   echo "$cache/bin/ppc386"
   echo "$units_dir"
 }
 
-if ppc=$(find_ppc) && [ -f "$cache/.complete" ] && [ -d "$units_dir/rtl" ]; then
+if ppc=$(find_ppc) && [ -f "$cache/.complete" ] && [ -d "$units_dir/rtl" ] \
+  && [ -e "$cache/lib/i386-linux-gnu/libc.so.6" ]; then
   if [ ! -x "$cache/bin/ppc386" ] || [ ! -x "$cache/bin/run386" ]; then
     finish "$ppc"
   else

@@ -1,0 +1,149 @@
+{ Measinit: start and end of a measured run.
+
+  Meascore's initialization calls StartMeasurement, its finalization
+  FinishMeasurement; both also run when the program ends by halt or by an
+  unhandled exception, because unit finalization runs then too. Meascore is
+  finalized after every unit that uses it, so the finalization sections of
+  the program's units are measured as well.
+
+  Start: read profile.ini and proflst.asc from the executable's directory,
+  start the core, calibrate. End: close what is still open, measure the
+  clock, and append the run to the result files (Measaux). In post-mortem
+  mode the end writes the trace instead, and an unhandled exception writes
+  it at once, naming the exception. }
+unit Measinit;
+
+{$mode delphi}
+
+interface
+
+procedure StartMeasurement;
+procedure FinishMeasurement;
+
+implementation
+
+uses SysUtils, Meascore, Meascalib, Measaux;
+
+var
+  Names: TMethodNames;
+  Stem: string;
+  PreviousExceptProc: TExceptProc = nil;
+  ExceptionNote: string = '';
+  Finished: Boolean = False;
+
+function RunData: TRunData;
+var
+  I: Integer;
+begin
+  Result.Run := 0;
+  Result.MHz := 0;
+  Result.Comment := FormatDateTime('yyyy-mm-dd hh:nn:ss', Now);
+  Result.Names := Names;
+  SetLength(Result.Stats, Length(Names));
+  for I := 0 to High(Names) do
+    Result.Stats[I] := ProfMethodStat(I);
+end;
+
+{ Adds the methods outside the list that were called (numbers from an older
+  or missing list) to the statistics. }
+procedure AddUnlisted(var D: TRunData);
+var
+  I, Last: Integer;
+  St: TMethodStat;
+begin
+  Last := High(D.Stats);
+  for I := Length(D.Stats) to CalibBase - 1 do
+  begin
+    St := ProfMethodStat(I);
+    if St.Calls > 0 then
+      Last := I;
+  end;
+  if Last >= Length(D.Stats) then
+  begin
+    I := Length(D.Stats);
+    SetLength(D.Stats, Last + 1);
+    for I := I to Last do
+      D.Stats[I] := ProfMethodStat(I);
+  end;
+end;
+
+function AnyCalls(const D: TRunData): Boolean;
+var
+  I: Integer;
+begin
+  for I := 0 to High(D.Stats) do
+    if D.Stats[I].Calls > 0 then
+      Exit(True);
+  Result := False;
+end;
+
+procedure WriteTraceNow;
+var
+  D: TRunData;
+begin
+  D := RunData;
+  WriteTrace(Stem + '.pmr', D, ExceptionNote);
+end;
+
+procedure TraceUnhandled(Obj: TObject; Addr: CodePointer; FrameCount: LongInt;
+  Frame: PCodePointer);
+begin
+  if Obj is Exception then
+    ExceptionNote := 'Unhandled exception ' + Obj.ClassName + ': ' + Exception(Obj).Message
+  else if Obj <> nil then
+    ExceptionNote := 'Unhandled exception ' + Obj.ClassName
+  else
+    ExceptionNote := 'Unhandled exception';
+  try
+    WriteTraceNow;
+  except
+    { the program is going down: report through the usual handler below }
+  end;
+  if Assigned(PreviousExceptProc) then
+    PreviousExceptProc(Obj, Addr, FrameCount, Frame);
+end;
+
+procedure StartMeasurement;
+var
+  Dir: string;
+begin
+  Stem := ResultStem;
+  Dir := ExtractFilePath(ExecutablePath);
+  LoadSettings(Dir + 'profile.ini', ProfSettings);
+  LoadMethodList(Dir + 'proflst.asc', Names, Activating);
+  StartClock;
+  CoreStart;
+  if ProfSettings.PostMortem then
+  begin
+    PreviousExceptProc := TExceptProc(ExceptProc);
+    ExceptProc := @TraceUnhandled;
+  end
+  else
+    Calibrate;
+end;
+
+procedure FinishMeasurement;
+var
+  D: TRunData;
+begin
+  if Finished then
+    Exit;
+  Finished := True;
+  CoreFinish;
+  D := RunData;
+  AddUnlisted(D);
+  if ProfSettings.PostMortem then
+  begin
+    WriteTrace(Stem + '.pmr', D, ExceptionNote);
+    { post-mortem statements time nothing: no run unless something was }
+    if not AnyCalls(D) then
+      Exit;
+  end;
+  D.MHz := MeasuredMHz;
+  D.Run := NextRunNumber(Stem + '.tx2');
+  if ProfSettings.AsciiExport then
+    WriteReport(Stem + '.rpt', D, ProfSettings);
+  WriteRun(Stem, D);
+end;
+
+end.

@@ -1,0 +1,346 @@
+#!/usr/bin/env bash
+# End-to-end tests of the measurement runtime: hand-instrumented programs
+# from tests/data/runtime are built with the 32-bit compiler and PROFILE,
+# run, and their result files checked.
+#
+# Usage: runtime_test.sh CASE WORKDIR
+#   CASE: compiler | calls | modes | threads | ending | postmortem | examples
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+data="$root/tests/data/runtime"
+case_name="$1"
+work="$2/$case_name"
+
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); }
+fail() { echo "FAIL [$case_name]: $*"; failed=$((failed + 1)); }
+check() { # check DESCRIPTION COMMAND...
+  local what="$1"
+  shift
+  if "$@"; then ok; else fail "$what"; fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+compiler() {
+  local out
+  out="$("$root/scripts/fetch-fpc386.sh")"
+  ppc="$(sed -n 1p <<<"$out")"
+  units="$(sed -n 2p <<<"$out")"
+  run386="$(dirname "$ppc")/run386"
+}
+
+# fresh_copy FIXTURE: the fixture's files in a clean work directory.
+fresh_copy() {
+  dir="$work/$1"
+  rm -rf "$dir"
+  mkdir -p "$dir/units"
+  cp "$data/$1"/* "$dir/"
+}
+
+# build PROGRAM [options]: compiles $dir/PROGRAM.dpr with PROFILE into $dir.
+build() {
+  local prog="$1"
+  shift
+  if ! "$ppc" -n -Mdelphi -Rintel -dPROFILE "$@" -Fu"$units/*" -Fu"$root/runtime" \
+    -FU"$dir/units" -FE"$dir" "$dir/$prog.dpr" >"$dir/build.log" 2>&1; then
+    cat "$dir/build.log"
+    fail "$prog does not build"
+    finish
+    exit 1
+  fi
+}
+
+# field RUN METHOD N: field N of the record of METHOD in run RUN ("" if none).
+field() {
+  awk -F';' -v r="$1" -v m="$2" -v n="$3" '$1 == r && $4 == m { print $n; exit }' "$txt"
+}
+
+# methods RUN: the method names recorded for run RUN, sorted, one line.
+methods() {
+  awk -F';' -v r="$1" '$1 == r { print $4 }' "$txt" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+# expect_calls RUN < table of "method calls" lines
+expect_calls() {
+  local run="$1" name calls got
+  while read -r name calls; do
+    [ -n "$name" ] || continue
+    got="$(field "$run" "$name" 6)"
+    check "run $run: $name called $calls times, recorded ${got:-never}" [ "$got" = "$calls" ]
+  done
+}
+
+# Holds for every record: the reader's minimum shape, own <= with callees
+# per call and in sum, and no sum with callees above the run's total.
+invariants() {
+  local run="$1" bad
+  bad="$(awk -F';' -v r="$1" '
+    $1 == r { n++; line[n] = $0; own[n] = $8; total += $8 }
+    END {
+      for (i = 1; i <= n; i++) {
+        k = split(line[i], f, ";")
+        if (k < 11 || length(line[i]) < 25) print "shape: " line[i]
+        if (f[7] + 0 > f[9] + 0 || f[8] + 0 > f[10] + 0) print "own above total: " line[i]
+        if (f[10] + 0 > total) print "above run total " total ": " line[i]
+        for (j = 6; j <= 10; j++) if (f[j] !~ /^[0-9]+$/) print "number: " line[i]
+      }
+      if (n == 0) print "no records"
+    }' "$txt")"
+  check "run $run invariants: $bad" [ -z "$bad" ]
+}
+
+# header_line RUN: the run header line of run RUN.
+header_line() {
+  awk -F';' -v r="$1" '$1 == r' "$stem.tx2"
+}
+
+check_header() {
+  local run="$1" line mhz comment
+  line="$(header_line "$run")"
+  mhz="$(cut -d';' -f2 <<<"$line")"
+  comment="$(cut -d';' -f3- <<<"$line")"
+  check "run $run header line present: '$line'" [ -n "$line" ]
+  check "run $run MHz positive: '$mhz'" [ "${mhz:-0}" -gt 0 ]
+  check "run $run comment not empty" [ -n "$comment" ]
+}
+
+case "$case_name" in
+compiler)
+  compiler
+  check "ppc386 runs" "$ppc" -iV
+  ;;
+
+calls)
+  compiler
+  fresh_copy calls
+  build calls
+  stem="$dir/calls"
+  txt="$stem.txt"
+  for run in 1 2; do
+    (cd "$dir" && "$run386" ./calls >"run$run.out")
+  done
+  check "program output unchanged" grep -qx 'sum=87 ticks=6 total=500500' "$dir/run1.out"
+  for run in 1 2; do
+    expect_calls "$run" <<'EOF'
+Tick 6
+Run(Inner) 3
+Run 1
+Spin 3
+Fib 177
+AsmAdd 5
+Raiser 3
+EarlyExit 4
+Blocky 2
+Blocky(Loop1) 2
+INITIALIZATION 1
+FINALIZATION 1
+EOF
+    invariants "$run"
+    check_header "$run"
+  done
+  check "class and plain routine names" grep -q '^1;Worker;TCounter;Run(Inner);' "$txt"
+  check "plain routine has class ---" grep -q '^1;Worker;---;Spin;' "$txt"
+  check "uncalled method not recorded" [ -z "$(field 1 Never 6)" ]
+  check "never-called file lists exactly Never" [ "$(cat "$stem.nev")" = 'Worker;---;Never' ]
+  check "runs numbered 1 and 2" [ "$(cut -d';' -f1 "$stem.tx2" | tr '\n' ' ')" = '1 2 ' ]
+  # A recursive method counts its outermost activation only: Fib calls
+  # nothing else, so its time with callees equals its own time.
+  check "recursion counted once" [ "$(field 1 Fib 8)" = "$(field 1 Fib 10)" ]
+  # Time with callees adds up along the call tree.
+  check "Run = own + Inner" [ "$(field 1 Run 10)" -eq $(($(field 1 Run 8) + $(field 1 'Run(Inner)' 10))) ]
+  check "Inner = own + Tick" [ "$(field 1 'Run(Inner)' 10)" -eq $(($(field 1 'Run(Inner)' 8) + $(field 1 Tick 10))) ]
+  check "Blocky = own + Loop1" [ "$(field 1 Blocky 10)" -eq $(($(field 1 Blocky 8) + $(field 1 'Blocky(Loop1)' 10))) ]
+  # Spin runs at least 2,000,000 cycles per call: compensation must not eat
+  # into the method's own time.
+  check "Spin own time per call >= 99% of its cycles ($(field 1 Spin 7))" \
+    [ "$(field 1 Spin 7)" -ge 1980000 ]
+  check "ASCII report has summary and details" grep -q '^Details' "$stem.rpt"
+  check "ASCII report names the costliest method" grep -q '1\. .* %  Worker-Spin$' "$stem.rpt"
+  check "no line of the result file is empty" [ "$(grep -c '^$' "$txt")" -eq 0 ]
+  # The viewer core reads both runs and the never-called file.
+  if [ -n "${TICKMETER:-}" ]; then
+    for run in 1 2; do
+      if (cd "$dir" && "$TICKMETER" view calls.txt --run "$run" --cycles >"view$run.out" 2>&1); then
+        ok
+      else
+        fail "tickmeter view of run $run: $(cat "$dir/view$run.out")"
+      fi
+      check "viewer shows run $run's Spin" grep -q "^$run	Worker	---	Spin	" "$dir/view$run.out"
+      check "viewer finds no file error" [ "$(grep -c 'Error' "$dir/view$run.out")" -eq 0 ]
+    done
+    (cd "$dir" && "$TICKMETER" view calls.txt --page never >view-never.out 2>&1) || true
+    check "viewer lists the never-called method" grep -q '^Worker	---	Never$' "$dir/view-never.out"
+  fi
+  ;;
+
+modes)
+  compiler
+  fresh_copy modes
+  build modes
+  stem="$dir/modes"
+  txt="$stem.txt"
+  run=0
+  # AUTOSTART, then the steps measured: 1 from the start, 2 from the
+  # activating method (+ in proflst.asc), 0 only after ProfActivate; every
+  # mode stops at ProfDeactivate.
+  while read -r autostart expected; do
+    printf '[PROFILER]\nAUTOSTART=%s\nTHREADS=0\n' "$autostart" >"$dir/profile.ini"
+    (cd "$dir" && "$run386" ./modes >/dev/null)
+    run=$((run + 1))
+    check "AUTOSTART=$autostart measures '$expected', got '$(methods $run)'" \
+      [ "$(methods $run)" = "$expected" ]
+  done <<'EOF'
+1 After Before Between Trigger
+2 After Between Trigger
+0 Between
+EOF
+  check "never-called file after AUTOSTART=0" \
+    [ "$(sort "$stem.nev" | tr '\n' ' ')" = 'Steps;---;After Steps;---;Before Steps;---;Late Steps;---;Trigger ' ]
+  # Without profile.ini the run starts measuring at once; without
+  # proflst.asc the methods are named by number.
+  rm "$dir/profile.ini" "$dir/proflst.asc"
+  (cd "$dir" && "$run386" ./modes >/dev/null)
+  check "defaults without profile.ini and proflst.asc, got '$(methods 4)'" \
+    [ "$(methods 4)" = 'Method0 Method1 Method2 Method3' ]
+  check "unlisted methods under unit UNKNOWN" grep -q '^4;UNKNOWN;---;Method0;' "$txt"
+  invariants 4
+  check "run header keeps counting" [ "$(cut -d';' -f1 "$stem.tx2" | tr '\n' ' ')" = '1 2 3 4 ' ]
+  ;;
+
+threads)
+  compiler
+  fresh_copy threads
+  build threads
+  stem="$dir/threads"
+  txt="$stem.txt"
+  run=0
+  # THREADS MAINTHREADONLY, then calls of Work and Batch: 3 workers and the
+  # main thread each run one batch of 200. Without THREADS only the main
+  # thread is measured, which keeps the single call stack consistent.
+  while read -r threads mainonly work batch; do
+    printf '[PROFILER]\nAUTOSTART=1\nTHREADS=%s\nMAINTHREADONLY=%s\n' "$threads" "$mainonly" >"$dir/profile.ini"
+    (cd "$dir" && "$run386" ./threads >"$dir/out$run")
+    run=$((run + 1))
+    check "program result with THREADS=$threads" grep -qx 'sum=40000' "$dir/out$((run - 1))"
+    expect_calls "$run" <<EOF
+Work $work
+Batch $batch
+EOF
+    invariants "$run"
+  done <<'EOF'
+1 0 800 4
+1 1 200 1
+0 0 200 1
+EOF
+  check "worker threads' Execute recorded with THREADS=1" [ "$(field 1 Execute 6)" = 3 ]
+  # Each thread has its own call stack: time with callees still adds up
+  # exactly when four threads run Batch and Work at once.
+  check "Batch = own + Work across threads" \
+    [ "$(field 1 Batch 10)" -eq $(($(field 1 Batch 8) + $(field 1 Work 10))) ]
+  check "Execute = own + three of the four batches at most" \
+    [ "$(field 1 Execute 10)" -le $(($(field 1 Execute 8) + $(field 1 Batch 10))) ]
+  ;;
+
+ending)
+  compiler
+  fresh_copy ending
+  build ending
+  stem="$dir/ending"
+  txt="$stem.txt"
+  # halt inside Inner: the open methods are closed at the end, the run is
+  # written and the exit code kept.
+  set +e
+  (cd "$dir" && "$run386" ./ending halt >/dev/null 2>&1)
+  code=$?
+  (cd "$dir" && "$run386" ./ending raise >/dev/null 2>&1)
+  code2=$?
+  set -e
+  check "halt code kept ($code)" [ "$code" -eq 3 ]
+  check "unhandled exception still fails the program ($code2)" [ "$code2" -ne 0 ]
+  for run in 1 2; do
+    expect_calls "$run" <<'EOF'
+Outer 1
+Inner 1
+EOF
+    invariants "$run"
+    check_header "$run"
+  done
+  check "Outer includes Inner after halt" [ "$(field 1 Outer 10)" -ge "$(field 1 Inner 10)" ]
+  ;;
+
+postmortem)
+  # events: kind and method (or exception class) of each trace line
+  events() {
+    grep -E '^ +[0-9]+  ' "$stem.pmr" | awk '{print $2, $NF}' | tr '\n' ' '
+  }
+  compiler
+  fresh_copy postmortem
+  build postmortem
+  stem="$dir/postmortem"
+  (cd "$dir" && "$run386" ./postmortem >"$dir/out1" 2>&1)
+  check "handled exception still reaches the program's handler" grep -qx 'caught bad number' "$dir/out1"
+  check "program goes on after it" grep -qx 'finished' "$dir/out1"
+  check "trace written" [ -f "$stem.pmr" ]
+  check "trace of the handled exception: '$(events)'" [ "$(events)" = \
+    'enter Review-Top enter Review-Middle enter Review-Fails exception EConvertError exit Review-Fails exception EConvertError exit Review-Middle exit Review-Top ' ]
+  check "no timing results in post-mortem mode" [ ! -e "$stem.txt" ]
+  set +e
+  (cd "$dir" && "$run386" ./postmortem crash >"$dir/out2" 2>&1)
+  code=$?
+  set -e
+  check "unhandled exception ends the program ($code)" [ "$code" -ne 0 ]
+  check "trace names the unhandled exception" grep -q '^Unhandled exception EConvertError: bad number' "$stem.pmr"
+  check "exception followed out of every method: '$(events)'" [ "$(events)" = \
+    'enter Review-Top enter Review-Middle enter Review-Fails exception EConvertError exit Review-Fails exception EConvertError exit Review-Middle exception EConvertError exit Review-Top ' ]
+  # halt skips the exit statements: the trace shows what was still running.
+  set +e
+  (cd "$dir" && "$run386" ./postmortem halt >"$dir/out3" 2>&1)
+  code=$?
+  set -e
+  check "halt code kept ($code)" [ "$code" -eq 4 ]
+  check "methods still running at halt, outermost first" \
+    [ "$(sed -n '/^Still running/,$p' "$stem.pmr" | awk 'NR > 1 {print $1}' | tr '\n' ' ')" = \
+    'Review-Top Review-Middle Review-Fails ' ]
+  ;;
+
+examples)
+  # The examples are ordinary programs: the host's x86_64 compiler builds
+  # them without PROFILE, and so does the 32-bit one.
+  compiler
+  for ex in PROFILE-ME DONT-PROFILE; do
+    dir="$work/$ex"
+    rm -rf "$dir"
+    mkdir -p "$dir/units"
+    cp "$root/examples/$ex"/* "$dir/"
+    prog="$(basename "$dir"/*.dpr .dpr)"
+    if fpc -Mdelphi -FU"$dir/units" -FE"$dir" "$dir/$prog.dpr" >"$dir/build.log" 2>&1; then
+      ok
+      check "$ex runs" "$dir/$prog" --quick
+    else
+      cat "$dir/build.log"
+      fail "$ex does not build with fpc -Mdelphi"
+    fi
+    rm -rf "$dir/units" && mkdir -p "$dir/units"
+    if "$ppc" -n -Mdelphi -Rintel -Fu"$units/*" -FU"$dir/units" -o"$dir/${prog}32" \
+      "$dir/$prog.dpr" >"$dir/build32.log" 2>&1; then
+      ok
+    else
+      cat "$dir/build32.log"
+      fail "$ex does not build with ppc386"
+    fi
+  done
+  ;;
+
+*)
+  echo "unknown case $case_name"
+  exit 2
+  ;;
+esac
+
+finish
