@@ -51,9 +51,9 @@ struct LogCollector : EngineObserver {
     }
 };
 
-FileKind kindOf(const fs::path &file)
+FileKind kindOf(const std::string &name)
 {
-    const std::string ext = file.extension().string();
+    const std::string ext = fs::path(name).extension().string();
     if (ext == ".dpr")
         return FileKind::ProjectFile;
     if (ext == ".inc")
@@ -86,13 +86,18 @@ class GoldenCase : public ::testing::TestWithParam<std::string>
 {
 };
 
-TEST_P(GoldenCase, MatchesExpectedFiles)
-{
-    const fs::path dir = fs::path(TICKMETER_TEST_DATA) / "engine" / GetParam();
-    auto settings = readSettings(dir / "case.txt");
-    auto flag = [&settings](const char *key) { return settings[key] == "1"; };
+struct CaseRun {
+    std::map<std::string, std::string> outputs; // file name -> text written
+    std::map<std::string, int> results;
+    std::string list;
+    std::string log;
+};
 
-    InstrumentRequest request;
+// Run one case's files, in name order, as one run; `sources` maps file names to texts.
+CaseRun runCase(std::map<std::string, std::string> &settings,
+                const std::map<std::string, std::string> &sources, InstrumentRequest &request)
+{
+    auto flag = [&settings](const char *key) { return settings[key] == "1"; };
     const std::string mode = settings["mode"];
     request.mode = mode == "clean" ? RunMode::Clean
                    : mode == "postmortem" ? RunMode::PostMortem
@@ -113,17 +118,9 @@ TEST_P(GoldenCase, MatchesExpectedFiles)
     MethodListWriter list(&sink);
     list.BeginRun();
     LogCollector log;
-
-    std::vector<fs::path> inputs;
-    for (const auto &entry : fs::directory_iterator(dir / "in"))
-        inputs.push_back(entry.path());
-    std::sort(inputs.begin(), inputs.end());
-    ASSERT_FALSE(inputs.empty());
-
-    for (const fs::path &input : inputs) {
-        const std::string name = input.filename().string();
-        const std::string source = readFile(input);
-        request.kind = kindOf(input);
+    CaseRun out;
+    for (const auto &[name, source] : sources) {
+        request.kind = kindOf(name);
         request.unitName = name.substr(0, name.find('.'));
         StringChannels channels(source);
         int result = InstrumentSource(channels, request, run, list, &log);
@@ -134,19 +131,45 @@ TEST_P(GoldenCase, MatchesExpectedFiles)
             result = InstrumentSource(again, request, run, list, &log);
             output = again.result();
         }
-        EXPECT_EQ(result, 0) << name;
-        EXPECT_EQ(output, readFile(dir / "expected" / name)) << name;
+        out.outputs[name] = output;
+        out.results[name] = result;
+    }
+    out.list = sink.text();
+    out.log = log.text;
+    return out;
+}
 
+TEST_P(GoldenCase, MatchesExpectedFiles)
+{
+    const fs::path dir = fs::path(TICKMETER_TEST_DATA) / "engine" / GetParam();
+    auto settings = readSettings(dir / "case.txt");
+    std::map<std::string, std::string> sources;
+    for (const auto &entry : fs::directory_iterator(dir / "in"))
+        sources[entry.path().filename().string()] = readFile(entry.path());
+    ASSERT_FALSE(sources.empty());
+
+    InstrumentRequest request;
+    const CaseRun first = runCase(settings, sources, request);
+    for (const auto &[name, source] : sources) {
+        const std::string &output = first.outputs.at(name);
+        EXPECT_EQ(first.results.at(name), 0) << name;
+        EXPECT_EQ(output, readFile(dir / "expected" / name)) << name;
         // Whatever the engine did, cleaning takes it out again.
         if (request.mode != RunMode::Clean) {
             EXPECT_EQ(withoutBlanks(cleanText(output)), withoutBlanks(cleanText(source))) << name;
         }
     }
     if (request.mode != RunMode::Clean) {
-        EXPECT_EQ(sink.text(), readFile(dir / "expected" / "proflst.asc"));
+        EXPECT_EQ(first.list, readFile(dir / "expected" / "proflst.asc"));
     }
     const fs::path logFile = dir / "expected" / "log.txt";
-    EXPECT_EQ(log.text, fs::exists(logFile) ? readFile(logFile) : std::string());
+    EXPECT_EQ(first.log, fs::exists(logFile) ? readFile(logFile) : std::string());
+
+    // Running the case again over its own output changes nothing: the same
+    // files, the same numbers, the same method list.
+    const CaseRun second = runCase(settings, first.outputs, request);
+    EXPECT_EQ(second.outputs, first.outputs);
+    EXPECT_EQ(second.list, first.list);
 }
 
 std::vector<std::string> caseNames()

@@ -1,0 +1,9 @@
+unit U;
+interface
+uses A;
+implementation
+{$O+}
+procedure P;
+begin
+end;
+end.

@@ -1,0 +1,6 @@
+unit V;
+{$OPTIMIZATION ON}
+interface
+uses A;
+implementation
+end.

@@ -1,0 +1,10 @@
+library MyLib;
+
+uses
+  SysUtils;
+
+exports X;
+
+begin
+  Application.Run;
+end.

@@ -1,0 +1,8 @@
+unit U;
+interface
+implementation
+procedure TForm1.
+  Button1Click;
+begin
+end;
+end.
