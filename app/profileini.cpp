@@ -89,7 +89,8 @@ int WriteRunMeasureSettings(Settings &settings, const std::string &workDir, int 
 std::string ProjectMeasureFile(const std::string &projectPath)
 {
     const std::size_t slash = projectPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : projectPath.substr(0, slash + 1);
+    const std::string dir =
+        slash == std::string::npos ? std::string() : projectPath.substr(0, slash + 1);
     return dir + MeasureFileName;
 }
 
@@ -129,8 +130,9 @@ int StoreDeactivate(Settings &settings, const std::string &projectPath, bool che
 
 int StoreAsciiExport(Settings &settings, const std::string &projectPath, bool checked)
 {
-    return storeKeys(settings, projectPath,
-                     {{"ASCIIEXPORT", flag(checked)}, {"SUMMARY", flag(checked)}, {"DETAILS", flag(checked)}});
+    return storeKeys(
+        settings, projectPath,
+        {{"ASCIIEXPORT", flag(checked)}, {"SUMMARY", flag(checked)}, {"DETAILS", flag(checked)}});
 }
 
 int StoreCycles(Settings &settings, const std::string &projectPath, bool checked)

@@ -12,9 +12,9 @@ inline constexpr const char *MeasureFileName = "profile.ini";
 
 // How measurement is switched on in the measured program (AUTOSTART).
 enum ActivationMode : int {
-    ActivateByApi = 0,     // "By API-call and online operation window"
-    ActivateAtStart = 1,   // "At program start and by online operation window"
-    ActivateByMethod = 2,  // "By entering a selected method"
+    ActivateByApi = 0,    // "By API-call and online operation window"
+    ActivateAtStart = 1,  // "At program start and by online operation window"
+    ActivateByMethod = 2, // "By entering a selected method"
 };
 
 // The window's options that reach profile.ini at the end of a run.
@@ -28,7 +28,7 @@ struct MeasureOptions
     bool cycles = false;         // "Output in CPU-Cycles instead of µs"
     bool onTop = false;          // "Online op on top"
     int activation = ActivateAtStart;
-    bool pmThreads = false;      // "Code contains threads" (post-mortem runs)
+    bool pmThreads = false; // "Code contains threads" (post-mortem runs)
 };
 
 // Write profile.ini into `workDir` (ending in "/") at the end of an

@@ -63,10 +63,12 @@ std::string UserHomeDirectory()
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    struct passwd entry {};
+    struct passwd entry
+    {
+    };
     struct passwd *result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result
-        || !result->pw_dir)
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result ||
+        !result->pw_dir)
         return {};
     return result->pw_dir;
 }
@@ -80,8 +82,8 @@ std::string ExpandDirectoryMacros(const std::string &text, const std::string &ky
     static const std::string bare = "$HOME";
     for (std::size_t pos = out.find(bare); pos != std::string::npos; pos = out.find(bare, pos)) {
         const std::size_t after = pos + bare.size();
-        if (after < out.size()
-            && (std::isalnum(static_cast<unsigned char>(out[after])) || out[after] == '_')) {
+        if (after < out.size() &&
+            (std::isalnum(static_cast<unsigned char>(out[after])) || out[after] == '_')) {
             pos = after;
             continue;
         }
@@ -223,7 +225,8 @@ void RefreshProject(ProjectState &state, Settings &settings)
         state.Suchpfad = p;
     }
 
-    std::string od = ExpandDirectoryMacros(settings.ReadOptionText("OutPutDir", ""), state.KylixDir, home);
+    std::string od =
+        ExpandDirectoryMacros(settings.ReadOptionText("OutPutDir", ""), state.KylixDir, home);
     if (od.empty()) {
         od = projectDir;
     } else {

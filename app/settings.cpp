@@ -49,7 +49,8 @@ int Settings::WriteMeasureText(const std::string &key, const std::string &value)
 
 std::string Settings::ReadOptionText(const std::string &key, const std::string &defaultText) const
 {
-    return IniFile(m_optionFile).readText(DirectoriesSection, key, defaultText, KeyMatch::IgnoreCase);
+    return IniFile(m_optionFile)
+        .readText(DirectoriesSection, key, defaultText, KeyMatch::IgnoreCase);
 }
 
 int Settings::ReadOptionInt(const std::string &section, const std::string &key,

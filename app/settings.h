@@ -48,7 +48,10 @@ public:
     // when missing. A directory given with SetKylixDirOverride (the command
     // line's choice) takes its place.
     std::string GetKylixDir() const;
-    void SetKylixDirOverride(std::optional<std::string> dir) { m_kylixDirOverride = std::move(dir); }
+    void SetKylixDirOverride(std::optional<std::string> dir)
+    {
+        m_kylixDirOverride = std::move(dir);
+    }
 
 private:
     std::string m_configFile;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -97,7 +98,8 @@ IniDocument IniDocument::parse(const std::string &text)
         const std::size_t eq = line.find('=');
         if (!current || eq == std::string::npos)
             continue;
-        current->entries.push_back(Entry{trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1))});
+        current->entries.push_back(
+            Entry{trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1))});
     }
     return doc;
 }
@@ -141,8 +143,8 @@ bool IniDocument::hasSection(const std::string &section) const
     return findSection(section) != nullptr;
 }
 
-const IniDocument::Entry *IniDocument::findEntry(const std::string &section,
-                                                const std::string &key, KeyMatch match) const
+const IniDocument::Entry *IniDocument::findEntry(const std::string &section, const std::string &key,
+                                                 KeyMatch match) const
 {
     const Section *s = findSection(section);
     if (!s)
@@ -198,14 +200,13 @@ bool IniDocument::deleteKey(const std::string &section, const std::string &key)
     return removed > 0;
 }
 
-IniFile::IniFile(std::string path)
-    : m_path(std::move(path))
-{
-}
+IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
 
 bool IniFile::exists() const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -216,7 +217,9 @@ int IniFile::load(IniDocument &doc) const
     if (!in) {
         // A file that is not there reads as empty; one that is there but
         // cannot be opened is an error, so that a write does not replace it.
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(m_path.c_str(), &st) != 0 && errno == ENOENT)
             return IniOk;
         return IniReadFailed;
@@ -240,9 +243,17 @@ int IniFile::save(const IniDocument &doc) const
         std::free(real);
     }
     // The temporary file lives beside the target so that the rename stays on
-    // one file system and replaces the old file in one step.
-    std::string tmpl = target + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
+    // one file system and replaces the old file in one step. It is created
+    // with the usual permissions (less the umask); a file it replaces hands
+    // on its own permissions and owner.
+    std::string tmp;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        tmp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         return IniWriteFailed;
     bool ok = true;
@@ -256,27 +267,26 @@ int IniFile::save(const IniDocument &doc) const
         }
         done += static_cast<std::size_t>(n);
     }
-    // Keep the permissions of the file being replaced; a new file gets the
-    // usual ones instead of mkstemp's owner-only mode.
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    struct stat st
+    {
+    };
+    if (ok && ::stat(target.c_str(), &st) == 0) {
+        if (::fchmod(fd, st.st_mode & 07777) != 0)
+            ok = false;
+        // Only a privileged writer can hand the file back to another owner;
+        // otherwise it stays the writer's, which is no failure.
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        }
     }
-    if (ok && ::fchmod(fd, mode) != 0)
-        ok = false;
     if (ok && ::fsync(fd) != 0)
         ok = false;
     if (::close(fd) != 0)
         ok = false;
-    if (ok && std::rename(tmpl.c_str(), target.c_str()) != 0)
+    if (ok && std::rename(tmp.c_str(), target.c_str()) != 0)
         ok = false;
     if (!ok) {
-        std::remove(tmpl.c_str());
+        std::remove(tmp.c_str());
         return IniWriteFailed;
     }
     return IniOk;

@@ -73,7 +73,8 @@ public:
 private:
     Section *findSection(const std::string &name);
     const Section *findSection(const std::string &name) const;
-    const Entry *findEntry(const std::string &section, const std::string &key, KeyMatch match) const;
+    const Entry *findEntry(const std::string &section, const std::string &key,
+                           KeyMatch match) const;
 
     std::vector<Section> m_sections;
 };

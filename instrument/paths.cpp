@@ -131,7 +131,9 @@ int ResolvePathList(std::string &text, const std::string &projectDir)
 
 bool DirectoryExists(const std::string &dir)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat((dir + "/.").c_str(), &st) == 0;
 }
 

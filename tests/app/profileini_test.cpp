@@ -25,10 +25,10 @@ TEST(ProfileIni, RunsWriteTheirKeysInOrder)
     ASSERT_EQ(WriteRunMeasureSettings(settings, work, 0, options), 0);
     EXPECT_EQ(settings.MeasureFile(), work + "profile.ini");
     EXPECT_EQ(readFile(work + "profile.ini"), "[PROFILER]\n"
-                                             "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=0\nINHERITED=0\n"
-                                             "AUTOSTART=2\nTHREADS=1\nMAINTHREADONLY=1\n"
-                                             "DEACTIVATE=0\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=1\n"
-                                             "CYCLES=1\nONTOP=0\n\n");
+                                              "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=0\nINHERITED=0\n"
+                                              "AUTOSTART=2\nTHREADS=1\nMAINTHREADONLY=1\n"
+                                              "DEACTIVATE=0\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=1\n"
+                                              "CYCLES=1\nONTOP=0\n\n");
 
     // The runtime stored a window position; a post-mortem run keeps it and
     // leaves the profile-only keys as they are.
@@ -38,10 +38,10 @@ TEST(ProfileIni, RunsWriteTheirKeysInOrder)
     options.deactivate = true;
     ASSERT_EQ(WriteRunMeasureSettings(settings, work, 2, options), 0);
     EXPECT_EQ(readFile(work + "profile.ini"), "[PROFILER]\n"
-                                             "SCREEN-X=640\nSCREEN-Y=-1\nPMR=1\nINHERITED=0\n"
-                                             "AUTOSTART=0\nTHREADS=0\nMAINTHREADONLY=1\n"
-                                             "DEACTIVATE=0\nASCIIEXPORT=1\nSUMMARY=0\nDETAILS=0\n"
-                                             "CYCLES=1\nONTOP=0\n\n");
+                                              "SCREEN-X=640\nSCREEN-Y=-1\nPMR=1\nINHERITED=0\n"
+                                              "AUTOSTART=0\nTHREADS=0\nMAINTHREADONLY=1\n"
+                                              "DEACTIVATE=0\nASCIIEXPORT=1\nSUMMARY=0\nDETAILS=0\n"
+                                              "CYCLES=1\nONTOP=0\n\n");
 }
 
 TEST(ProfileIni, PostMortemRunCreatesItsOwnOrder)
@@ -52,9 +52,9 @@ TEST(ProfileIni, PostMortemRunCreatesItsOwnOrder)
     options.pmThreads = true;
     ASSERT_EQ(WriteRunMeasureSettings(settings, dir.path() + "/", 2, options), 0);
     EXPECT_EQ(readFile(dir / "profile.ini"), "[PROFILER]\n"
-                                            "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=1\nTHREADS=1\n"
-                                            "INHERITED=0\nAUTOSTART=0\nSUMMARY=0\nDETAILS=0\n"
-                                            "DEACTIVATE=0\n\n");
+                                             "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=1\nTHREADS=1\n"
+                                             "INHERITED=0\nAUTOSTART=0\nSUMMARY=0\nDETAILS=0\n"
+                                             "DEACTIVATE=0\n\n");
 }
 
 TEST(ProfileIni, DependentBoxesOnlyCountWithTheirParent)
@@ -113,15 +113,16 @@ TEST(ProfileIni, ClicksWriteOnlyAnExistingFile)
     EXPECT_EQ(StoreExclude(settings, project, "/x"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "prj/profile.ini"));
 
-    writeFile(dir / "prj/profile.ini", "[PROFILER]\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=1\nCYCLES=1\n");
+    writeFile(dir / "prj/profile.ini",
+              "[PROFILER]\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=1\nCYCLES=1\n");
     EXPECT_EQ(StoreAsciiExport(settings, project, false), 0);
     EXPECT_EQ(StoreActivationMode(settings, project, ActivateByMethod), 0);
     EXPECT_EQ(StoreInherited(settings, project, true), 0);
     EXPECT_EQ(StoreExclude(settings, project, "/x:/y"), 0);
     // CYCLES keeps its value until its own box is clicked.
     EXPECT_EQ(readFile(dir / "prj/profile.ini"), "[PROFILER]\nASCIIEXPORT=0\nSUMMARY=0\nDETAILS=0\n"
-                                                "CYCLES=1\nAUTOSTART=2\nINHERITED=1\n"
-                                                "EXCLUDE=/x:/y\n\n");
+                                                 "CYCLES=1\nAUTOSTART=2\nINHERITED=1\n"
+                                                 "EXCLUDE=/x:/y\n\n");
     EXPECT_EQ(StoreCycles(settings, project, false), 0);
     EXPECT_EQ(StoreOnTop(settings, project, true), 0);
     EXPECT_EQ(StoreDeactivate(settings, project, true), 0);

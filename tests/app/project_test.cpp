@@ -165,7 +165,8 @@ TEST(Project, Warnings)
     } rows[] = {
         {"[Compiler]\nA=8\n[Directories]\nConditionals=DEBUG\n", true},
         {"[Compiler]\nA=8\n[Directories]\nConditionals=profile\n", false},
-        {"[Compiler]\nA=8\n[Directories]\nConditionals=NOPROFILE\n", false}, // a plain substring test
+        {"[Compiler]\nA=8\n[Directories]\nConditionals=NOPROFILE\n",
+         false}, // a plain substring test
     };
     for (const Row &r : rows) {
         Fixture f(r.kof);
@@ -273,10 +274,8 @@ TEST(Project, DirectoryMacros)
     {
         const char *in, *out;
     } rows[] = {
-        {"$(HOME)/bin", "/home/u/bin"},
-        {"$HOME/bin:$(DELPHI)/x", "/home/u/bin:/k/x"},
-        {"$HOME", "/home/u"},
-        {"$HOMEPAGE/x", "$HOMEPAGE/x"},
+        {"$(HOME)/bin", "/home/u/bin"}, {"$HOME/bin:$(DELPHI)/x", "/home/u/bin:/k/x"},
+        {"$HOME", "/home/u"},           {"$HOMEPAGE/x", "$HOMEPAGE/x"},
         {"/plain", "/plain"},
     };
     for (const Row &r : rows)

@@ -14,7 +14,8 @@ class TempDir
 public:
     TempDir()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tickmeter-app-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "tickmeter-app-XXXXXX").string();
         m_path = ::mkdtemp(tmpl.data());
     }
     ~TempDir() { std::filesystem::remove_all(m_path); }

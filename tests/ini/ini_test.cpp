@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using tickmeter::IniDocument;
@@ -83,7 +85,8 @@ TEST(IniParse, KeysWithoutRegardToCaseWhenAsked)
                                                "SearchPath=/exact\n[Compiler]\nA=8\n");
     EXPECT_EQ(doc.readText("Directories", "OutPutDir", "", KeyMatch::IgnoreCase), "/out");
     EXPECT_EQ(doc.readText("Directories", "OutPutDir", "none"), "none");
-    EXPECT_EQ(doc.readText("Directories", "outputdir", "", KeyMatch::IgnoreCase), "/out"); // the first of any case
+    EXPECT_EQ(doc.readText("Directories", "outputdir", "", KeyMatch::IgnoreCase),
+              "/out"); // the first of any case
     EXPECT_EQ(doc.readInt("Compiler", "a", 9, KeyMatch::IgnoreCase), 8);
     EXPECT_EQ(doc.readText("directories", "SearchPath", "none", KeyMatch::IgnoreCase), "none");
 }
@@ -95,10 +98,21 @@ TEST(IniParse, IntegerValues)
         const char *text;
         std::optional<int> value;
     } rows[] = {
-        {"0", 0},          {"42", 42},         {"-1", -1},           {"+7", 7},
-        {"0x1", 1},        {"0X1f", 31},       {"0x7FFFFFFF", 2147483647},
-        {"yes", {}},       {"", {}},           {"12abc", {}},        {"0x", {}},
-        {"0x-1", {}},      {"+-1", {}},        {"1 2", {}},          {"99999999999", {}},
+        {"0", 0},
+        {"42", 42},
+        {"-1", -1},
+        {"+7", 7},
+        {"0x1", 1},
+        {"0X1f", 31},
+        {"0x7FFFFFFF", 2147483647},
+        {"yes", {}},
+        {"", {}},
+        {"12abc", {}},
+        {"0x", {}},
+        {"0x-1", {}},
+        {"+-1", {}},
+        {"1 2", {}},
+        {"99999999999", {}},
         {"0x100000000", {}},
     };
     for (const Row &r : rows)
@@ -124,9 +138,9 @@ TEST(IniWrite, ReplacesInPlaceAppendsNewAndRewritesLayout)
                                          "[A]\n"
                                          "w=4\n");
     EXPECT_EQ(doc.readText("A", "w", ""), "4"); // a section named twice continues the first
-    doc.writeText("A", "x", "one"); // first occurrence replaced in place
-    doc.writeText("A", "new", "5"); // appended at the end of its section
-    doc.writeText("C", "k", " v ");  // new section at the end; the value is written as given
+    doc.writeText("A", "x", "one");             // first occurrence replaced in place
+    doc.writeText("A", "new", "5");             // appended at the end of its section
+    doc.writeText("C", "k", " v "); // new section at the end; the value is written as given
     EXPECT_EQ(doc.serialize(), "[A]\n"
                                "x=one\n"
                                "y=2\n"
@@ -187,9 +201,33 @@ TEST(IniFile, WriteReplacesTheFileWholeAndLeavesNoTemporary)
 
     // Through a link, the file it names is rewritten and the link stays.
     fs::create_symlink(p, dir / "link.ini");
-    ASSERT_EQ(IniFile((dir / "link.ini").string()).writeText("S", "k", "via link"), tickmeter::IniOk);
+    ASSERT_EQ(IniFile((dir / "link.ini").string()).writeText("S", "k", "via link"),
+              tickmeter::IniOk);
     EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
     EXPECT_EQ(slurp(p), "[S]\nk=via link\n\n");
+}
+
+TEST(IniFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirOwner)
+{
+    TempDir dir;
+    const mode_t old = ::umask(027);
+    ASSERT_EQ(IniFile((dir / "new.ini").string()).writeText("S", "k", "v"), tickmeter::IniOk);
+    ::umask(old);
+    EXPECT_EQ(fs::status(dir / "new.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a file to another owner needs privileges";
+    const fs::path p = dir / "users.ini";
+    spit(p, "[S]\nk=v\n");
+    ASSERT_EQ(::chown(p.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(IniFile(p.string()).writeText("S", "k", "w"), tickmeter::IniOk);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
 }
 
 TEST(IniFile, FailedWritesAreReportedAndChangeNothing)

@@ -15,11 +15,11 @@ TEST(Paths, NormalizePathList)
         const char *in, *out;
     } rows[] = {
         {" :/a/:/b//: ", "/a:/b"},
-        {"::/a", "/a"},           // leading colons go
-        {"/a;;;;b", "/a;b"},      // ";;" shrinks until none is left
-        {"/a::/b", "/a::/b"},     // an empty entry inside the list stays
-        {"/a///", "/a"},          // every trailing "/"
-        {"/a// :", "/a// "},      // blanks are trimmed before the colons, not after
+        {"::/a", "/a"},       // leading colons go
+        {"/a;;;;b", "/a;b"},  // ";;" shrinks until none is left
+        {"/a::/b", "/a::/b"}, // an empty entry inside the list stays
+        {"/a///", "/a"},      // every trailing "/"
+        {"/a// :", "/a// "},  // blanks are trimmed before the colons, not after
         {"/", ""},
         {"", ""},
         {"   ", ""},
@@ -48,9 +48,9 @@ TEST(Paths, ResolvePath)
         {"/home/u/prj", "/a/v1../b", "/a/v1../b"}, // the same for "../"
         {"/home/u/prj", "lib", "/home/u/prj/lib"}, // plain relative names live in the project
         {"/home/u/prj", "lib/../inc/", "/home/u/prj/inc/"},
-        {"prj", "../x", "prj/x"},                  // a project directory without any "/"
+        {"prj", "../x", "prj/x"}, // a project directory without any "/"
         {"/home/u/prj", "", ""},
-        {"", "lib", "lib"},                        // no project directory: nothing to join
+        {"", "lib", "lib"}, // no project directory: nothing to join
     };
     for (const Row &r : rows) {
         std::string path = r.in;
