@@ -1,0 +1,302 @@
+// Behaviour of the file engine that the golden cases do not show on their own:
+// the exact inserted texts, the helpers that place them, and how the engine
+// copes with input it cannot follow.
+
+#include "instrument/instrumenter.h"
+#include "instrument/insertion.h"
+#include "instrument/usesstep.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tickmeter;
+
+namespace {
+
+struct Outcome {
+    int result = 0;
+    std::string text;
+    std::string list;
+    int counter = 0;
+};
+
+Outcome run(const std::string &source, FileKind kind = FileKind::Unit, RunMode mode = RunMode::Profile,
+            EngineOptions options = {true, true, true, false})
+{
+    InstrumentRequest request;
+    request.mode = mode;
+    request.kind = kind;
+    request.unitName = "Inc";
+    request.options = options;
+    InstrumentRunState state;
+    StringListSink sink;
+    MethodListWriter list(&sink);
+    StringChannels channels(source);
+    Outcome out;
+    out.result = InstrumentSource(channels, request, state, list, nullptr);
+    out.text = channels.result();
+    out.list = sink.text();
+    out.counter = state.methodCounter;
+    return out;
+}
+
+std::string clean(const std::string &text)
+{
+    return run(text, FileKind::Unit, RunMode::Clean).text;
+}
+
+int count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+TEST(InsertedTexts, EntryAndExitLinesForMethodSeven)
+{
+    EXPECT_EQ(EntryLine(RunMode::Profile, 7, true, false),
+              "{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,7; mov eax,self; "
+              "call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; {$ENDIF}");
+    EXPECT_EQ(ExitLine(RunMode::Profile, 7, false),
+              "{$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,7; call Meascore.ProfExit; mov ecx,eax; "
+              "DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}");
+    EXPECT_EQ(EntryLine(RunMode::Profile, 7, false, true),
+              "{$IFDEF PROFILE}pushad; DW 310FH; call ProfStop; mov edx,7 or $10000; xor eax,eax; "
+              "call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad;{$ENDIF}");
+    EXPECT_EQ(ExitLine(RunMode::Profile, 7, true),
+              "{$IFDEF PROFILE}pushad; DW 310FH; mov ecx,7 or $10000; call Meascore.ProfExit; mov ecx,eax; "
+              "DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad; {$ENDIF}");
+    EXPECT_EQ(EntryLine(RunMode::PostMortem, 7, true, false),
+              "{$IFDEF PROFILE}try; Meascore.PomoEnter(7); try;{$ENDIF}");
+    EXPECT_EQ(ExitLine(RunMode::PostMortem, 7, false),
+              "{$IFDEF PROFILE}except else Meascore.PomoExce; end; finally; Meascore.PomoExit(7); end; {$ENDIF}");
+}
+
+TEST(InsertedTexts, UsesAndProjectLines)
+{
+    const std::string line = "  Unit1 in 'Unit1.pas' {Form1};";
+    EXPECT_EQ(KeptUsesLine(line, 31), "{$IFNDEF PROFILE}  Unit1 in 'Unit1.pas' {Form1};{$ENDIF}");
+    EXPECT_EQ(ProfileUsesLine(line, 31, true),
+              "{$IFDEF PROFILE}  Unit1 in 'Unit1.pas' {Form1} ,Measlive ,Meascore;{$ENDIF}");
+    EXPECT_EQ(ProfileUsesLine("uses A; // x", 7, false), "{$IFDEF PROFILE}uses A ,Meascore;{$ENDIF} // x");
+    EXPECT_EQ(ProgramMarkerLine(), "{$IFDEF PROFILE} { Do NOT Delete ProfOnli !!! } {$ENDIF}");
+    EXPECT_EQ(OnlineOperationLine(), "{$IFDEF PROFILE} Measlive.ProfOnlineOperation; {$ENDIF}");
+    EXPECT_EQ(ImplementationUsesLine(), "{$IFDEF PROFILE}USES Meascore;{$ENDIF}");
+}
+
+TEST(InsertionHelpers, InsertEndifPrefersLineCommentThenParenThenBrace)
+{
+    struct Row {
+        const char *text;
+        std::size_t from;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"x; // a (* b { c", 0, "x; {$ENDIF}// a (* b { c"},
+        {"x; (* b { c", 0, "x; {$ENDIF}(* b { c"},
+        {"x; { c", 0, "x; {$ENDIF}{ c"},
+        {"x;", 0, "x;{$ENDIF}"},
+        {"{ before } x;", 5, "{ before } x;{$ENDIF}"},
+        {"x", 99, "x{$ENDIF}"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(InsertEndif(row.text, row.from), row.expected) << row.text;
+}
+
+TEST(InsertionHelpers, TextBehindTheKeyword)
+{
+    struct Row {
+        const char *rest;
+        bool text;
+    };
+    const Row rows[] = {
+        {"", false},       {"   ", false},          {" // note", false},     {" { a } (* b *) ", false},
+        {" x := 1;", true}, {" { open", true},      {" (* open", true},      {" { a } { b }", true},
+        {"\t", false},     {" (* a *) // b", false}, {" ;", true},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(HasTextBehind(row.rest), row.text) << '"' << row.rest << '"';
+}
+
+TEST(InsertionHelpers, FirstCallFoundDecides)
+{
+    // HandleMessage would pass, but ProcessMessages is found first and fails its check.
+    const CallReplacement call = FindReplacement(" APPLICATION.PROCESSMESSAGESX; APPLICATION.HANDLEMESSAGE;");
+    EXPECT_EQ(call.position, 0u);
+    const CallReplacement box = FindReplacement("  IF APPLICATION.MESSAGEBOX('A') = 1");
+    EXPECT_EQ(box.position, 6u);
+    EXPECT_EQ(box.replacement, ".AMessageBox");
+    EXPECT_EQ(FindReplacement("X:=APPLICATION.HANDLEMESSAGE;").position, 0u);
+}
+
+TEST(InsertionHelpers, LibraryDetection)
+{
+    EXPECT_TRUE(DeclaresLibrary("LIBRARY MYLIB;"));
+    EXPECT_TRUE(DeclaresLibrary("LIBRARY"));
+    EXPECT_TRUE(DeclaresLibrary("  LIBRARY;"));
+    EXPECT_FALSE(DeclaresLibrary("PROGRAM P;"));
+    EXPECT_FALSE(DeclaresLibrary("  FLIBRARY := 1;"));
+    EXPECT_FALSE(DeclaresLibrary("LIBRARYX"));
+}
+
+TEST(Engine, UnitWithoutUnitClauseIsReportedAndCopied)
+{
+    const std::string source = "procedure P;\nbegin\nend;\n";
+    const Outcome unit = run(source);
+    EXPECT_EQ(unit.result, NoUnitHeader);
+    EXPECT_EQ(unit.text, source);
+    // As an include file the same text is instrumented.
+    const Outcome include = run(source, FileKind::IncludeFile);
+    EXPECT_EQ(include.result, 0);
+    EXPECT_EQ(include.list, "0,Inc-P\n");
+}
+
+TEST(Engine, InputThatEndsEarlyIsCopiedWhole)
+{
+    const std::vector<std::string> sources = {
+        "unit U;\ninterface\nuses A,\n  B", // inside a uses clause
+        "unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\n", // header without body
+        "unit U;\ninterface\nuses A;\nimplementation\n//PROFILE-NO\nprocedure P;\nbegin\n", // inside a region
+        "unit U;\ninterface\nimplementation\nprocedure P;\nbegin\n  x;\n", // body without END
+    };
+    for (const std::string &source : sources) {
+        const Outcome out = run(source);
+        EXPECT_EQ(out.result, 0) << source;
+        EXPECT_EQ(clean(out.text), source) << source;
+    }
+    EXPECT_EQ(run("").result, NoUnitHeader);
+    EXPECT_EQ(run("").text, "");
+    // A body that never closes still uses up the number its list line carries.
+    const Outcome open = run(sources.back());
+    EXPECT_EQ(open.list, "0,U-P\n");
+    EXPECT_EQ(open.counter, 1);
+}
+
+TEST(Engine, TooDeepNestingLeavesTheRestUnchanged)
+{
+    // 40 headers without bodies nest ever deeper; beyond 30 levels the engine stops.
+    std::string source = "unit U;\ninterface\nuses A;\nimplementation\nprocedure First;\nbegin\nend;\n";
+    for (int i = 0; i < 40; ++i)
+        source += "procedure P" + std::to_string(i) + ";\n";
+    source += "procedure Last;\nbegin\nend;\nend.\n";
+    const Outcome out = run(source);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.list, "0,U-First\n");
+    EXPECT_EQ(clean(out.text), source);
+    const std::string tail = source.substr(source.find("procedure P0;"));
+    EXPECT_EQ(out.text.substr(out.text.size() - tail.size()), tail);
+}
+
+TEST(Engine, UnbalancedBlockCommentsKeepTryAndFinallyPaired)
+{
+    const std::string source = "unit U;\ninterface\nimplementation\nuses A;\n"
+                               "procedure P;\nbegin\n  //PROFILE-END\n  //PROFILE-BEGIN:Open\n  x;\nend;\nend.\n";
+    const Outcome out = run(source);
+    EXPECT_EQ(out.list, "0,U-P\n1,U-P(Open)\n");
+    EXPECT_EQ(count(out.text, "Try;"), 2);
+    EXPECT_EQ(count(out.text, "finally;"), 2);
+    // The open block is closed before the method's exit.
+    EXPECT_LT(out.text.find("mov ecx,1;"), out.text.find("mov ecx,0;"));
+    EXPECT_EQ(out.counter, 2);
+}
+
+TEST(Engine, SectionOpenedByCaseIsMeasuredAsAWhole)
+{
+    const std::string source = "unit U;\ninterface\nimplementation\nuses A;\ninitialization\n"
+                               "  case X of\n    1: Y;\n  end;\n  Z;\nend.\n";
+    const Outcome out = run(source);
+    EXPECT_EQ(out.list, "0,U-INITIALIZATION\n");
+    const std::size_t entry = out.text.find("mov edx,0;");
+    const std::size_t exit = out.text.find("mov ecx,0;");
+    EXPECT_LT(entry, out.text.find("  case X of"));
+    EXPECT_GT(exit, out.text.find("  Z;"));
+    EXPECT_LT(exit, out.text.find("end."));
+}
+
+TEST(Engine, HeaderWithBodyOnTheLineAndCommentOpenBehindBegin)
+{
+    // The pushed-back part of the header line keeps the scan of its line: the
+    // comment opened behind BEGIN does not hide the body from the engine.
+    const std::string source = "unit U;\ninterface\nimplementation\nuses A;\n"
+                               "procedure P; begin { note\n  still comment } x := 1;\nend;\nend.\n";
+    const Outcome out = run(source);
+    EXPECT_EQ(out.list, "0,U-P\n");
+    EXPECT_NE(out.text.find("procedure P;\nbegin\n{$IFDEF PROFILE}asm"), std::string::npos);
+    EXPECT_EQ(count(out.text, "finally;"), 1);
+}
+
+class FailingWriter : public LineWriter
+{
+public:
+    void writeLine(std::string_view, std::string_view) override { m_failed = true; }
+    bool failed() const override { return m_failed; }
+
+private:
+    bool m_failed = false;
+};
+
+class FailingChannels : public FileChannels
+{
+public:
+    explicit FailingChannels(std::string text) : m_reader(std::move(text)) {}
+    LineReader &input() override { return m_reader; }
+    LineWriter &output() override { return m_writer; }
+    bool restart() override { return false; }
+
+private:
+    StringLineReader m_reader;
+    FailingWriter m_writer;
+};
+
+TEST(Engine, FailuresAreReported)
+{
+    InstrumentRunState state;
+    MethodListWriter list;
+    InstrumentRequest request;
+    FailingChannels writeFails("unit U;\ninterface\nuses A;\nimplementation\nend.\n");
+    EXPECT_EQ(InstrumentSource(writeFails, request, state, list, nullptr), InstrumentWriteFailed);
+    request.mode = RunMode::Clean;
+    FailingChannels cleanFails("x\n");
+    EXPECT_EQ(InstrumentSource(cleanFails, request, state, list, nullptr), InstrumentWriteFailed);
+}
+
+TEST(Engine, FileChannelsStartOverForAUnitWithoutUses)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("engine_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path backup = dir / "u.paY";
+    const fs::path target = dir / "u.pas";
+    const std::string source = "unit U;\r\ninterface\r\nimplementation\r\nprocedure P;\r\nbegin\r\nend;\r\nend.";
+    std::ofstream(backup, std::ios::binary) << source;
+
+    InstrumentRunState state;
+    StringListSink sink;
+    MethodListWriter list(&sink);
+    InstrumentRequest request;
+    FileStreamChannels channels(backup.string(), target.string());
+    ASSERT_TRUE(channels.isOpen());
+    EXPECT_EQ(InstrumentSource(channels, request, state, list, nullptr), 0);
+    EXPECT_TRUE(channels.close());
+
+    std::ifstream in(target, std::ios::binary);
+    std::ostringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str().rfind("unit U;\r\ninterface\r\nimplementation\r\n{$IFDEF PROFILE}USES Meascore;{$ENDIF}\r\n"
+                                  "procedure P;\r\nbegin\r\n",
+                                  0),
+              0u);
+    EXPECT_EQ(count(written.str(), "unit U;"), 1);
+    EXPECT_EQ(clean(written.str()), source);
+    EXPECT_EQ(sink.text(), "0,U-P\n");
+    fs::remove_all(dir);
+}
+
+} // namespace
