@@ -15,6 +15,7 @@ const char *flag(bool on)
     return on ? "1" : "0";
 }
 
+// AUTOSTART of the radio buttons: "1" at start, "0" by API call, "2" otherwise.
 const char *activationText(int activation)
 {
     if (activation == ActivateAtStart)
@@ -52,39 +53,6 @@ int storeKeys(Settings &settings, const std::string &projectPath,
 }
 
 } // namespace
-
-int WriteRunMeasureSettings(Settings &settings, const std::string &workDir, int mode,
-                            const MeasureOptions &options)
-{
-    settings.SetMeasureFile(workDir + MeasureFileName);
-    std::vector<std::pair<const char *, std::string>> keys;
-    if (!IniFile(settings.MeasureFile()).exists()) {
-        keys.emplace_back("SCREEN-X", "-1");
-        keys.emplace_back("SCREEN-Y", "-1");
-    }
-    if (mode == 2) {
-        keys.emplace_back("PMR", "1");
-        keys.emplace_back("THREADS", flag(options.pmThreads));
-        keys.emplace_back("INHERITED", "0");
-        keys.emplace_back("AUTOSTART", "0");
-        keys.emplace_back("SUMMARY", "0");
-        keys.emplace_back("DETAILS", "0");
-        keys.emplace_back("DEACTIVATE", "0");
-    } else {
-        keys.emplace_back("PMR", "0");
-        keys.emplace_back("INHERITED", flag(options.inherited));
-        keys.emplace_back("AUTOSTART", activationText(options.activation));
-        keys.emplace_back("THREADS", flag(options.threads));
-        keys.emplace_back("MAINTHREADONLY", flag(options.mainThreadOnly && options.threads));
-        keys.emplace_back("DEACTIVATE", flag(options.deactivate));
-        keys.emplace_back("ASCIIEXPORT", flag(options.ascii));
-        keys.emplace_back("SUMMARY", flag(options.ascii));
-        keys.emplace_back("DETAILS", flag(options.ascii));
-        keys.emplace_back("CYCLES", flag(options.ascii && options.cycles));
-        keys.emplace_back("ONTOP", flag(options.onTop));
-    }
-    return writeKeys(settings, keys);
-}
 
 std::string ProjectMeasureFile(const std::string &projectPath)
 {

@@ -7,7 +7,11 @@ namespace tickmeter {
 
 class Settings;
 
-// File name of the measurement settings that the runtime reads.
+// The measurement settings file that the runtime reads. Runs write it in
+// full into their output directory (the run driver); the main window reads
+// the copy in the project directory and updates single keys of it.
+
+// File name of the measurement settings.
 inline constexpr const char *MeasureFileName = "profile.ini";
 
 // How measurement is switched on in the measured program (AUTOSTART).
@@ -16,29 +20,6 @@ enum ActivationMode : int {
     ActivateAtStart = 1,  // "At program start and by online operation window"
     ActivateByMethod = 2, // "By entering a selected method"
 };
-
-// The window's options that reach profile.ini at the end of a run.
-struct MeasureOptions
-{
-    bool threads = false;        // "Testee contains threads"
-    bool mainThreadOnly = false; // "Main thread times only"
-    bool inherited = false;      // "Count inherited calls for caller"
-    bool deactivate = false;     // "Deact. methods consuming < 1µs"
-    bool ascii = false;          // "Additional output of results in ASCII"
-    bool cycles = false;         // "Output in CPU-Cycles instead of µs"
-    bool onTop = false;          // "Online op on top"
-    int activation = ActivateAtStart;
-    bool pmThreads = false; // "Code contains threads" (post-mortem runs)
-};
-
-// Write profile.ini into `workDir` (ending in "/") at the end of an
-// instrumenting run: `mode` 0 profile, 2 post-mortem. SCREEN-X and SCREEN-Y
-// are written as "-1" only when the file did not exist, so positions the
-// runtime stored survive. A post-mortem run leaves MAINTHREADONLY,
-// ASCIIEXPORT, CYCLES and ONTOP as they are. Returns 0, or the negative
-// result of the first write that failed (the remaining keys are not written).
-int WriteRunMeasureSettings(Settings &settings, const std::string &workDir, int mode,
-                            const MeasureOptions &options);
 
 // The values the window reads back from a project's profile.ini.
 struct StoredMeasureSettings
