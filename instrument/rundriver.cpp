@@ -1,0 +1,690 @@
+#include "instrument/rundriver.h"
+
+#include "ini/inifile.h"
+#include "instrument/dirlist.h"
+#include "instrument/instrumenter.h"
+#include "instrument/linefilter.h"
+#include "instrument/paths.h"
+#include "instrument/runobserver.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tickmeter {
+
+namespace {
+
+constexpr const char *MethodListName = "proflst.asc";
+constexpr const char *MeasureFileName = "profile.ini";
+constexpr const char *MeasureSection = "PROFILER";
+constexpr const char *ProbeName = "R$R$R$";
+constexpr std::size_t HeaderBytes = 80;
+
+bool fileExists(const std::string &path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string replaceAll(std::string text, const std::string &from, const std::string &to)
+{
+    if (from.empty())
+        return text;
+    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> splitColons(const std::string &text)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = text.find(':', start);
+        pieces.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    return pieces;
+}
+
+std::string upperAscii(std::string text)
+{
+    for (char &c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// Write all of `data` to `fd`; false with errno set on failure.
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Lines of an open file descriptor, read in large blocks.
+class FdLineReader : public LineReader
+{
+public:
+    explicit FdLineReader(int fd) : m_fd(fd) {}
+
+    bool readLine(SourceLine &line) override
+    {
+        line.text.clear();
+        line.eol.clear();
+        for (;;) {
+            if (m_pos == m_end) {
+                if (m_eof || m_failed)
+                    break;
+                fill();
+                continue;
+            }
+            const char *begin = m_buffer + m_pos;
+            const void *lf = std::memchr(begin, '\n', m_end - m_pos);
+            if (lf) {
+                const std::size_t n = static_cast<std::size_t>(static_cast<const char *>(lf) - begin);
+                line.text.append(begin, n);
+                m_pos += n + 1;
+                line.eol = "\n";
+                splitLineEnd(line.text, line.eol);
+                return true;
+            }
+            line.text.append(begin, m_end - m_pos);
+            m_any = true;
+            m_pos = m_end;
+        }
+        if (m_any) {
+            m_any = false;
+            splitLineEnd(line.text, line.eol);
+            return !m_failed;
+        }
+        return false;
+    }
+    bool failed() const override { return m_failed; }
+
+    // Read again from the start of the file.
+    bool rewind()
+    {
+        m_pos = m_end = 0;
+        m_eof = m_failed = m_any = false;
+        return ::lseek(m_fd, 0, SEEK_SET) == 0;
+    }
+
+private:
+    void fill()
+    {
+        m_pos = m_end = 0;
+        for (;;) {
+            const ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                m_failed = true;
+            else if (n == 0)
+                m_eof = true;
+            else
+                m_end = static_cast<std::size_t>(n);
+            return;
+        }
+    }
+
+    int m_fd;
+    char m_buffer[1 << 16];
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    bool m_eof = false;
+    bool m_failed = false;
+    bool m_any = false; // text of an unfinished last line is pending
+};
+
+// A buffered sink over an open file descriptor; every write is checked.
+class FdLineWriter : public LineWriter
+{
+public:
+    explicit FdLineWriter(int fd) : m_fd(fd) {}
+
+    void writeLine(std::string_view text, std::string_view eol) override
+    {
+        m_buffer.append(text);
+        m_buffer.append(eol);
+        if (m_buffer.size() >= (1 << 16))
+            flush();
+    }
+    bool failed() const override { return m_error != 0; }
+
+    // Start the file over, empty.
+    bool restart()
+    {
+        m_buffer.clear();
+        m_error = 0;
+        return ::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0;
+    }
+
+    // Write what is buffered; false once any write failed.
+    bool flush()
+    {
+        if (m_error == 0 && !m_buffer.empty() && !writeAll(m_fd, m_buffer.data(), m_buffer.size()))
+            m_error = errno > 0 ? errno : EIO;
+        m_buffer.clear();
+        return m_error == 0;
+    }
+
+private:
+    int m_fd;
+    std::string m_buffer;
+    int m_error = 0;
+};
+
+// The backup copy as input and the new file as output of the engine.
+class FdChannels : public FileChannels
+{
+public:
+    FdChannels(int in, int out) : m_reader(in), m_writer(out) {}
+    LineReader &input() override { return m_reader; }
+    LineWriter &output() override { return m_writer; }
+    bool restart() override { return m_reader.rewind() && m_writer.restart(); }
+    bool flush() { return m_writer.flush(); }
+
+private:
+    FdLineReader m_reader;
+    FdLineWriter m_writer;
+};
+
+// The text of a file name up to its first ".".
+std::string nameUpToFirstDot(const std::string &path)
+{
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (const auto dot = name.find('.'); dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+} // namespace
+
+// The engine's log lines go to the run's log; the driver remembers where the
+// last warning about a header split over two lines stands.
+class RunDriver::EngineLog : public EngineObserver
+{
+public:
+    explicit EngineLog(RunDriver &driver) : m_driver(driver) {}
+    void logLine(std::string_view line) override
+    {
+        if (line == SplitDeclarationWarning)
+            m_driver.m_splitWarningLine = m_driver.m_logLines;
+        m_driver.log(std::string(line));
+    }
+
+private:
+    RunDriver &m_driver;
+};
+
+RunDriver::RunDriver(RunObserver &observer, InstrumentRunState &runState, MethodListTable &previousList)
+    : m_observer(observer), m_runState(runState), m_previousList(previousList)
+{
+}
+
+std::string RunDriver::BackupName(const std::string &path)
+{
+    if (path.empty())
+        return "Y";
+    return path.substr(0, path.size() - 1) + "Y";
+}
+
+void RunDriver::log(const std::string &text)
+{
+    m_observer.logLine(text);
+    ++m_logLines;
+}
+
+void RunDriver::errorBox(const std::string &text)
+{
+    m_observer.AskUser(text, 1, 2);
+}
+
+void RunDriver::stop(const std::string &text)
+{
+    m_observer.statusText(text);
+    log(text);
+    errorBox(text);
+    m_outcome = Outcome::Stopped;
+}
+
+bool RunDriver::Run(const RunRequest &request)
+{
+    m_request = request;
+    m_outcome = Outcome::NoFiles;
+    m_splitWarningLine = -1;
+    m_logLines = 0;
+    m_progress = 0;
+    m_projectDir = request.projectDir;
+    if (m_projectDir.empty() || m_projectDir.back() != '/')
+        m_projectDir += '/';
+    const RunMode mode = request.mode;
+    const bool instrumenting = mode != RunMode::Clean;
+
+    TDirString projectFiles;
+    if (projectFiles.List(m_projectDir, request.writeProtected) <= 0) {
+        m_observer.statusText("No files found");
+        return false;
+    }
+    m_observer.progressRange(0, 1);
+    m_observer.progressPosition(0);
+
+    const std::string kylixDir = request.kylixDir;
+    const std::string searchPath = replaceAll(request.searchPath, "$(DELPHI)", kylixDir);
+    std::string excludeText = replaceAll(request.excludeText, "$(DELPHI)", kylixDir);
+    ResolvePathList(excludeText, m_projectDir);
+    excludeText = NormalizePathList(excludeText);
+    m_excludeList.clear();
+    m_listWriter.BeginRun();
+    for (const std::string &piece : splitColons(excludeText)) {
+        if (piece.empty())
+            continue; // an empty entry names no directory
+        std::string dir = piece + "/";
+        ResolvePath(dir, m_projectDir);
+        m_excludeList.push_back(dir);
+    }
+
+    std::string outputDir = request.outputDir;
+    while (!outputDir.empty() && outputDir.back() == ':')
+        outputDir.pop_back();
+    m_workDir = outputDir + "/";
+
+    if (instrumenting) {
+        m_runState.methodCounter = 0;
+        const std::string listPath = m_workDir + MethodListName;
+        m_previousList.ClearMethodTable();
+        if (fileExists(listPath)) {
+            m_previousList.LoadMethodList(listPath);
+            m_previousList.UpperCaseNames();
+            ::unlink(listPath.c_str());
+        }
+        if (!openMethodList()) {
+            m_outcome = Outcome::Stopped;
+            return false;
+        }
+    }
+
+    m_outcome = Outcome::Ready;
+    m_observer.clearLog();
+
+    const std::vector<std::string> pieces = splitColons(searchPath);
+    std::vector<std::string> dirs;
+    int total = 0;
+    if (!countPass(pieces, dirs, total)) {
+        closeMethodList();
+        return true;
+    }
+    m_observer.progressRange(0, total);
+
+    for (const std::string &dir : dirs) {
+        if (!processDirectory(dir)) {
+            m_observer.progressPosition(0);
+            closeMethodList();
+            return true;
+        }
+    }
+
+    if (m_splitWarningLine >= 0)
+        m_observer.showLogLineAtTop(m_splitWarningLine);
+    m_observer.statusText("Finishing");
+    if (instrumenting) {
+        const bool listClosed = closeMethodList();
+        if (!finishInstrumenting() || !listClosed) {
+            m_outcome = Outcome::Stopped;
+            m_observer.progressPosition(0);
+            return true;
+        }
+    } else {
+        finishClean();
+    }
+
+    m_observer.statusText("Ready");
+    log("");
+    log("Ready !");
+    if (m_splitWarningLine < 0)
+        m_observer.showLastLogLines(5);
+    m_observer.repaint();
+    if (m_runState.optimisation)
+        errorBox("Optimization is switched on in at least one unit, program might (silently) crash !!!");
+    m_observer.progressPosition(0);
+    return true;
+}
+
+bool RunDriver::openMethodList()
+{
+    const std::string listPath = m_workDir + MethodListName;
+    const int result = m_listFile.open(listPath);
+    if (result < 0) {
+        m_observer.statusText("Error at: " + listPath);
+        log("Error at: " + listPath + " (" + std::strerror(-result) + ")");
+        errorBox("Error at: " + listPath);
+        return false;
+    }
+    m_listWriter.setSink(&m_listFile);
+    m_listWriter.setPreviousList(&m_previousList);
+    return true;
+}
+
+bool RunDriver::closeMethodList()
+{
+    if (!m_listFile.isOpen())
+        return true;
+    const int result = m_listFile.close();
+    if (result < 0) {
+        const std::string text = "Error at: " + m_workDir + MethodListName;
+        m_observer.statusText(text);
+        log(text + " (" + std::strerror(-result) + ")");
+        errorBox(text);
+        return false;
+    }
+    return true;
+}
+
+bool RunDriver::countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs, int &total)
+{
+    total = 0;
+    for (const std::string &piece : pieces) {
+        if (piece.empty())
+            continue; // an empty entry names no directory (it would read as "/")
+        const std::string directory = piece + "/";
+        std::string resolved = directory;
+        if (ResolvePath(resolved, m_projectDir) != 0) {
+            m_observer.statusText("Cannnot resolve pathname: " + directory);
+            log("Cannot resolve pathname: " + directory);
+            errorBox("Cannot resolve pathname: " + directory);
+            m_outcome = Outcome::Stopped;
+            return false;
+        }
+        if (resolved.empty() || resolved.back() != '/')
+            resolved += '/';
+        // Each directory is visited once, the project directory included, however
+        // often and however spelt the search path names it.
+        bool seen = false;
+        for (const std::string &dir : dirs)
+            seen = seen || dir == resolved;
+        if (seen)
+            continue;
+        bool excluded = false;
+        for (const std::string &dir : m_excludeList)
+            excluded = excluded || dir == resolved;
+        if (excluded)
+            continue;
+        if (DirectoryExists(resolved)) {
+            TDirString files;
+            total += std::max(0, files.List(resolved, m_request.writeProtected));
+            dirs.push_back(resolved);
+        } else if (resolved == directory) {
+            continue;
+        } else {
+            stop("Cannot resolve pathname: " + directory + " (Debug: " + resolved + ")");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RunDriver::processDirectory(const std::string &dir)
+{
+    if (!DirectoryExists(dir)) {
+        log("Directory does not exist: " + dir);
+        return true;
+    }
+    log("Directory: " + dir);
+    m_observer.repaint();
+    TDirString files;
+    files.List(dir, m_request.writeProtected);
+    for (const std::string &name : files.names()) {
+        if (!processFileSteps(dir, name))
+            return false;
+    }
+    return true;
+}
+
+bool RunDriver::processFileSteps(const std::string &dir, const std::string &name)
+{
+    const std::string path = dir + name;
+    const auto fileError = [&](const std::string &detail) {
+        m_observer.progressPosition(0);
+        if (!detail.empty())
+            log(detail);
+        m_observer.statusText("Error at: " + name);
+        log("Error at: " + name);
+        m_observer.showLastLogLines(2);
+        m_observer.repaint();
+        m_outcome = Outcome::Stopped;
+        return false;
+    };
+
+    // Size and the first bytes, which may hold "//PROFILE-NO".
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return fileError(path + ": " + std::strerror(errno));
+    struct stat info {};
+    char buffer[HeaderBytes + 1] = {};
+    std::size_t got = 0;
+    bool readOk = ::fstat(fd, &info) == 0;
+    while (readOk && got < HeaderBytes) {
+        const ssize_t n = ::read(fd, buffer + got, HeaderBytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            readOk = n == 0;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    const int readErrno = errno;
+    ::close(fd);
+    if (!readOk)
+        return fileError(path + ": " + std::strerror(readErrno));
+    std::string header(buffer); // up to the first zero byte
+    if (const auto cr = header.find('\r'); cr != std::string::npos)
+        header.erase(cr);
+
+    // Free-space probe: a write at twice the file's size must succeed.
+    const long long size = info.st_size;
+    const long long offset = size > 1000000000LL ? size : 2 * size;
+    const std::string probePath = dir + ProbeName;
+    bool probeOk = false;
+    const int probe = ::open(probePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (probe >= 0) {
+        probeOk = ::pwrite(probe, buffer, sizeof buffer, static_cast<off_t>(offset))
+                  == static_cast<ssize_t>(sizeof buffer);
+        probeOk = ::close(probe) == 0 && probeOk;
+        ::unlink(probePath.c_str());
+    }
+
+    m_observer.progressPosition(++m_progress);
+    if (upperAscii(header).find("//PROFILE-NO") != std::string::npos)
+        return true;
+    if (!probeOk) {
+        m_observer.statusText("Not enough free disk space");
+        log("Not enough free disk space");
+        errorBox("Not enough free disk space for profiling");
+        m_outcome = Outcome::Stopped;
+        return false;
+    }
+
+    m_observer.statusText("Processing " + name);
+    log("   --- " + name);
+    m_observer.showLastLogLines(10);
+    m_observer.repaint();
+
+    const int result = ProcessFile(path, m_request.mode);
+    if (result == ProcessOk && m_listWriter.failed())
+        return fileError("Cannot write " + m_workDir + MethodListName);
+    if (result == ProcessOk)
+        return true;
+    switch (result) {
+    case ProcessBackupExists:
+        return fileError("Backup file of an earlier run is in the way: " + BackupName(path));
+    case ProcessCreateFailed:
+        return fileError("Cannot create " + path + ": " + std::strerror(errno)
+                         + "; the original is kept as " + BackupName(path));
+    case ProcessWriteFailed:
+        return fileError("Cannot write " + path + "; the original is kept as " + BackupName(path));
+    default:
+        return fileError("Cannot move " + path + " to " + BackupName(path));
+    }
+}
+
+int RunDriver::ProcessFile(const std::string &path, RunMode mode)
+{
+    const std::string backup = BackupName(path);
+    struct stat info {};
+    if (::lstat(backup.c_str(), &info) == 0)
+        return ProcessBackupExists;
+    if (::stat(path.c_str(), &info) != 0)
+        return ProcessMoveFailed;
+    if (::rename(path.c_str(), backup.c_str()) != 0)
+        return ProcessMoveFailed;
+    const int in = ::open(backup.c_str(), O_RDONLY);
+    if (in < 0) {
+        ::rename(backup.c_str(), path.c_str());
+        return ProcessMoveFailed;
+    }
+    const mode_t permissions = info.st_mode & 07777;
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, permissions | S_IWUSR);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        // Nothing was written yet: give the source its own name back.
+        ::rename(backup.c_str(), path.c_str());
+        errno = error;
+        return ProcessCreateFailed;
+    }
+
+    int result = rewrite(in, out, path, mode);
+    ::fchmod(out, permissions);
+    ::close(in);
+    if (::close(out) != 0)
+        result = ProcessWriteFailed;
+    if (result == ProcessOk)
+        ::unlink(backup.c_str());
+    return result;
+}
+
+bool RunDriver::finishInstrumenting()
+{
+    const RunRequest &request = m_request;
+    const MeasureOptions &m = request.measure;
+    const IniFile ini(m_workDir + MeasureFileName);
+    const bool profile = request.mode == RunMode::Profile;
+    std::vector<std::pair<const char *, std::string>> keys;
+    const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    if (!ini.exists()) {
+        keys.emplace_back("SCREEN-X", "-1");
+        keys.emplace_back("SCREEN-Y", "-1");
+    }
+    if (profile) {
+        keys.emplace_back("PMR", "0");
+        keys.emplace_back("INHERITED", flag(m.inheritedCalls));
+        keys.emplace_back("AUTOSTART", m.activation == 1 ? "1" : m.activation == 0 ? "0" : "2");
+        keys.emplace_back("THREADS", flag(m.threads));
+        keys.emplace_back("MAINTHREADONLY", flag(m.mainThreadOnly && m.threads));
+        keys.emplace_back("DEACTIVATE", flag(m.deactivate));
+        keys.emplace_back("ASCIIEXPORT", flag(m.asciiOutput));
+        keys.emplace_back("SUMMARY", flag(m.asciiOutput));
+        keys.emplace_back("DETAILS", flag(m.asciiOutput));
+        keys.emplace_back("CYCLES", flag(m.asciiOutput && m.cycles));
+        keys.emplace_back("ONTOP", flag(m.onTop));
+    } else {
+        keys.emplace_back("PMR", "1");
+        keys.emplace_back("THREADS", flag(m.pmThreads));
+        keys.emplace_back("INHERITED", "0");
+        keys.emplace_back("AUTOSTART", "0");
+        keys.emplace_back("SUMMARY", "0");
+        keys.emplace_back("DETAILS", "0");
+        keys.emplace_back("DEACTIVATE", "0");
+    }
+    for (const auto &[key, value] : keys) {
+        if (ini.writeText(MeasureSection, key, value) != IniOk) {
+            const std::string text = "Error at writing file " + ini.path();
+            m_observer.statusText(text);
+            log(text);
+            errorBox(text);
+            return false;
+        }
+    }
+    return true;
+}
+
+void RunDriver::finishClean()
+{
+    const RunRequest &request = m_request;
+    const std::string &results = request.resultFilePath;
+    const std::string stem = results.size() >= 3 ? results.substr(0, results.size() - 3) : std::string();
+    const auto remove = [&](const std::string &path) {
+        if (!fileExists(path))
+            return;
+        if (::unlink(path.c_str()) == 0)
+            log("Delete " + path);
+        else
+            log("Cannot delete " + path + ": " + std::strerror(errno));
+        m_observer.repaint();
+    };
+    if (request.deleteResults) {
+        for (const char *ext : {"txt", "tx2", "nev", "swo"})
+            remove(stem + ext);
+    }
+    if (request.deleteSettings) {
+        remove(m_projectDir + MethodListName);
+        remove(m_projectDir + MeasureFileName);
+    }
+    if (request.deleteHistory)
+        remove(stem + "hst");
+}
+
+int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mode)
+{
+    const RunRequest &run = m_request;
+    InstrumentRequest request;
+    request.mode = mode;
+    request.options = run.options;
+    if (mode == RunMode::PostMortem)
+        request.options.initFinal = true;
+    request.definedSymbols = run.definedSymbols;
+    request.switches = run.switches;
+    const std::string extension = upperAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
+    if (extension == "INC") {
+        request.kind = FileKind::IncludeFile;
+        request.unitName = nameUpToFirstDot(path);
+    } else if (extension == "DPR") {
+        request.kind = FileKind::ProjectFile;
+    } else {
+        request.kind = FileKind::Unit;
+    }
+
+    FdChannels channels(inFd, outFd);
+    EngineLog engineLog(*this);
+    int result = InstrumentSource(channels, request, m_runState, m_listWriter, &engineLog);
+    if (result == NoUnitHeader) {
+        // No unit clause: instrument it once more, from the start, as an include file.
+        if (!channels.restart())
+            return ProcessWriteFailed;
+        request.kind = FileKind::IncludeFile;
+        request.unitName = nameUpToFirstDot(path);
+        result = InstrumentSource(channels, request, m_runState, m_listWriter, &engineLog);
+    }
+    if (!channels.flush() || result != 0)
+        return ProcessWriteFailed;
+    return ProcessOk;
+}
+
+} // namespace tickmeter

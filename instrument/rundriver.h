@@ -1,0 +1,130 @@
+#pragma once
+
+#include "activation/methodlisttable.h"
+#include "instrument/conditionals.h"
+#include "instrument/enginestate.h"
+#include "instrument/methodlist.h"
+
+#include <string>
+#include <vector>
+
+namespace tickmeter {
+
+class RunObserver;
+
+// The values of the measurement settings file "profile.ini" that a run takes
+// from the main window's controls.
+struct MeasureOptions {
+    bool threads = false;        // "Testee contains threads"
+    bool mainThreadOnly = false; // "Main thread times only"
+    bool inheritedCalls = false; // "Count inherited calls for caller"
+    int activation = 1;          // 1 at program start, 0 by API call, 2 on entering a selected method
+    bool deactivate = false;     // "Deact. methods consuming < 1µs"
+    bool asciiOutput = false;    // "Additional output of results in ASCII"
+    bool cycles = false;         // "Output in CPU-Cycles instead of µs"
+    bool onTop = false;          // "Online op on top"
+    bool pmThreads = false;      // "Code contains threads" (post-mortem review)
+};
+
+// Everything a run reads: the loaded project and the main window's controls.
+struct RunRequest {
+    RunMode mode = RunMode::Profile;
+
+    std::string projectDir;     // absolute; a missing trailing "/" is added
+    std::string outputDir;      // resolved output directory, no trailing "/" (trailing ":" are dropped)
+    std::string resultFilePath; // outputDir + "/" + project name + ".txt"
+    std::string kylixDir;       // replaces every "$(DELPHI)"
+    std::string definedSymbols; // "Defined compiler symbols"
+    SwitchTable switches;       // the project's compiler switches
+    std::string searchPath;     // ":"-separated directories, the project directory first
+    std::string excludeText;    // "Exclude from profiling:"
+
+    // Local procedures, initialization/finalization (always on in post-mortem
+    // runs), assembler procedures, no uses insertion.
+    EngineOptions options;
+    bool writeProtected = false; // "Write protected files"
+
+    // "Clean sources" page.
+    bool deleteResults = false;  // "Delete measurement result files"
+    bool deleteSettings = false; // "Delete profile.ini and proflst.asc"
+    bool deleteHistory = false;  // "Delete measurement history file"
+
+    MeasureOptions measure;
+};
+
+// Runs profile, clean and post-mortem passes over a project's source files.
+// Every file is renamed to its backup name ("unit1.pas" -> "unit1.paY"),
+// rewritten under its own name and the backup removed once the new file is
+// complete; whatever fails, a source is never left without one intact copy.
+class RunDriver
+{
+public:
+    enum class Outcome {
+        NoFiles, // the project directory holds no source file: nothing touched
+        Stopped, // an error stopped the run (reported through the observer)
+        Ready,   // the run went through
+    };
+
+    // ProcessFile results.
+    enum ProcessResult : int {
+        ProcessOk = 0,
+        ProcessMoveFailed = -1,     // the file could not be moved to its backup name or opened
+        ProcessCreateFailed = -2,   // the new file could not be created: the source is under its backup name
+        ProcessWriteFailed = -3,    // reading the backup or writing the new file failed: the backup stays
+        ProcessBackupExists = -4,   // a backup of an earlier run is in the way: nothing touched
+    };
+
+    // `runState` holds the method counter and the optimisation state, which
+    // outlives a run; `previousList` receives the project's previous method list.
+    RunDriver(RunObserver &observer, InstrumentRunState &runState,
+              MethodListTable &previousList = sharedMethodTable());
+
+    // Run the request. True once the run got past its start (the files were
+    // listed and, in profile and post-mortem runs, the method list created);
+    // false when the project directory holds no source file.
+    bool Run(const RunRequest &request);
+    Outcome outcome() const { return m_outcome; }
+
+    // Rewrite one file in `mode` through its backup name; one of ProcessResult.
+    int ProcessFile(const std::string &path, RunMode mode);
+
+    // "unit1.pas" -> "unit1.paY": the path with its last character replaced by "Y".
+    static std::string BackupName(const std::string &path);
+
+    // The line logged by the engine for a declaration split over two lines.
+    static constexpr const char *SplitDeclarationWarning
+        = "Declarations split into 2 lines can not be evaluated !";
+
+private:
+    class EngineLog;
+    friend class EngineLog;
+
+    bool countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs, int &total);
+    bool processDirectory(const std::string &dir);
+    bool processFileSteps(const std::string &dir, const std::string &name);
+    bool openMethodList();
+    bool closeMethodList();
+    void finishClean();
+    bool finishInstrumenting();
+    int rewrite(int inFd, int outFd, const std::string &path, RunMode mode);
+    void log(const std::string &text);
+    void stop(const std::string &text);
+    void errorBox(const std::string &text);
+
+    RunObserver &m_observer;
+    InstrumentRunState &m_runState;
+    MethodListTable &m_previousList;
+    RunRequest m_request; // the request of the current (or last) run
+    Outcome m_outcome = Outcome::NoFiles;
+
+    std::string m_projectDir;
+    std::string m_workDir;
+    std::vector<std::string> m_excludeList;
+    FileListSink m_listFile;
+    MethodListWriter m_listWriter;
+    int m_logLines = 0;
+    int m_splitWarningLine = -1;
+    int m_progress = 0;
+};
+
+} // namespace tickmeter

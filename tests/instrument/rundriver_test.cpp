@@ -1,0 +1,455 @@
+#include "instrument/rundriver.h"
+
+#include "instrument/runobserver.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/fs.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tickmeter {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingObserver : public RunObserver
+{
+public:
+    void statusText(const std::string &text) override { statuses.push_back(text); }
+    void clearLog() override
+    {
+        log.clear();
+        ++clears;
+    }
+    void logLine(const std::string &text) override { log.push_back(text); }
+    void showLastLogLines(int) override {}
+    void showLogLineAtTop(int index) override { topLine = index; }
+    void progressRange(int, int maximum) override { progressMax = maximum; }
+    void progressPosition(int position) override
+    {
+        if (position > 0)
+            ++progressSteps;
+    }
+    int AskUser(const std::string &text, int kind, int style) override
+    {
+        questions.push_back(text + " [" + std::to_string(kind) + "/" + std::to_string(style) + "]");
+        return kind == 2 ? 3 : 1;
+    }
+
+    bool logged(const std::string &line) const
+    {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
+    std::vector<std::string> statuses, log, questions;
+    int clears = 0;
+    int progressMax = -1;
+    int progressSteps = 0;
+    int topLine = -1;
+};
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path &path, const std::string &text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every file below `dir` with its contents.
+std::map<std::string, std::string> snapshot(const fs::path &dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), dir).string()] = readFile(entry.path());
+    }
+    return files;
+}
+
+const char *const InstrumentedUnit = "unit Util;\n"
+                                     "interface\n"
+                                     "{$IFNDEF PROFILE}uses SysUtils;{$ENDIF}\n"
+                                     "{$IFDEF PROFILE}uses SysUtils ,Meascore;{$ENDIF}\n"
+                                     "implementation\n"
+                                     "procedure Hello;\r\n"
+                                     "begin\r\n"
+                                     "{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfEnter; end; {$ENDIF}\r\n"
+                                     "  WriteLn('hi');\r\n"
+                                     "end;\n"
+                                     "end.";
+const char *const CleanUnit = "unit Util;\n"
+                              "interface\n"
+                              "uses SysUtils;\n"
+                              "implementation\n"
+                              "procedure Hello;\r\n"
+                              "begin\r\n"
+                              "  WriteLn('hi');\r\n"
+                              "end;\n"
+                              "end.";
+
+class RunDriverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("rundriver_test_" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        m_project = m_root / "prj";
+        fs::create_directories(m_project);
+        m_request.projectDir = m_project.string(); // the driver adds the "/"
+        m_request.outputDir = m_project.string();
+        m_request.resultFilePath = (m_project / "demo.txt").string();
+        m_request.kylixDir = (m_root / "kylix").string();
+        m_request.searchPath = m_project.string();
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    bool run(RunMode mode)
+    {
+        m_request.mode = mode;
+        m_observer = RecordingObserver();
+        RunDriver driver(m_observer, m_runState, m_table);
+        const bool result = driver.Run(m_request);
+        m_outcome = driver.outcome();
+        return result;
+    }
+
+    fs::path m_root, m_project;
+    RunRequest m_request;
+    RecordingObserver m_observer;
+    InstrumentRunState m_runState;
+    MethodListTable m_table;
+    RunDriver::Outcome m_outcome = RunDriver::Outcome::NoFiles;
+};
+
+TEST_F(RunDriverTest, NoSourceFilesTouchesNothing)
+{
+    writeFile(m_project / "UNIT1.PAS", "unit UNIT1;\n"); // upper-case extensions are not listed
+    EXPECT_FALSE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::NoFiles);
+    EXPECT_EQ(m_observer.statuses, std::vector<std::string>{"No files found"});
+    EXPECT_EQ(m_observer.clears, 0);
+    EXPECT_FALSE(fs::exists(m_project / "proflst.asc"));
+}
+
+TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
+{
+    writeFile(m_project / "util.pas", InstrumentedUnit);
+    writeFile(m_project / "lib" / "b.pas", InstrumentedUnit);
+    writeFile(m_project / "lib" / "a.inc", "{$IFDEF PROFILE}x{$ENDIF}\nkeep\n");
+    writeFile(m_project / "skip" / "s.pas", InstrumentedUnit);
+    const std::string untouched = "// header //profile-no\n{$IFDEF PROFILE}stays{$ENDIF}\n";
+    writeFile(m_project / "lib" / "z.pas", untouched);
+    writeFile(m_project / "demo.txt", "old results");
+    writeFile(m_project / "demo.hst", "history");
+    writeFile(m_project / "profile.ini", "[PROFILER]\n");
+    // The project directory three times, once as "." and once with "$(DELPHI)".
+    m_request.searchPath = m_project.string() + ":./lib:.:" + m_project.string() + "/skip:"
+                           + "$(DELPHI)/lib:" + m_project.string();
+    m_request.excludeText = "skip";
+    m_request.deleteResults = true;
+    m_request.deleteSettings = true;
+
+    ASSERT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_EQ(readFile(m_project / "util.pas"), CleanUnit);
+    EXPECT_EQ(readFile(m_project / "lib" / "b.pas"), CleanUnit);
+    EXPECT_EQ(readFile(m_project / "lib" / "a.inc"), "keep\n");
+    EXPECT_EQ(readFile(m_project / "skip" / "s.pas"), InstrumentedUnit);
+    EXPECT_EQ(readFile(m_project / "lib" / "z.pas"), untouched);
+    EXPECT_FALSE(fs::exists(m_project / "demo.txt"));
+    EXPECT_TRUE(fs::exists(m_project / "demo.hst"));
+    EXPECT_FALSE(fs::exists(m_project / "profile.ini"));
+    EXPECT_FALSE(fs::exists(m_project / "proflst.asc"));
+    for (const auto &entry : fs::recursive_directory_iterator(m_root))
+        EXPECT_NE(entry.path().filename().string().back(), 'Y') << entry.path();
+
+    const std::string p = m_project.string() + "/";
+    const std::vector<std::string> expected{"Directory: " + p,
+                                            "   --- util.pas",
+                                            "Directory: " + p + "lib/",
+                                            "   --- a.inc",
+                                            "   --- b.pas",
+                                            "Delete " + p + "demo.txt",
+                                            "Delete " + p + "profile.ini",
+                                            "",
+                                            "Ready !"};
+    // "$(DELPHI)/lib" does not exist and resolving left it as it was: skipped silently.
+    EXPECT_EQ(m_observer.log, expected);
+    EXPECT_EQ(m_observer.progressMax, 4);
+    EXPECT_EQ(m_observer.progressSteps, 4); // the "//PROFILE-NO" file advances it too
+    EXPECT_EQ(m_observer.statuses.back(), "Ready");
+    EXPECT_TRUE(m_observer.questions.empty());
+}
+
+TEST_F(RunDriverTest, UnresolvableSearchPathStopsBeforeAnyFile)
+{
+    writeFile(m_project / "util.pas", InstrumentedUnit);
+    m_request.searchPath = m_project.string() + ":../missing";
+    EXPECT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+    const std::string text = "Cannot resolve pathname: ../missing/ (Debug: " + m_root.string() + "/missing/)";
+    EXPECT_EQ(m_observer.log, std::vector<std::string>{text});
+    EXPECT_EQ(m_observer.questions, std::vector<std::string>{text + " [1/2]"});
+    EXPECT_EQ(readFile(m_project / "util.pas"), InstrumentedUnit);
+}
+
+TEST_F(RunDriverTest, LeftoverBackupStopsTheRunAndIsKept)
+{
+    writeFile(m_project / "a.pas", InstrumentedUnit);
+    writeFile(m_project / "b.pas", InstrumentedUnit);
+    writeFile(m_project / "b.paY", "the only copy of the original");
+    const auto before = snapshot(m_project);
+    EXPECT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+    EXPECT_EQ(readFile(m_project / "a.pas"), CleanUnit); // processed before the stop
+    EXPECT_EQ(readFile(m_project / "b.pas"), InstrumentedUnit);
+    EXPECT_EQ(readFile(m_project / "b.paY"), "the only copy of the original");
+    EXPECT_EQ(m_observer.statuses.back(), "Error at: b.pas");
+    EXPECT_TRUE(m_observer.logged("Backup file of an earlier run is in the way: " + (m_project / "b.paY").string()));
+    EXPECT_FALSE(m_observer.logged("Ready !"));
+}
+
+TEST_F(RunDriverTest, ImmutableFileIsReportedAndLeftAlone)
+{
+    writeFile(m_project / "a.pas", InstrumentedUnit);
+    const int fd = ::open((m_project / "a.pas").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                           && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!immutable) {
+        ::close(fd);
+        GTEST_SKIP() << "the file system or the user cannot make files immutable";
+    }
+    EXPECT_TRUE(run(RunMode::Clean));
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+    EXPECT_EQ(m_observer.statuses.back(), "Error at: a.pas");
+    EXPECT_EQ(readFile(m_project / "a.pas"), InstrumentedUnit);
+    EXPECT_FALSE(fs::exists(m_project / "a.paY"));
+}
+
+// Limits the size of files this process writes, for a full disk without a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_old{};
+    sighandler_t m_handler;
+};
+
+TEST_F(RunDriverTest, FullDiskStopsBeforeTheFileOrKeepsItsBackup)
+{
+    const std::string big = std::string(4000, ' ') + InstrumentedUnit;
+    writeFile(m_project / "a.pas", big);
+    {
+        // The probe at twice the size cannot be written.
+        FileSizeLimit limit(6000);
+        EXPECT_TRUE(run(RunMode::Clean));
+    }
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+    EXPECT_TRUE(m_observer.logged("Not enough free disk space"));
+    EXPECT_EQ(m_observer.questions, std::vector<std::string>{"Not enough free disk space for profiling [1/2]"});
+    EXPECT_EQ(readFile(m_project / "a.pas"), big);
+    EXPECT_FALSE(fs::exists(m_project / "R$R$R$"));
+
+    // The rewrite itself fails: the file's own name holds a partial copy, its backup the original.
+    int result = 0;
+    {
+        FileSizeLimit limit(1000);
+        RunDriver driver(m_observer, m_runState, m_table);
+        result = driver.ProcessFile((m_project / "a.pas").string(), RunMode::Clean);
+    }
+    EXPECT_EQ(result, RunDriver::ProcessWriteFailed);
+    EXPECT_EQ(readFile(m_project / "a.paY"), big);
+    EXPECT_LE(fs::file_size(m_project / "a.pas"), 1000u);
+}
+
+TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
+{
+    writeFile(m_project / "util.pas", CleanUnit);
+    m_request.measure.threads = false;
+    m_request.measure.mainThreadOnly = true; // only with threads
+    m_request.measure.asciiOutput = true;
+    m_request.measure.cycles = true;
+    m_request.measure.activation = 2;
+    ASSERT_TRUE(run(RunMode::Profile));
+    ASSERT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_EQ(readFile(m_project / "profile.ini"), "[PROFILER]\n"
+                                                   "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=0\nINHERITED=0\n"
+                                                   "AUTOSTART=2\nTHREADS=0\nMAINTHREADONLY=0\n"
+                                                   "DEACTIVATE=0\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=1\n"
+                                                   "CYCLES=1\nONTOP=0\n\n");
+    EXPECT_TRUE(fs::exists(m_project / "proflst.asc"));
+
+    // A post-mortem run keeps the screen position and the profile-only keys.
+    writeFile(m_project / "profile.ini", "[PROFILER]\nSCREEN-X=120\nSCREEN-Y=80\nONTOP=1\n");
+    m_request.measure.pmThreads = true;
+    ASSERT_TRUE(run(RunMode::PostMortem));
+    EXPECT_EQ(readFile(m_project / "profile.ini"), "[PROFILER]\n"
+                                                   "SCREEN-X=120\nSCREEN-Y=80\nONTOP=1\nPMR=1\n"
+                                                   "THREADS=1\nINHERITED=0\nAUTOSTART=0\nSUMMARY=0\n"
+                                                   "DETAILS=0\nDEACTIVATE=0\n\n");
+
+    // A new post-mortem file has its own order.
+    fs::remove(m_project / "profile.ini");
+    m_request.outputDir = (m_root / "out").string() + "::";
+    fs::create_directories(m_root / "out");
+    ASSERT_TRUE(run(RunMode::PostMortem));
+    EXPECT_EQ(readFile(m_root / "out" / "profile.ini"), "[PROFILER]\n"
+                                                        "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=1\nTHREADS=1\n"
+                                                        "INHERITED=0\nAUTOSTART=0\nSUMMARY=0\nDETAILS=0\n"
+                                                        "DEACTIVATE=0\n\n");
+    EXPECT_TRUE(fs::exists(m_root / "out" / "proflst.asc"));
+}
+
+TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
+{
+    const std::map<std::string, std::string> sources{
+        {"prj.dpr", "program prj;\n\nuses\n  Util;\n\nbegin\n  Hello;\nend.\n"},
+        {"util.pas", "unit Util;\r\n\r\ninterface\r\n\r\nuses SysUtils;\r\n\r\nprocedure Hello;\r\n\r\n"
+                     "implementation\r\n\r\n//PROFILE-ACTIVATE\r\nfunction Max(a, b: Integer): Integer;\r\n"
+                     "begin\r\n  Result := a;\r\nend;\r\n\r\nfunction Max(a, b: Double): Double;\r\n"
+                     "begin\r\n  Result := a;\r\nend;\r\n\r\nprocedure Hello;\r\nbegin\r\n"
+                     "  WriteLn('hi');\r\nend;\r\n\r\nprocedure TForm1.\r\n  Click;\r\nbegin\r\n"
+                     "end;\r\n\r\nend.\r\n"},
+        {"defs.inc", "procedure InInc;\nbegin\n  x := 1;\nend;\n"},
+        {"noclause.pas", "procedure Loose;\nbegin\n  x := 2;\nend;"},
+    };
+    for (const auto &[name, text] : sources)
+        writeFile(m_project / name, text);
+    // The previous list marked Hello: the mark is carried over by name.
+    writeFile(m_project / "proflst.asc", "0,UTIL-Max\n+1,Util-Hello\n");
+
+    ASSERT_TRUE(run(RunMode::Profile));
+    ASSERT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    // defs.inc, noclause.pas (no unit clause: numbered as an include file), prj.dpr, util.pas.
+    EXPECT_EQ(readFile(m_project / "proflst.asc"), "0,defs-InInc\n"
+                                                   "1,noclause-Loose\n"
+                                                   "+2,Util-Max\n"
+                                                   "3,Util-Max#2\n"
+                                                   "+4,Util-Hello\n"
+                                                   "5,Util-TForm1.??? 5 ???\n");
+    for (const auto &[name, text] : sources)
+        EXPECT_NE(readFile(m_project / name), text) << name;
+    const auto warning = std::find(m_observer.log.begin(), m_observer.log.end(),
+                                   RunDriver::SplitDeclarationWarning);
+    ASSERT_NE(warning, m_observer.log.end());
+    EXPECT_EQ(m_observer.topLine, warning - m_observer.log.begin());
+    EXPECT_EQ(m_observer.log.back(), "Ready !");
+
+    ASSERT_TRUE(run(RunMode::Clean));
+    for (const auto &[name, text] : sources)
+        EXPECT_EQ(readFile(m_project / name), text) << name;
+}
+
+bool anyBackup(const fs::path &dir)
+{
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().back() == 'Y')
+            return true;
+    }
+    return false;
+}
+
+TEST_F(RunDriverTest, KilledRunLeavesEveryFileWholeUnderOneOfItsNames)
+{
+    const int files = 200;
+    std::map<std::string, std::string> originals;
+    for (int i = 0; i < files; ++i) {
+        std::string text = "unit U" + std::to_string(i) + ";\n";
+        for (int line = 0; line < 400; ++line)
+            text += "{$IFDEF PROFILE}inserted{$ENDIF}\n  x := " + std::to_string(line) + ";\n";
+        const std::string name = "u" + std::to_string(i) + ".pas";
+        originals[name] = text;
+    }
+    // Kill after a fixed time, or as soon as a file is between its two names.
+    for (const int delayMicroseconds : {0, 3000, 30000, -1, -1, -1}) {
+        for (const auto &[name, original] : originals)
+            writeFile(m_project / name, original);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RecordingObserver observer;
+            InstrumentRunState state;
+            MethodListTable table;
+            RunDriver driver(observer, state, table);
+            RunRequest request = m_request;
+            request.mode = RunMode::Clean;
+            driver.Run(request);
+            ::_exit(0);
+        }
+        if (delayMicroseconds >= 0) {
+            ::usleep(static_cast<useconds_t>(delayMicroseconds));
+        } else {
+            for (int spin = 0; spin < 1000000 && !anyBackup(m_project); ++spin) {
+            }
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        bool leftover = false;
+        for (const auto &[name, original] : originals) {
+            const fs::path file = m_project / name;
+            const fs::path backup = m_project / (name.substr(0, name.size() - 1) + "Y");
+            // Whole under its backup name, or whole (cleaned or not yet touched) under its own.
+            if (fs::exists(backup)) {
+                leftover = true;
+                EXPECT_EQ(readFile(backup), original) << name;
+            } else {
+                const std::string now = readFile(file);
+                EXPECT_TRUE(now == original
+                            || (now.find("{$IFDEF") == std::string::npos && now.find("x := 399;") != std::string::npos))
+                    << name;
+            }
+        }
+        if (leftover) {
+            // The next run refuses to go past a leftover backup.
+            EXPECT_TRUE(run(RunMode::Clean));
+            EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+            EXPECT_EQ(m_observer.statuses.back().rfind("Error at: ", 0), 0u);
+            EXPECT_TRUE(anyBackup(m_project));
+        }
+        for (const auto &entry : fs::directory_iterator(m_project))
+            fs::remove(entry.path());
+    }
+}
+
+} // namespace
+} // namespace tickmeter
