@@ -179,7 +179,7 @@ void RefreshProject(ProjectState &state, Settings &settings)
     }
 
     state.optionFileUsable = true;
-    state.optimisation = false;
+    state.run.optimisation = false;
     const std::string conditionals = settings.ReadOptionText("Conditionals", "");
     if (!conditionals.empty())
         state.AlleDefinitionen = conditionals + " " + PredefinedSymbols;

@@ -2,6 +2,7 @@
 
 #include "app/profileini.h"
 #include "instrument/conditionals.h"
+#include "instrument/enginestate.h"
 
 #include <optional>
 #include <string>
@@ -51,9 +52,10 @@ struct ProjectState
     int WindowMode = 1;
 
     SwitchTable switches;
-    // The instrumenter's run-wide record of code optimisation switched on in
-    // some unit; reading an option file resets it.
-    bool optimisation = false;
+    // The instrumenter's run-wide state, handed to every run: the method
+    // counter and the record of code optimisation switched on in some unit,
+    // which reading an option file resets.
+    InstrumentRunState run;
     // True when the last refresh read a usable option file.
     bool optionFileUsable = false;
     // The project's profile.ini as read by the last refresh, if it has one.

@@ -222,19 +222,19 @@ TEST(Project, ChoosingAFile)
     Fixture f("[Compiler]\nA=8\n");
     writeFile(f.dir / "u/prj/my.app.dpr", "program my;\nend.\n");
     f.state.WindowMode = 2;
-    f.state.optimisation = true;
+    f.state.run.optimisation = true;
     ASSERT_EQ(SelectProjectFile(f.state, f.settings, f.dir / "u/prj/my.app.dpr"), 0);
     EXPECT_EQ(f.state.LabProject, f.dir / "u/prj/my.dpr"); // rebuilt from its parts
     EXPECT_EQ(f.state.OptionFilePath, f.dir / "u/prj/my.kof");
     EXPECT_EQ(f.state.AlleDefinitionen, ""); // cleared in the clean mode
     EXPECT_TRUE(f.state.warnings.NoDof1);    // my.kof does not exist
-    EXPECT_TRUE(f.state.optimisation);       // no option file read: left alone
+    EXPECT_TRUE(f.state.run.optimisation);   // no option file read: left alone
     EXPECT_EQ(f.settings.ReadConfigText("PATH", ""), f.dir / "u/prj");
     EXPECT_EQ(f.settings.ReadConfigText("PROJECT", ""), "my");
     EXPECT_EQ(f.settings.GetKylixDir(), "/opt/kylix"); // DLIB kept
 
     ASSERT_EQ(SelectProjectFile(f.state, f.settings, f.dir / "u/prj/prj.dpr"), 0);
-    EXPECT_FALSE(f.state.optimisation); // reading an option file resets it
+    EXPECT_FALSE(f.state.run.optimisation); // reading an option file resets it
 }
 
 TEST(Project, RefreshReadsTheProjectsProfileIni)
