@@ -103,7 +103,7 @@ const QString &StringGridModel::cell(int column, int row) const
     }
     const std::size_t at =
         static_cast<std::size_t>(row) * MaxColumns + static_cast<std::size_t>(column);
-    return at < m_cells.size() ? m_cells[at] : empty;
+    return at < m_cells.size() ? m_cells[at].text : empty;
 }
 
 void StringGridModel::setCell(int column, int row, const QString &text)
@@ -119,15 +119,46 @@ void StringGridModel::setCell(int column, int row, const QString &text)
         }
         m_cells.resize(static_cast<std::size_t>(row + 1) * MaxColumns);
     }
-    if (m_cells[at] == text) {
+    Cell &c = m_cells[at];
+    if (c.text == text) {
         return;
     }
-    m_cells[at] = text;
+    c.text = text;
+    c.width = {-1, -1};
     if (row < m_fixedRows) {
         emit headerDataChanged(Qt::Horizontal, column, column);
     } else if (row < m_rows && column < m_columns) {
         const QModelIndex i = index(row - m_fixedRows, column);
         emit dataChanged(i, i, {Qt::DisplayRole});
+    }
+}
+
+int StringGridModel::cachedWidth(int column, int row, bool bold) const
+{
+    if (column < 0 || column >= MaxColumns || row < 0) {
+        return -1;
+    }
+    const std::size_t at =
+        static_cast<std::size_t>(row) * MaxColumns + static_cast<std::size_t>(column);
+    return at < m_cells.size() ? m_cells[at].width[bold ? 1 : 0] : -1;
+}
+
+void StringGridModel::setCachedWidth(int column, int row, bool bold, int width)
+{
+    if (column < 0 || column >= MaxColumns || row < 0) {
+        return;
+    }
+    const std::size_t at =
+        static_cast<std::size_t>(row) * MaxColumns + static_cast<std::size_t>(column);
+    if (at < m_cells.size()) {
+        m_cells[at].width[bold ? 1 : 0] = width;
+    }
+}
+
+void StringGridModel::clearCachedWidths()
+{
+    for (Cell &c : m_cells) {
+        c.width = {-1, -1};
     }
 }
 

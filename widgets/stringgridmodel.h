@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 namespace tickmeter {
@@ -45,12 +46,24 @@ public:
     // Stores the text of a cell; ignored outside the 11 columns and the stored rows.
     void setCell(int column, int row, const QString &text);
 
+    // The remembered width of a cell's text (bold or not); -1 when not measured yet.
+    int cachedWidth(int column, int row, bool bold) const;
+    void setCachedWidth(int column, int row, bool bold, int width);
+    // Forgets every remembered width (the font changed).
+    void clearCachedWidths();
+
     // Grid row of a view index and back.
     int gridRow(const QModelIndex &index) const { return index.row() + m_fixedRows; }
     QModelIndex indexOf(int column, int row) const;
 
 private:
-    std::vector<QString> m_cells; // row-major, MaxColumns per row
+    struct Cell
+    {
+        QString text;
+        // The text's width in the grid's normal and bold font; -1 until measured.
+        std::array<int, 2> width{-1, -1};
+    };
+    std::vector<Cell> m_cells; // row-major, MaxColumns per row
     int m_rows = 0;
     int m_columns = 0;
     int m_fixedRows = 0;

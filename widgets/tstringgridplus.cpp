@@ -407,13 +407,10 @@ void TStringGridPlus::MeasureColumn(int column)
     if (!validColumn(column)) {
         return;
     }
-    const QFontMetrics fm(cellFont(columnBold(column)));
+    const bool bold = columnBold(column);
     int widest = 0;
     for (int r = 0; r < rowCount(); ++r) {
-        const QString &text = m_model->cell(column, r);
-        if (!text.isEmpty()) {
-            widest = std::max(widest, fm.horizontalAdvance(text));
-        }
+        widest = std::max(widest, cellTextWidth(column, r, bold));
     }
     m_fitted[column] = widest + 4;
 }
@@ -494,17 +491,56 @@ QFont TStringGridPlus::cellFont(bool bold) const
     return f;
 }
 
+int TStringGridPlus::textWidth(const QString &text, bool bold) const
+{
+    QHash<QString, int> &cache = m_widths[bold ? 1 : 0];
+    const auto found = cache.constFind(text);
+    if (found != cache.constEnd()) {
+        return found.value();
+    }
+    if (cache.size() > 1'000'000) {
+        cache.clear();
+    }
+    const int w = QFontMetrics(cellFont(bold)).horizontalAdvance(text);
+    cache.insert(text, w);
+    return w;
+}
+
+int TStringGridPlus::cellTextWidth(int column, int row, bool bold) const
+{
+    int w = m_model->cachedWidth(column, row, bold);
+    if (w < 0) {
+        const QString &text = m_model->cell(column, row);
+        w = text.isEmpty() ? 0 : textWidth(text, bold);
+        m_model->setCachedWidth(column, row, bold, w);
+    }
+    return w;
+}
+
+void TStringGridPlus::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        for (QHash<QString, int> &cache : m_widths) {
+            cache.clear();
+        }
+        m_model->clearCachedWidths();
+    }
+    QTableView::changeEvent(event);
+}
+
 QString TStringGridPlus::shownText(int column, int row) const
 {
     const QString &text = m_model->cell(column, row);
     if (columnAlignment(column) == RightAligned) {
         return text;
     }
-    const QFontMetrics fm(cellFont(row < fixedRows() || columnBold(column)));
+    const bool bold = row < fixedRows() || columnBold(column);
+    const QFontMetrics fm(cellFont(bold));
     const auto len = static_cast<int>(text.size());
-    const int keep = shortenedLength(len, fm.horizontalAdvance(text), colWidth(column), [&](int k) {
-        return fm.horizontalAdvance(text.left(k) + QStringLiteral(".."));
-    });
+    const int keep =
+        shortenedLength(len, cellTextWidth(column, row, bold), colWidth(column), [&](int k) {
+            return fm.horizontalAdvance(text.left(k) + QStringLiteral(".."));
+        });
     return keep < len ? text.left(keep) + QStringLiteral("..") : text;
 }
 
@@ -533,7 +569,7 @@ void TStringGridPlus::DrawCell(QPainter &painter, int column, int row, const QRe
     const QString text = shownText(column, row);
     const QFont font = cellFont(title || columnBold(column));
     const QFontMetrics fm(font);
-    const int w = fm.horizontalAdvance(text);
+    const int w = textWidth(text, title || columnBold(column));
     const QRect cellRect(left, top, right - left, bottom - top);
     const int x = title ? titleTextX(left, right, w)
                         : cellTextX(left, right, w, columnAlignment(column) == RightAligned);

@@ -2,6 +2,7 @@
 
 #include "widgets/markstore.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QTableView>
 
@@ -155,9 +156,15 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QFont cellFont(bool bold) const;
+    // Width of a text in the grid's font, remembered per text: measuring a
+    // text is slow, and a fit of the whole result table measures every cell.
+    int textWidth(const QString &text, bool bold) const;
+    // The same for the text of a cell, remembered with the cell.
+    int cellTextWidth(int column, int row, bool bold) const;
     int titleHeight() const;
     void updateTitleRow();
     bool askSelect(int column, int row) const;
@@ -174,6 +181,7 @@ private:
     int m_gridLine = 1;
     int m_titleRowHeight = 24;
     SelectCellHandler m_selectCell;
+    mutable std::array<QHash<QString, int>, 2> m_widths; // normal, bold
 };
 
 } // namespace tickmeter

@@ -305,11 +305,9 @@ TEST(TStringGridPlus, TextColoursPerColumn)
     const QColor expected[] = {Qt::black, QColor(0x80, 0, 0), QColor(0, 0, 0x80)};
     for (int c : {0, 4, 8}) {
         const QColor want = expected[c == 0 ? 0 : c == 4 ? 1 : 2];
-        const int right = 61 * c + 58;
         const int n =
             countPixels(img, QRect(61 * c, 21, 60, 20), [&](QColor px) { return px == want; });
         EXPECT_GT(n, 5) << "column " << c;
-        (void)right;
     }
 }
 
