@@ -1,0 +1,11 @@
+unit Other;
+
+interface
+
+implementation
+
+procedure NotMeasured;
+begin
+end;
+
+end.
