@@ -433,53 +433,82 @@ begin
 end;
 
 {$IFDEF LCL}
-{ Waiting in the event loop is not the program's work: book the time spent
-  in the call to the overhead account like the runtime's own. }
-procedure Unmeasured(const Account: PThreadState; T0: Int64);
+{ Waiting in the event loop is not the program's work. The time a call of
+  the loop takes, less what the measured event handlers run inside it took,
+  goes to the overhead account like the runtime's own, so the calling
+  method shows its own work only. }
+type
+  TWaitMark = record
+    State: PThreadState;
+    Virt: Int64;       { virtual time at the start of the call }
+    ChildRaw: Int64;   { the caller's callee time at the start }
+  end;
+
+function WaitBegin: TWaitMark;
 begin
-  if Account <> nil then
-    Account^.Overhead := Account^.Overhead + ReadStamp - T0;
+  Result.State := CurrentState;
+  if Result.State = nil then
+    Exit;
+  with Result.State^ do
+  begin
+    Result.Virt := ReadStamp - Overhead;
+    if Depth > 0 then
+      Result.ChildRaw := Frames[Depth - 1].ChildRaw
+    else
+      Result.ChildRaw := 0;
+  end;
+end;
+
+procedure WaitEnd(const Mark: TWaitMark);
+var
+  Waited, Handlers: Int64;
+begin
+  if Mark.State = nil then
+    Exit;
+  with Mark.State^ do
+  begin
+    Waited := ReadStamp - Overhead - Mark.Virt;
+    Handlers := 0;
+    if Depth > 0 then
+      Handlers := Frames[Depth - 1].ChildRaw - Mark.ChildRaw;
+    if Waited > Handlers then
+      Overhead := Overhead + Waited - Handlers;
+  end;
 end;
 
 procedure ProcessMessages;
 var
-  S: PThreadState;
-  T0: Int64;
+  Mark: TWaitMark;
 begin
-  S := CurrentState;
-  T0 := ReadStamp;
+  Mark := WaitBegin;
   try
     Application.ProcessMessages;
   finally
-    Unmeasured(S, T0);
+    WaitEnd(Mark);
   end;
 end;
 
 procedure HandleMessage;
 var
-  S: PThreadState;
-  T0: Int64;
+  Mark: TWaitMark;
 begin
-  S := CurrentState;
-  T0 := ReadStamp;
+  Mark := WaitBegin;
   try
     Application.HandleMessage;
   finally
-    Unmeasured(S, T0);
+    WaitEnd(Mark);
   end;
 end;
 
 function AMessageBox(Text, Caption: PChar; Flags: LongInt): Integer;
 var
-  S: PThreadState;
-  T0: Int64;
+  Mark: TWaitMark;
 begin
-  S := CurrentState;
-  T0 := ReadStamp;
+  Mark := WaitBegin;
   try
     Result := Application.MessageBox(Text, Caption, Flags);
   finally
-    Unmeasured(S, T0);
+    WaitEnd(Mark);
   end;
 end;
 {$ENDIF}

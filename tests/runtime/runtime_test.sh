@@ -4,7 +4,7 @@
 # run, and their result files checked.
 #
 # Usage: runtime_test.sh CASE WORKDIR
-#   CASE: compiler | calls | modes | threads | ending | postmortem | examples
+#   CASE: compiler | calls | modes | threads | ending | postmortem | lcl | examples
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -140,6 +140,8 @@ Blocky 2
 Blocky(Loop1) 2
 INITIALIZATION 1
 FINALIZATION 1
+AsmEarly 2
+UsesAsmEarly 1
 EOF
     invariants "$run"
     check_header "$run"
@@ -156,6 +158,8 @@ EOF
   check "Run = own + Inner" [ "$(field 1 Run 10)" -eq $(($(field 1 Run 8) + $(field 1 'Run(Inner)' 10))) ]
   check "Inner = own + Tick" [ "$(field 1 'Run(Inner)' 10)" -eq $(($(field 1 'Run(Inner)' 8) + $(field 1 Tick 10))) ]
   check "Blocky = own + Loop1" [ "$(field 1 Blocky 10)" -eq $(($(field 1 Blocky 8) + $(field 1 'Blocky(Loop1)' 10))) ]
+  check "UsesAsmEarly = own + AsmEarly" \
+    [ "$(field 1 UsesAsmEarly 10)" -eq $(($(field 1 UsesAsmEarly 8) + $(field 1 AsmEarly 10))) ]
   # Spin runs at least 2,000,000 cycles per call: compensation must not eat
   # into the method's own time.
   check "Spin own time per call >= 99% of its cycles ($(field 1 Spin 7))" \
@@ -298,6 +302,12 @@ postmortem)
   check "trace names the unhandled exception" grep -q '^Unhandled exception EConvertError: bad number' "$stem.pmr"
   check "exception followed out of every method: '$(events)'" [ "$(events)" = \
     'enter Review-Top enter Review-Middle enter Review-Fails exception EConvertError exit Review-Fails exception EConvertError exit Review-Middle exception EConvertError exit Review-Top ' ]
+  # 6002 events: the trace keeps the last 4096, numbered on.
+  (cd "$dir" && "$run386" ./postmortem many >/dev/null 2>&1)
+  check "ring buffer keeps the last 4096 events" [ "$(grep -cE '^ +[0-9]+  ' "$stem.pmr")" -eq 4096 ]
+  check "oldest kept event is number 1907" grep -qE '^ +1907  exit +thread [0-9]+  Review-Tiny$' "$stem.pmr"
+  check "newest event is the exit of Top" \
+    [ "$(grep -E '^ +[0-9]+  ' "$stem.pmr" | tail -1 | awk '{print $1, $2, $NF}')" = '6002 exit Review-Top' ]
   # halt skips the exit statements: the trace shows what was still running.
   set +e
   (cd "$dir" && "$run386" ./postmortem halt >"$dir/out3" 2>&1)
@@ -307,6 +317,36 @@ postmortem)
   check "methods still running at halt, outermost first" \
     [ "$(sed -n '/^Still running/,$p' "$stem.pmr" | awk 'NR > 1 {print $1}' | tr '\n' ' ')" = \
     'Review-Top Review-Middle Review-Fails ' ]
+  ;;
+
+lcl)
+  # The Application wrappers, built against a stand-in Forms unit whose
+  # event loop waits 1,000,000 cycles per call: the waiting must not show
+  # in the calling method, a measured handler run inside it must.
+  compiler
+  fresh_copy lcl
+  build lcl -dLCL
+  stem="$dir/lcl"
+  txt="$stem.txt"
+  (cd "$dir" && "$run386" ./lcl >"$dir/out")
+  check "AMessageBox passes the result through" grep -qx 'answer=42' "$dir/out"
+  expect_calls 1 <<'EOF'
+Pump 1
+PumpWithHandler 1
+Handler 3
+Ask 1
+EOF
+  invariants 1
+  check "waiting left out of Pump ($(field 1 Pump 8) of 5,000,000 waited)" \
+    [ "$(field 1 Pump 8)" -lt 2500000 ]
+  check "waiting left out of Ask ($(field 1 Ask 8))" [ "$(field 1 Ask 8)" -lt 500000 ]
+  check "handler's own time kept ($(field 1 Handler 8))" [ "$(field 1 Handler 8)" -ge 891000 ]
+  check "waiting left out of PumpWithHandler ($(field 1 PumpWithHandler 8) of 6,000,000 waited)" \
+    [ "$(field 1 PumpWithHandler 8)" -lt 3000000 ]
+  check "PumpWithHandler keeps its own work ($(field 1 PumpWithHandler 8) of 200,000)" \
+    [ "$(field 1 PumpWithHandler 8)" -ge 198000 ]
+  check "handler counts as PumpWithHandler's callee" \
+    [ "$(field 1 PumpWithHandler 10)" -eq $(($(field 1 PumpWithHandler 8) + $(field 1 Handler 10))) ]
   ;;
 
 examples)

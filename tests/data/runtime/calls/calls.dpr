@@ -33,6 +33,7 @@ begin
     S := S + EarlyExit(I);
   Blocky;
   Blocky;
+  UsesAsmEarly;
   { 15 + 55 + 3 + (2 + 2 + 6 + 4) + ticks }
   WriteLn('sum=', S, ' ticks=', C.Count, ' total=', Total);
   C.Free;

@@ -28,6 +28,7 @@ function AsmAdd(A, B: Integer): Integer;
 procedure Raiser;
 function EarlyExit(N: Integer): Integer;
 procedure Blocky;
+procedure UsesAsmEarly;
 
 implementation
 
@@ -128,6 +129,23 @@ begin
 {$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,10; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}
   Total := S;
 {$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,9; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}
+end;
+
+{ Returns before its exit statement: the runtime closes its activation
+  when the caller leaves. }
+procedure AsmEarly; assembler; nostackframe;
+asm
+{$IFDEF PROFILE}pushad; DW 310FH; call ProfStop; mov edx,13 or $10000; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad;{$ENDIF}
+  ret
+{$IFDEF PROFILE}pushad; DW 310FH; mov ecx,13 or $10000; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad; {$ENDIF}
+end;
+
+procedure UsesAsmEarly;
+begin
+{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,14; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; {$ENDIF}
+  AsmEarly;
+  AsmEarly;
+{$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,14; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}
 end;
 
 initialization

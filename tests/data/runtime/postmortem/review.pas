@@ -11,8 +11,11 @@ interface
 {$IFDEF PROFILE} {$O-} {$ENDIF }
 
 var
-  { "" handles the exception, "crash" lets it escape, "halt" ends inside }
+  { "" handles the exception, "crash" lets it escape, "halt" ends inside,
+    "many" makes more events than the trace keeps }
   Mode: string;
+
+  TinyCalls: Integer;
 
 procedure Top;
 
@@ -34,10 +37,22 @@ begin
 {$IFDEF PROFILE}except on TObject do Meascore.PomoExce; end; finally; Meascore.PomoExit(1); end; {$ENDIF}
 end;
 
+procedure Tiny;
+begin
+{$IFDEF PROFILE}try; Meascore.PomoEnter(3); try;{$ENDIF}
+  Inc(TinyCalls);
+{$IFDEF PROFILE}except on TObject do Meascore.PomoExce; end; finally; Meascore.PomoExit(3); end; {$ENDIF}
+end;
+
 procedure Top;
+var
+  I: Integer;
 begin
 {$IFDEF PROFILE}try; Meascore.PomoEnter(2); try;{$ENDIF}
-  if Mode <> '' then
+  if Mode = 'many' then
+    for I := 1 to 3000 do
+      Tiny
+  else if Mode <> '' then
     Middle
   else
     try
