@@ -24,19 +24,25 @@ constexpr const char *kTransfer = "Transfer";
 
 bool pathExists(const std::string &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0;
 }
 
 bool entryExists(const std::string &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool isDirectory(const std::string &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -103,9 +109,8 @@ const char *const kToolKeys[] = {"Title", "Path", "WorkingDir", "Params"};
 } // namespace
 
 Installer::Installer(InstallObserver &observer, std::string homeRoot, std::string rootConfigDir)
-    : m_observer(observer)
-    , m_homeRoot(std::move(homeRoot))
-    , m_rootConfigDir(std::move(rootConfigDir))
+    : m_observer(observer), m_homeRoot(std::move(homeRoot)),
+      m_rootConfigDir(std::move(rootConfigDir))
 {
     while (m_homeRoot.size() > 1 && m_homeRoot.back() == '/')
         m_homeRoot.pop_back();
@@ -131,13 +136,14 @@ int Installer::ReadArguments(const std::vector<std::string> &args, const std::st
     if (args.size() >= 2) {
         int generation = 0;
         const std::string &g = args[1];
-        const bool digits = !g.empty() && g.size() <= 3
-            && std::all_of(g.begin(), g.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool digits =
+            !g.empty() && g.size() <= 3 &&
+            std::all_of(g.begin(), g.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (digits)
             generation = std::stoi(g);
         if (generation != 1 && generation != 2) {
-            m_observer.information("Wrong Kylix version \"" + g
-                                   + "\" named ! (Usage: sh startsetup kylixpath [1|2]) ");
+            m_observer.information("Wrong Kylix version \"" + g +
+                                   "\" named ! (Usage: sh startsetup kylixpath [1|2]) ");
             return InstallBadVersion;
         }
         index = generation - 1;
@@ -148,7 +154,8 @@ int Installer::ReadArguments(const std::vector<std::string> &args, const std::st
     const std::string &dir = args[0];
     if (std::any_of(dir.begin(), dir.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
-        m_observer.information("The Kylix path must not contain line ends or control characters ! ");
+        m_observer.information(
+            "The Kylix path must not contain line ends or control characters ! ");
         return InstallBadKylixPath;
     }
 
@@ -210,8 +217,8 @@ const std::vector<std::string> &Installer::ExamplePatterns(const std::string &ex
     // distribution, since they share their file names.
     static const std::vector<std::string> dontProfile = {
         "DONT-PROFILE/*.dpr", "DONT-PROFILE/*.pas", "DONT-PROFILE/*.xfm", "DONT-PROFILE/*.kof"};
-    static const std::vector<std::string> profileMe = {
-        "PROFILE-ME/*.dpr", "PROFILE-ME/*.pas", "PROFILE-ME/*.xfm", "PROFILE-ME/*.kof"};
+    static const std::vector<std::string> profileMe = {"PROFILE-ME/*.dpr", "PROFILE-ME/*.pas",
+                                                       "PROFILE-ME/*.xfm", "PROFILE-ME/*.kof"};
     return exampleDir == "DONT-PROFILE" ? dontProfile : profileMe;
 }
 
@@ -278,7 +285,9 @@ int Installer::CopyFile(const std::string &source, const std::string &destinatio
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return fail(source, "Cannot open file");
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
         if (S_ISDIR(st.st_mode))
             errno = EISDIR;
@@ -321,7 +330,8 @@ int Installer::CopyFile(const std::string &source, const std::string &destinatio
         }
         std::size_t written = 0;
         while (written < static_cast<std::size_t>(got)) {
-            const ssize_t n = ::write(out, buffer + written, static_cast<std::size_t>(got) - written);
+            const ssize_t n =
+                ::write(out, buffer + written, static_cast<std::size_t>(got) - written);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -351,8 +361,7 @@ int Installer::CopyFileToDir(const std::string &source, const std::string &direc
     return CopyFile(source, target + namePart(source));
 }
 
-int Installer::CopyMatching(const std::string &pattern, const std::string &directory,
-                            bool &matched)
+int Installer::CopyMatching(const std::string &pattern, const std::string &directory, bool &matched)
 {
     matched = false;
     const std::string dir = directoryPart(pattern);
@@ -360,7 +369,9 @@ int Installer::CopyMatching(const std::string &pattern, const std::string &direc
     for (const std::string &name : listDirectory(dir)) {
         if (::fnmatch(mask.c_str(), name.c_str(), 0) != 0)
             continue;
-        struct stat st {};
+        struct stat st
+        {
+        };
         const std::string source = dir + name;
         // Subdirectories match a pattern as well, but only files are copied.
         if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -459,17 +470,17 @@ int Installer::StartInstall(bool accepted)
         m_observer.logLine("   " + m_installDir);
     }
 
-    const std::string sourceLine = "source " + QuoteForShell(m_kylixDir + "/bin/kylixpath") + " "
-        + QuoteForShell(m_kylixDir) + " >/dev/null";
+    const std::string sourceLine = "source " + QuoteForShell(m_kylixDir + "/bin/kylixpath") + " " +
+                                   QuoteForShell(m_kylixDir) + " >/dev/null";
     int rc = writeTextFile(m_installDir + "/startprofiler",
-                           "#!/bin/bash\n" + sourceLine + "\n"
-                               + QuoteForShell(m_installDir + "/Profiler") + "\n");
+                           "#!/bin/bash\n" + sourceLine + "\n" +
+                               QuoteForShell(m_installDir + "/Profiler") + "\n");
     if (rc < 0)
         return rc;
     rc = writeTextFile(m_installDir + "/startsetup",
-                       "#!/bin/bash\n" + sourceLine + "\n"
-                           + QuoteForShell(m_installDir + "/installer") + " "
-                           + QuoteForShell(m_kylixDir) + " " + v + "\n");
+                       "#!/bin/bash\n" + sourceLine + "\n" +
+                           QuoteForShell(m_installDir + "/installer") + " " +
+                           QuoteForShell(m_kylixDir) + " " + v + "\n");
     if (rc < 0)
         return rc;
 
@@ -547,17 +558,17 @@ int Installer::StartInstall(bool accepted)
     if (::chmod(cfi.c_str(), 0766) != 0)
         return fail(cfi, "Cannot change the permissions of");
 
-    for (const char *line : {"   ", "Installation finished", "   ",
-                             "In the installation directory the file create.log",
-                             "is stored. It contents the names of all files that",
-                             "have been copied to your system"})
+    for (const char *line :
+         {"   ", "Installation finished", "   ",
+          "In the installation directory the file create.log",
+          "is stored. It contents the names of all files that", "have been copied to your system"})
         m_observer.logLine(line);
     m_observer.statusText(" Installation finished ");
 
     if (!m_integrationDone) {
-        m_observer.information("     File " + m_rcName + " not found !\n"
-                               + "    See Install-Log for details !\n"
-                               + "The rest of the installation is O.K. !");
+        m_observer.information("     File " + m_rcName + " not found !\n" +
+                               "    See Install-Log for details !\n" +
+                               "The rest of the installation is O.K. !");
     }
     return InstallOk;
 }
@@ -678,7 +689,9 @@ bool Installer::ForEachHomeConfig(const std::string &versionDigit, bool doRegist
     bool any = false;
     const std::string root = m_homeRoot == "/" ? "" : m_homeRoot;
     for (const std::string &name : listDirectory(m_homeRoot)) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         // A link in the home root is no home directory of its own.
         if (::lstat((root + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;

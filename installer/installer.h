@@ -11,13 +11,13 @@ namespace tickmeter {
 // Result codes of the installer's operations: 0 success, negative failure.
 enum InstallResult : int {
     InstallOk = 0,
-    InstallNoKylixPath = -1,     // argument 1 missing
-    InstallBadVersion = -2,      // argument 2 neither 1 nor 2
-    InstallBadKylixPath = -3,    // argument 1 holds a line end or other control character
-    InstallNotAccepted = -4,     // the licence conditions are not accepted
-    InstallWrongDirectory = -5,  // the installation directory cannot be prepared
-    InstallFileFailed = -6,      // a script, log, copy or profiler.cfi failed
-    UninstallNoLog = -7,         // no create.log beside the program
+    InstallNoKylixPath = -1,    // argument 1 missing
+    InstallBadVersion = -2,     // argument 2 neither 1 nor 2
+    InstallBadKylixPath = -3,   // argument 1 holds a line end or other control character
+    InstallNotAccepted = -4,    // the licence conditions are not accepted
+    InstallWrongDirectory = -5, // the installation directory cannot be prepared
+    InstallFileFailed = -6,     // a script, log, copy or profiler.cfi failed
+    UninstallNoLog = -7,        // no create.log beside the program
 };
 
 // The version index taken when the command line names no IDE generation:

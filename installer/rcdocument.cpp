@@ -138,8 +138,8 @@ void RcDocument::writeText(const std::string &section, const std::string &key,
         }
         // Blank lines and comments after a section's last key stay where
         // they are, separating it from the next section.
-        if (inSection && current == section && !trimmed(l.text).empty()
-            && trimmed(l.text)[0] != ';')
+        if (inSection && current == section && !trimmed(l.text).empty() &&
+            trimmed(l.text)[0] != ';')
             insertAfter = static_cast<int>(i);
     }
 

@@ -42,8 +42,8 @@ private:
         std::string text; // without the line end
         bool cr = false;  // the line ended in CR LF
         Kind kind = Kind::Other;
-        std::string name;  // section name or key
-        std::string value; // value of a key line
+        std::string name;    // section name or key
+        std::string value;   // value of a key line
         std::string section; // section the line belongs to (key lines)
     };
 

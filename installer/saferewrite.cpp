@@ -58,8 +58,8 @@ int SafeRewrite::load(const std::string &base, const std::vector<std::string> &b
     std::string where = base;
     for (const std::string &component : below) {
         where += "/" + component;
-        const int next = ::openat(dirFd, component.c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            ::openat(dirFd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             error = systemError(where);
             ::close(dirFd);
@@ -76,7 +76,9 @@ int SafeRewrite::load(const std::string &base, const std::vector<std::string> &b
         ::close(dirFd);
         return -1;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = where + ": not a regular file";
         ::close(fd);
@@ -131,7 +133,9 @@ int SafeRewrite::save(const std::string &text, std::string &error)
     bool ok = writeAll(fd, text);
     // The new file takes the old one's owner first and its mode after, since
     // changing the owner may clear set-id bits.
-    struct stat now {};
+    struct stat now
+    {
+    };
     ok = ok && ::fstat(fd, &now) == 0;
     if (ok && (now.st_uid != m_stat.st_uid || now.st_gid != m_stat.st_gid))
         ok = ::fchown(fd, m_stat.st_uid, m_stat.st_gid) == 0;

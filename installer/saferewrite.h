@@ -36,7 +36,9 @@ private:
 
     int m_dirFd = -1;
     std::string m_name;
-    struct stat m_stat {};
+    struct stat m_stat
+    {
+    };
     bool m_loaded = false;
 };
 

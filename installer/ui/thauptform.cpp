@@ -47,14 +47,10 @@ void makeMaroonBold(QLabel *l)
 
 THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeRoot,
                        QString rootConfigDir, QWidget *parent)
-    : QWidget(parent)
-    , m_arguments(std::move(arguments))
-    , m_programPath(std::move(programPath))
-    , m_installer(new Installer(static_cast<InstallObserver &>(*this), homeRoot.toStdString(),
-                                rootConfigDir.toStdString()))
-    , m_lizForm(new TLizForm)
-    , m_stepForm(new TStepForm)
-    , m_logForm(new TLogForm)
+    : QWidget(parent), m_arguments(std::move(arguments)), m_programPath(std::move(programPath)),
+      m_installer(new Installer(static_cast<InstallObserver &>(*this), homeRoot.toStdString(),
+                                rootConfigDir.toStdString())),
+      m_lizForm(new TLizForm), m_stepForm(new TStepForm), m_logForm(new TLogForm)
 {
     setObjectName(QStringLiteral("HauptForm"));
     setWindowTitle(QStringLiteral("installer V2.0"));
@@ -75,11 +71,12 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
     auto *install = new QWidget;
     auto *il = new QVBoxLayout(install);
     il->setSpacing(3);
-    for (const char *line : {"This program will install TickwatchX on your disk by performing following steps:",
-                             "- Installing the profiler",
-                             "- Create two subdirectories with examples under the profiler directory",
-                             "- Copy five DCU-files to the Kylix/Lib directory",
-                             "- Install Tickmeter in the Tools menu"})
+    for (const char *line :
+         {"This program will install TickwatchX on your disk by performing following steps:",
+          "- Installing the profiler",
+          "- Create two subdirectories with examples under the profiler directory",
+          "- Copy five DCU-files to the Kylix/Lib directory",
+          "- Install Tickmeter in the Tools menu"})
         il->addWidget(label(QString::fromLatin1(line), install));
 
     m_versions = new QGroupBox(
@@ -147,8 +144,10 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
     // ---- uninstall page
     auto *uninstall = new QWidget;
     auto *ul = new QVBoxLayout(uninstall);
-    ul->addWidget(label(QStringLiteral("Uninstalling Tickmeter will remove all files of Tickmeter"), uninstall));
-    ul->addWidget(label(QStringLiteral("from disk. It also will be removed from the Tools Menu."), uninstall));
+    ul->addWidget(label(QStringLiteral("Uninstalling Tickmeter will remove all files of Tickmeter"),
+                        uninstall));
+    ul->addWidget(label(QStringLiteral("from disk. It also will be removed from the Tools Menu."),
+                        uninstall));
     ul->addSpacing(20);
     m_unInstLab = label(QStringLiteral("Tickmeter successfully deinstalled"), uninstall);
     m_unInstLab->setObjectName(QStringLiteral("UnInstLab"));
@@ -269,7 +268,7 @@ void THauptForm::message(const QString &text, bool error)
         return;
     }
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information,
-                    QStringLiteral("Tickmeter"), text, QMessageBox::Ok, this);
+                    QStringLiteral("Tickwatch"), text, QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -32,8 +32,10 @@ class THauptForm : public QWidget, private InstallObserver
 public:
     // `arguments` without the program name; `programPath` is the running
     // program, whose directory is the distribution.
-    THauptForm(QStringList arguments, QString programPath, QString homeRoot = QStringLiteral("/home"),
-               QString rootConfigDir = QStringLiteral("/root/.borland/"), QWidget *parent = nullptr);
+    THauptForm(QStringList arguments, QString programPath,
+               QString homeRoot = QStringLiteral("/home"),
+               QString rootConfigDir = QStringLiteral("/root/.borland/"),
+               QWidget *parent = nullptr);
     ~THauptForm() override;
 
     // Message boxes go here instead of a modal box when set (for tests).

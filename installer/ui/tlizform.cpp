@@ -14,8 +14,7 @@ static void initInstallerResources()
 namespace tickmeter {
 
 TLizForm::TLizForm(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
-    , m_memo(new QPlainTextEdit(this))
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_memo(new QPlainTextEdit(this))
 {
     setWindowTitle(QStringLiteral("Tickmeter License Terms"));
     resize(520, 420);

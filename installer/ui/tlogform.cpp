@@ -6,9 +6,7 @@
 
 namespace tickmeter {
 
-TLogForm::TLogForm(QWidget *parent)
-    : QWidget(parent, Qt::Tool)
-    , m_memo(new QPlainTextEdit(this))
+TLogForm::TLogForm(QWidget *parent) : QWidget(parent, Qt::Tool), m_memo(new QPlainTextEdit(this))
 {
     setWindowTitle(QStringLiteral("Tickmeter Setup Log"));
     resize(420, 380);

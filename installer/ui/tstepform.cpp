@@ -39,8 +39,7 @@ const char *const kFirstSteps[] = {
 } // namespace
 
 TStepForm::TStepForm(QWidget *parent)
-    : QWidget(parent, Qt::Window)
-    , m_memo(new QPlainTextEdit(this))
+    : QWidget(parent, Qt::Window), m_memo(new QPlainTextEdit(this))
 {
     setWindowTitle(QStringLiteral("Tickmeter - First Steps"));
     resize(471, 413);

@@ -22,7 +22,7 @@ bool contains(const std::vector<std::string> &lines, const std::string &line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-const std::vector<std::string> kRuntimeFiles = {"Meascalib.dcu", "Measaux.dcu", "Meascore.dcu",
+const std::vector<std::string> kRuntimeFiles = {"Meascalib.dcu", "Measaux.dcu",  "Meascore.dcu",
                                                 "Measinit.dcu",  "Measlive.dcu", "Measlive.xfm"};
 
 } // namespace
@@ -131,7 +131,8 @@ TEST_F(InstallerRun, RefusedWithoutLicenceChangesNothing)
 {
     start();
     EXPECT_EQ(inst.StartInstall(false), InstallNotAccepted);
-    EXPECT_EQ(obs.statuses, std::vector<std::string>{" You have to accept the license conditions !"});
+    EXPECT_EQ(obs.statuses,
+              std::vector<std::string>{" You have to accept the license conditions !"});
     EXPECT_EQ(obs.starts, 0);
     EXPECT_FALSE(exists(tree.installDir()));
     EXPECT_TRUE(std::filesystem::is_empty(tree.kylix + "/lib"));
@@ -152,11 +153,10 @@ TEST_F(InstallerRun, CompleteInstallationOfVersionTwo)
 
     const std::string d = tree.installDir();
     const std::string k = tree.kylix;
-    EXPECT_EQ(readFile(in("startprofiler")),
-              "#!/bin/bash\nsource " + k + "/bin/kylixpath " + k + " >/dev/null\n" + d
-                  + "/Profiler\n");
-    EXPECT_EQ(readFile(in("startsetup")), "#!/bin/bash\nsource " + k + "/bin/kylixpath " + k
-                                              + " >/dev/null\n" + d + "/installer " + k + " 2\n");
+    EXPECT_EQ(readFile(in("startprofiler")), "#!/bin/bash\nsource " + k + "/bin/kylixpath " + k +
+                                                 " >/dev/null\n" + d + "/Profiler\n");
+    EXPECT_EQ(readFile(in("startsetup")), "#!/bin/bash\nsource " + k + "/bin/kylixpath " + k +
+                                              " >/dev/null\n" + d + "/installer " + k + " 2\n");
     EXPECT_EQ(readFile(in("profiler.cfi")), "[PROFILER]\nDLIB=" + k + "\n");
     EXPECT_EQ(fileMode(in("profiler.cfi")), 0766u);
     for (const char *exe : {"Profiler", "installer", "startsetup", "startprofiler"})
@@ -205,8 +205,8 @@ TEST_F(InstallerRun, CompleteInstallationOfVersionTwo)
     };
     EXPECT_EQ(obs.log, expectedLog);
 
-    const std::string entry = "Title0=Tickmeter\nPath0=" + d + "/Profiler\nWorkingDir0=" + d
-        + "/\nParams0=$SAVEALL $EXENAME /D2\n";
+    const std::string entry = "Title0=Tickmeter\nPath0=" + d + "/Profiler\nWorkingDir0=" + d +
+                              "/\nParams0=$SAVEALL $EXENAME /D2\n";
     EXPECT_EQ(readFile(tree.mainRc()), "[Transfer]\nCount=1\n" + entry);
     EXPECT_EQ(readFile(tree.homeRc("alice")), "[Transfer]\n" + entry + "Count=1\n");
     EXPECT_FALSE(exists(tree.homeRc("bob")));
@@ -329,7 +329,8 @@ TEST_F(InstallerRun, ScriptsQuoteEveryPath)
 {
     const std::string kylix = tree.root + "/it's a $(touch PWNED) `id` \"dir\"; echo";
     std::filesystem::create_directories(kylix + "/lib");
-    writeFile(kylix + "/bin/kylixpath", "echo \"kylixpath got: $1\" >> \"$(dirname \"$0\")/../trace\"\n");
+    writeFile(kylix + "/bin/kylixpath",
+              "echo \"kylixpath got: $1\" >> \"$(dirname \"$0\")/../trace\"\n");
     ASSERT_EQ(inst.ReadArguments({kylix, "2"}, tree.installerProgram()), InstallOk);
     ASSERT_EQ(inst.StartInstall(true), InstallOk);
     writeFile(kylix + "/tickmeter/Profiler",
@@ -339,13 +340,13 @@ TEST_F(InstallerRun, ScriptsQuoteEveryPath)
     ::chmod((kylix + "/tickmeter/Profiler").c_str(), 0755);
     ::chmod((kylix + "/tickmeter/installer").c_str(), 0755);
 
-    const std::string run = "cd " + QuoteForShell(tree.root) + " && bash "
-        + QuoteForShell(kylix + "/tickmeter/startprofiler") + " && bash "
-        + QuoteForShell(kylix + "/tickmeter/startsetup");
+    const std::string run = "cd " + QuoteForShell(tree.root) + " && bash " +
+                            QuoteForShell(kylix + "/tickmeter/startprofiler") + " && bash " +
+                            QuoteForShell(kylix + "/tickmeter/startsetup");
     ASSERT_EQ(std::system(run.c_str()), 0);
-    EXPECT_EQ(readFile(kylix + "/trace"), "kylixpath got: " + kylix + "\nprofiler ran\n"
-                                              + "kylixpath got: " + kylix + "\ninstaller got: "
-                                              + kylix + "|2\n");
+    EXPECT_EQ(readFile(kylix + "/trace"), "kylixpath got: " + kylix + "\nprofiler ran\n" +
+                                              "kylixpath got: " + kylix +
+                                              "\ninstaller got: " + kylix + "|2\n");
     EXPECT_FALSE(exists(tree.root + "/PWNED"));
 }
 
@@ -404,8 +405,8 @@ TEST_F(UninstallRun, RemovesEveryListedFileAndTheToolsEntries)
     Installer third(obs3, tree.homes, tree.rootCfg);
     ASSERT_EQ(third.ReadArguments({tree.kylix, "2"}, in("installer")), InstallOk);
     EXPECT_EQ(third.StartUnInst(), UninstallNoLog);
-    EXPECT_EQ(obs3.infos,
-              std::vector<std::string>{"File " + in("create.log") + " not found, uninstall manually"});
+    EXPECT_EQ(obs3.infos, std::vector<std::string>{"File " + in("create.log") +
+                                                   " not found, uninstall manually"});
 }
 
 TEST_F(UninstallRun, WithoutTheDashLineNoConfigurationIsTouched)

@@ -2,10 +2,10 @@
 // buttons change on disk.
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -28,8 +28,7 @@ struct Message
     bool error;
 };
 
-template<typename T>
-T *child(QWidget *form, const char *name)
+template <typename T> T *child(QWidget *form, const char *name)
 {
     T *w = form->findChild<T *>(QString::fromLatin1(name));
     if (!w)
@@ -133,7 +132,9 @@ private slots:
         QCOMPARE(form->stepForm()->windowTitle(), QStringLiteral("Tickmeter - First Steps"));
         const QStringList steps = form->stepForm()->text().split(QLatin1Char('\n'));
         QCOMPARE(steps.size(), 26);
-        QCOMPARE(steps.first(), QStringLiteral("In the examples directories you got several files. One of them is used to "));
+        QCOMPARE(steps.first(),
+                 QStringLiteral(
+                     "In the examples directories you got several files. One of them is used to "));
         QCOMPARE(steps.last(), QStringLiteral("documentation."));
 
         QTest::mouseClick(child<QPushButton>(form.get(), "FinishBut"), Qt::LeftButton);
@@ -142,8 +143,9 @@ private slots:
 
         // The installed copy, as started by "startsetup", removes it again.
         QList<Message> messages2;
-        auto installed = makeForm(tree, {QString::fromStdString(tree.kylix), QStringLiteral("2")},
-                                  QString::fromStdString(tree.installDir() + "/installer"), messages2);
+        auto installed =
+            makeForm(tree, {QString::fromStdString(tree.kylix), QStringLiteral("2")},
+                     QString::fromStdString(tree.installDir() + "/installer"), messages2);
         installed->show();
         QVERIFY(QTest::qWaitForWindowExposed(installed.get()));
         installed->pages()->setCurrentIndex(1);
@@ -167,7 +169,8 @@ private slots:
         auto *unInst3 = child<QPushButton>(again.get(), "UnInstBut");
         QTest::mouseClick(unInst3, Qt::LeftButton);
         QCOMPARE(messages3.size(), 1);
-        QVERIFY(messages3[0].text.endsWith(QStringLiteral("create.log not found, uninstall manually")));
+        QVERIFY(
+            messages3[0].text.endsWith(QStringLiteral("create.log not found, uninstall manually")));
         QVERIFY(!unInst3->isEnabled());
         QVERIFY(!child<QLabel>(again.get(), "UnInstLab")->isVisible());
     }
@@ -182,7 +185,8 @@ private slots:
         form->show();
         QCOMPARE(form->installer().RcPath(), std::string());
         QRadioButton *kylix1 = nullptr;
-        for (QRadioButton *b : child<QGroupBox>(form.get(), "Versions")->findChildren<QRadioButton *>())
+        for (QRadioButton *b :
+             child<QGroupBox>(form.get(), "Versions")->findChildren<QRadioButton *>())
             if (b->text() == QStringLiteral("Kylix 1.0"))
                 kylix1 = b;
         QVERIFY(kylix1);

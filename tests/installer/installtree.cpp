@@ -31,13 +31,17 @@ void writeFile(const std::string &path, const std::string &text)
 
 bool exists(const std::string &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 unsigned fileMode(const std::string &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }

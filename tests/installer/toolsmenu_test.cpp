@@ -29,8 +29,9 @@ protected:
     std::string entry(int n) const
     {
         const std::string i = std::to_string(n);
-        return "Title" + i + "=Tickmeter\nPath" + i + "=" + tree.installDir() + "/Profiler\nWorkingDir"
-            + i + "=" + tree.installDir() + "/\nParams" + i + "=$SAVEALL $EXENAME /D2\n";
+        return "Title" + i + "=Tickmeter\nPath" + i + "=" + tree.installDir() +
+               "/Profiler\nWorkingDir" + i + "=" + tree.installDir() + "/\nParams" + i +
+               "=$SAVEALL $EXENAME /D2\n";
     }
 
     InstallTree tree;
@@ -59,19 +60,21 @@ TEST_F(ToolsMenu, RegisterTable)
          "; IDE settings\n[Editor]\nTabs=8\n\n[Transfer]\n" + entry(0) + "Count=1\n"},
         {"empty file", "", "[Transfer]\n" + entry(0) + "Count=1\n"},
         {"three other tools", kThreeTools + "\n[Editor]\nTabs=8\n",
-         "[Transfer]\nCount=4\n" + kThreeTools.substr(std::string("[Transfer]\nCount=3\n").size()) + entry(3) + "\n[Editor]\nTabs=8\n"},
+         "[Transfer]\nCount=4\n" + kThreeTools.substr(std::string("[Transfer]\nCount=3\n").size()) +
+             entry(3) + "\n[Editor]\nTabs=8\n"},
         {"lower-case title refreshed in place",
-         "[Transfer]\nCount=2\nTitle0=Grep\nTitle1=tickmeter\nPath1=/old/Profiler\nParams1=$EXENAME\n",
-         "[Transfer]\nCount=2\nTitle0=Grep\nTitle1=Tickmeter\nPath1=" + tree.installDir()
-             + "/Profiler\nParams1=$SAVEALL $EXENAME /D2\nWorkingDir1=" + tree.installDir() + "/\n"},
+         "[Transfer]\nCount=2\nTitle0=Grep\nTitle1=tickmeter\nPath1=/old/"
+         "Profiler\nParams1=$EXENAME\n",
+         "[Transfer]\nCount=2\nTitle0=Grep\nTitle1=Tickmeter\nPath1=" + tree.installDir() +
+             "/Profiler\nParams1=$SAVEALL $EXENAME /D2\nWorkingDir1=" + tree.installDir() + "/\n"},
         {"empty slot reused", "[Transfer]\nCount=3\nTitle0=Grep\nTitle1=\nTitle2=Make\n",
-         "[Transfer]\nCount=3\nTitle0=Grep\nTitle1=Tickmeter\nTitle2=Make\nPath1="
-             + tree.installDir() + "/Profiler\nWorkingDir1=" + tree.installDir()
-             + "/\nParams1=$SAVEALL $EXENAME /D2\n"},
+         "[Transfer]\nCount=3\nTitle0=Grep\nTitle1=Tickmeter\nTitle2=Make\nPath1=" +
+             tree.installDir() + "/Profiler\nWorkingDir1=" + tree.installDir() +
+             "/\nParams1=$SAVEALL $EXENAME /D2\n"},
         {"CR LF and comments kept", "[Transfer]\r\n;tools\r\nCount = 0\r\n[Other]\r\nA=1",
-         "[Transfer]\r\n;tools\r\nCount=1\r\nTitle0=Tickmeter\r\nPath0=" + tree.installDir()
-             + "/Profiler\r\nWorkingDir0=" + tree.installDir()
-             + "/\r\nParams0=$SAVEALL $EXENAME /D2\r\n[Other]\r\nA=1"},
+         "[Transfer]\r\n;tools\r\nCount=1\r\nTitle0=Tickmeter\r\nPath0=" + tree.installDir() +
+             "/Profiler\r\nWorkingDir0=" + tree.installDir() +
+             "/\r\nParams0=$SAVEALL $EXENAME /D2\r\n[Other]\r\nA=1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +116,8 @@ TEST_F(ToolsMenu, UnregisterTable)
          "[Transfer]\nCount=1\nTitle0=A\n[Editor]\nTabs=8\n"},
         {"the only entry", "[Transfer]\nCount=1\n" + entry(0), "[Transfer]\nCount=0\n"},
         {"no profiler entry", untouched, untouched},
-        {"count zero", "[Transfer]\nCount=0\nTitle0=Tickmeter\n", "[Transfer]\nCount=0\nTitle0=Tickmeter\n"},
+        {"count zero", "[Transfer]\nCount=0\nTitle0=Tickmeter\n",
+         "[Transfer]\nCount=0\nTitle0=Tickmeter\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +139,8 @@ TEST_F(ToolsMenu, HomeConfigurationsAreFoundButLinksNeverFollowed)
     // dave's .borland directory is a link.
     writeFile(tree.root + "/davecfg/delphi65rc", plain);
     std::filesystem::create_directories(tree.homes + "/dave");
-    std::filesystem::create_directory_symlink(tree.root + "/davecfg", tree.homes + "/dave/.borland");
+    std::filesystem::create_directory_symlink(tree.root + "/davecfg",
+                                              tree.homes + "/dave/.borland");
     // erin's home directory itself is a link in the home root.
     writeFile(tree.root + "/erinhome/.borland/delphi65rc", plain);
     std::filesystem::create_directory_symlink(tree.root + "/erinhome", tree.homes + "/erin");
@@ -162,7 +167,9 @@ TEST_F(ToolsMenu, RewriteKeepsOwnerAndMode)
     ASSERT_EQ(::chown(tree.homeRc("frank").c_str(), 4321, 4322), 0);
     ASSERT_EQ(::chmod(tree.homeRc("frank").c_str(), 0640), 0);
     EXPECT_TRUE(inst.ForEachHomeConfig("2", true));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(tree.homeRc("frank").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 4321u);
     EXPECT_EQ(st.st_gid, 4322u);
