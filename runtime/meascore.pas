@@ -146,7 +146,8 @@ type
     Pending: Int64;    { virtual time taken by ProfStop }
     Depth: Integer;
     Frames: array of TFrame;
-    Open: array of Word;  { measured activations per method on this stack }
+    Open: array of LongInt;  { measured activations per method on this stack,
+                               grown on demand }
   end;
 
 var
@@ -156,6 +157,8 @@ var
   Dummy: Int64;        { the account of threads that are not measured }
   Active: Boolean;
   Started: Boolean;
+  { more than one thread updates Stats: take the lock }
+  Shared: Boolean;
   StatLock: LongInt = 0;
   PomoRing: array[0..PomoCapacity - 1] of TPomoEvent;
   PomoCount: LongInt = 0;
@@ -185,7 +188,7 @@ begin
   S.Pending := 0;
   S.Depth := 0;
   SetLength(S.Frames, 64);
-  SetLength(S.Open, MethodSlots);
+  SetLength(S.Open, Length(Activating) + 64);
 end;
 
 { The call stack of the calling thread, or nil when it is not measured. }
@@ -248,15 +251,17 @@ begin
     end;
     if Measured then
     begin
+      if N >= Length(S^.Open) then
+        SetLength(S^.Open, N + 64);
       Inc(S^.Open[N]);
-      if S = @MainState then
-        Inc(Stats[N].Calls)
-      else
+      if Shared then
       begin
         Lock;
         Inc(Stats[N].Calls);
         Unlock;
-      end;
+      end
+      else
+        Inc(Stats[N].Calls);
     end;
   end;
   Inc(S^.Depth);
@@ -289,13 +294,13 @@ begin
     else if Measured then
     begin
       Dec(S^.Open[N]);
-      if S <> @MainState then
+      if Shared then
         Lock;
       Inc(Stats[N].SelfSum, Own);
       { a recursive method counts its outermost activation only }
       if S^.Open[N] = 0 then
         Inc(Stats[N].TotalSum, Total);
-      if S <> @MainState then
+      if Shared then
         Unlock;
     end;
   end;
@@ -414,6 +419,7 @@ begin
   SetLength(Stats, MethodSlots);
   InitState(MainState);
   MainThread := GetThreadID;
+  Shared := ProfSettings.Threads and not ProfSettings.MainThreadOnly;
   Active := ProfSettings.AutoStart = 1;
   Started := True;
 end;
