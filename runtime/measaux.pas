@@ -57,6 +57,13 @@ function LoadMethodList(const Path: string; out Names: TMethodNames;
 { The name of method N, also for numbers that the list does not hold. }
 function NameOf(const D: TRunData; N: Integer): TMethodName;
 
+const
+  { Characters of a record after the run number that a reader keeps. }
+  MaxRecordTail = 255;
+
+{ The result file record of method N, run total Total; Stats[N].Calls > 0. }
+function ResultRecord(const D: TRunData; N: Integer; Total: Int64): string;
+
 { One past the highest run number in a run header file (1 when none). }
 function NextRunNumber(const HeaderPath: string): Integer;
 
@@ -381,17 +388,30 @@ begin
       Inc(Result, D.Stats[I].SelfSum);
 end;
 
-function RecordLine(const D: TRunData; N: Integer; Total: Int64): string;
+function ResultRecord(const D: TRunData; N: Integer; Total: Int64): string;
 var
   Nm: TMethodName;
+  Numbers: string;
+  Excess: Integer;
 begin
   Nm := NameOf(D, N);
   with D.Stats[N] do
-    Result := IntToStr(D.Run) + ';' + Nm.UnitName + ';' + Nm.ClassName + ';' +
-      Nm.MethodName + ';' + PercentText(SelfSum, Total) + ';' + IntToStr(Calls) +
-      ';' + IntToStr(SelfSum div Calls) + ';' + IntToStr(SelfSum) + ';' +
+    Numbers := ';' + PercentText(SelfSum, Total) + ';' + IntToStr(Calls) + ';' +
+      IntToStr(SelfSum div Calls) + ';' + IntToStr(SelfSum) + ';' +
       IntToStr(TotalSum div Calls) + ';' + IntToStr(TotalSum) + ';' +
       PercentText(TotalSum, Total);
+  { A reader keeps 255 characters after the run number: shorten a long name
+    (long nested names) rather than lose the numbers behind it. }
+  Excess := Length(Nm.UnitName) + Length(Nm.ClassName) + Length(Nm.MethodName) + 3 +
+    Length(Numbers) - MaxRecordTail;
+  if Excess > 0 then
+  begin
+    if Excess >= Length(Nm.MethodName) then
+      Excess := Length(Nm.MethodName) - 1;
+    SetLength(Nm.MethodName, Length(Nm.MethodName) - Excess);
+  end;
+  Result := IntToStr(D.Run) + ';' + Nm.UnitName + ';' + Nm.ClassName + ';' + Nm.MethodName +
+    Numbers;
   { a reader takes a record shorter than 25 characters for a damaged file }
   while Length(Result) < 25 do
     Result := Result + ' ';
@@ -411,7 +431,7 @@ begin
     {$I-}
     for I := 0 to High(D.Stats) do
       if D.Stats[I].Calls > 0 then
-        WriteLn(F, RecordLine(D, I, Total));
+        WriteLn(F, ResultRecord(D, I, Total));
     {$I+}
     Result := (IOResult = 0) and CloseChecked(F);
   end;

@@ -4,7 +4,8 @@
 # run, and their result files checked.
 #
 # Usage: runtime_test.sh CASE WORKDIR
-#   CASE: compiler | calls | modes | threads | ending | postmortem | lcl | examples
+#   CASE: compiler | measaux | calls | modes | threads | ending | postmortem | lcl
+#         | examples
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -347,6 +348,17 @@ EOF
     [ "$(field 1 PumpWithHandler 8)" -ge 198000 ]
   check "handler counts as PumpWithHandler's callee" \
     [ "$(field 1 PumpWithHandler 10)" -eq $(($(field 1 PumpWithHandler 8) + $(field 1 Handler 10))) ]
+  ;;
+
+measaux)
+  # Table tests of the file handling, in Pascal.
+  compiler
+  dir="$work/measaux"
+  rm -rf "$dir"
+  mkdir -p "$dir/units"
+  cp "$here/measaux_test.dpr" "$dir/"
+  build measaux_test
+  if (cd "$dir" && "$run386" ./measaux_test); then ok; else fail "measaux_test"; fi
   ;;
 
 examples)
