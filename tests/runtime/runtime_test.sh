@@ -195,7 +195,8 @@ modes)
   # activating method (+ in proflst.asc), 0 only after ProfActivate; every
   # mode stops at ProfDeactivate.
   while read -r autostart expected; do
-    printf '[PROFILER]\nAUTOSTART=%s\nTHREADS=0\n' "$autostart" >"$dir/profile.ini"
+    printf '[PROFILER]\nAUTOSTART=%s\nTHREADS=0\nASCIIEXPORT=1\nSUMMARY=0\nCYCLES=1\n' \
+      "$autostart" >"$dir/profile.ini"
     (cd "$dir" && "$run386" ./modes >/dev/null)
     run=$((run + 1))
     check "AUTOSTART=$autostart measures '$expected', got '$(methods $run)'" \
@@ -205,6 +206,10 @@ modes)
 2 After Between Trigger
 0 Between
 EOF
+  check "a report in cycles per run, details only" \
+    [ "$(grep -c '^Details (times in cycles)$' "$stem.rpt"),$(grep -c '^Summary' "$stem.rpt")" = '3,0' ]
+  check "report of run 3 lists Between alone" \
+    [ "$(sed -n '/^Run 3 /,/^$/p' "$stem.rpt" | grep -c '  Steps-')" -eq 1 ]
   check "never-called file after AUTOSTART=0" \
     [ "$(sort "$stem.nev" | tr '\n' ' ')" = 'Steps;---;After Steps;---;Before Steps;---;Late Steps;---;Trigger ' ]
   # Without profile.ini the run starts measuring at once; without
