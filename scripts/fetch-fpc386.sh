@@ -5,6 +5,9 @@
 # remove gcc), so they are downloaded and unpacked with dpkg-deb instead. The
 # host's own fpc is never touched.
 #
+# To let apt download i386 packages, the script adds the i386 architecture
+# to dpkg and refreshes the package lists once; it installs no i386 package.
+#
 # Some kernels and sandboxes run no 32-bit executables. The cache therefore
 # holds two small wrappers, bin/ppc386 and bin/run386, that start the
 # compiler and the programs it builds directly where that works and through
