@@ -232,6 +232,17 @@ TEST(Engine, HeaderWithBodyOnTheLineAndCommentOpenBehindBegin)
     EXPECT_EQ(count(out.text, "finally;"), 1);
 }
 
+TEST(Engine, UsesClauseOnTheProgramLineEndsAtItsOwnSemicolon)
+{
+    const Outcome out = run("program P; uses A; {x}\nbegin\n  Application.Run;\nend.\n", FileKind::ProjectFile);
+    EXPECT_EQ(out.text, "{$IFNDEF PROFILE}program P; uses A;{$ENDIF} {x}\n"
+                        "{$IFDEF PROFILE} { Do NOT Delete ProfOnli !!! } {$ENDIF}\n"
+                        "{$IFDEF PROFILE}program P; uses A ,Measlive ,Meascore;{$ENDIF} {x}\n"
+                        "begin\n"
+                        "{$IFDEF PROFILE} Measlive.ProfOnlineOperation; {$ENDIF}\n"
+                        "  Application.Run;\nend.\n");
+}
+
 class FailingWriter : public LineWriter
 {
 public:

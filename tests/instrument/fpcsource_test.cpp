@@ -3,7 +3,8 @@
 //  - instrumenting and then cleaning gives the file back byte for byte, or,
 //    where instrumenting split a line, equal but for blanks and line breaks;
 //  - cleaning twice equals cleaning once;
-//  - instrumenting an instrumented file again changes nothing.
+//  - instrumenting an instrumented file again changes nothing;
+//  - with CR LF line ends, the same methods are found and all of the above holds.
 // The source root is looked up at run time (TICKMETER_FPC_SOURCE, else the
 // Debian package's place); without it the test is skipped. By default the
 // test covers rtl/ and packages/fcl-base/ (post-mortem mode: rtl/objpas/ and
@@ -124,11 +125,25 @@ struct Tally {
     std::vector<std::string> differing;
     std::vector<std::string> notIdempotent;
     std::vector<std::string> cleanTwice;
+    std::vector<std::string> crlfDiffers;
 };
 
-void check(const fs::path &file, const fs::path &root, RunMode mode, Tally &tally)
+// The text with every line feed preceded by a carriage return.
+std::string toCrlf(const std::string &text)
 {
-    const std::string source = readFile(file);
+    std::string out;
+    out.reserve(text.size() + text.size() / 20);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+void check(const fs::path &file, const fs::path &root, RunMode mode, bool crlf, Tally &tally)
+{
+    const std::string source = crlf ? toCrlf(readFile(file)) : readFile(file);
     const std::string rel = fs::relative(file, root).string();
     const Instrumented once = instrument(source, file, mode);
     const std::string cleaned = clean(once.text);
@@ -148,6 +163,9 @@ void check(const fs::path &file, const fs::path &root, RunMode mode, Tally &tall
         tally.cleanTwice.push_back(rel);
     if (instrument(once.text, file, mode).text != once.text)
         tally.notIdempotent.push_back(rel);
+    // CR LF line ends change nothing in what is recognised.
+    if (crlf && instrument(readFile(file), file, mode).methods != once.methods)
+        tally.crlfDiffers.push_back(rel);
 }
 
 void report(const char *title, const std::vector<std::string> &files)
@@ -156,7 +174,7 @@ void report(const char *title, const std::vector<std::string> &files)
         std::cout << "  " << title << ": " << f << '\n';
 }
 
-void runTree(RunMode mode, const std::vector<std::string> &subset)
+void runTree(RunMode mode, bool crlf, const std::vector<std::string> &subset)
 {
     const fs::path root = findSourceRoot();
     if (root.empty())
@@ -184,9 +202,10 @@ void runTree(RunMode mode, const std::vector<std::string> &subset)
 
     Tally tally;
     for (const fs::path &file : files)
-        check(file, root, mode, tally);
+        check(file, root, mode, crlf, tally);
 
-    std::cout << (mode == RunMode::PostMortem ? "post-mortem" : "profile") << ": files " << tally.files
+    std::cout << (mode == RunMode::PostMortem ? "post-mortem" : "profile")
+              << (crlf ? " (CR LF)" : "") << ": files " << tally.files
               << ", methods " << tally.methods << ", exact " << tally.exact << ", split-only "
               << tally.splitOnly << ", differing " << tally.differing.size() << ", not idempotent "
               << tally.notIdempotent.size() << ", cleaning twice differs " << tally.cleanTwice.size()
@@ -194,21 +213,29 @@ void runTree(RunMode mode, const std::vector<std::string> &subset)
     report("differing", tally.differing);
     report("not idempotent", tally.notIdempotent);
     report("cleaning twice differs", tally.cleanTwice);
+    report("CR LF changes the methods found", tally.crlfDiffers);
 
     EXPECT_TRUE(tally.differing.empty());
     EXPECT_TRUE(tally.notIdempotent.empty());
     EXPECT_TRUE(tally.cleanTwice.empty());
+    EXPECT_TRUE(tally.crlfDiffers.empty());
     EXPECT_GT(tally.methods, 0);
 }
 
 TEST(FreePascalSources, ProfileRoundTrip)
 {
-    runTree(RunMode::Profile, {"rtl", "packages/fcl-base"});
+    runTree(RunMode::Profile, false, {"rtl", "packages/fcl-base"});
 }
 
 TEST(FreePascalSources, PostMortemRoundTrip)
 {
-    runTree(RunMode::PostMortem, {"rtl/objpas", "packages/fcl-base"});
+    runTree(RunMode::PostMortem, false, {"rtl/objpas", "packages/fcl-base"});
+}
+
+// The same files with CR LF line ends.
+TEST(FreePascalSources, CrLfRoundTrip)
+{
+    runTree(RunMode::Profile, true, {"rtl/objpas", "rtl/unix", "packages/fcl-base"});
 }
 
 } // namespace
