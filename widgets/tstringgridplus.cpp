@@ -190,10 +190,8 @@ int TStringGridPlus::defaultRowHeight() const
 void TStringGridPlus::setDefaultRowHeight(int height)
 {
     height = std::max(height, 0);
+    // Resizes every row, as a new default row height does.
     verticalHeader()->setDefaultSectionSize(height + m_gridLine);
-    for (int i = 0; i < verticalHeader()->count(); ++i) {
-        verticalHeader()->resizeSection(i, height + m_gridLine);
-    }
     m_titleRowHeight = height;
     updateTitleRow();
 }
@@ -229,24 +227,28 @@ void TStringGridPlus::setGridLines(bool on)
     if (line == m_gridLine) {
         return;
     }
-    const int delta = line - m_gridLine;
     std::vector<int> widths;
     for (int c = 0; c < colCount(); ++c) {
         widths.push_back(colWidth(c));
     }
-    std::vector<int> heights;
-    for (int r = 0; r < verticalHeader()->count(); ++r) {
-        heights.push_back(verticalHeader()->sectionSize(r) - m_gridLine);
-    }
+    // Rows of their own height keep it; the others follow the default.
     const int defaultHeight = defaultRowHeight();
+    std::vector<std::pair<int, int>> ownHeights;
+    for (int r = 0; r < verticalHeader()->count(); ++r) {
+        const int h = verticalHeader()->sectionSize(r) - m_gridLine;
+        if (h != defaultHeight) {
+            ownHeights.emplace_back(r, h);
+        }
+    }
+    const int defaultWidth = m_header->defaultSectionSize() - m_gridLine;
     m_gridLine = line;
-    m_header->setDefaultSectionSize(std::max(0, m_header->defaultSectionSize() + delta));
+    m_header->setDefaultSectionSize(std::max(0, defaultWidth) + m_gridLine);
     verticalHeader()->setDefaultSectionSize(defaultHeight + m_gridLine);
     for (int c = 0; c < colCount(); ++c) {
         m_header->resizeSection(c, widths[static_cast<std::size_t>(c)] + m_gridLine);
     }
-    for (int r = 0; r < static_cast<int>(heights.size()); ++r) {
-        verticalHeader()->resizeSection(r, heights[static_cast<std::size_t>(r)] + m_gridLine);
+    for (const auto &[r, h] : ownHeights) {
+        verticalHeader()->resizeSection(r, h + m_gridLine);
     }
     updateTitleRow();
     viewport()->update();

@@ -375,6 +375,57 @@ TEST(TStringGridPlus, AutoSizeFillsTheWidthAndShrinksOnlyTheNames)
     save(g, "grid-narrow.png");
 }
 
+TEST(TStringGridPlus, BorderlessLegendWithoutTitleRow)
+{
+    // A legend: one column on the button colour, no title row, no grid lines, rows of 19.
+    TStringGridPlus g;
+    g.setFrameShape(QFrame::NoFrame);
+    g.setFont(testFont());
+    g.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g.setFixedRows(0);
+    g.setColCount(1);
+    g.setRowCount(3);
+    g.setGridLines(false);
+    g.setDefaultRowHeight(19);
+    g.setColumnBackground(0, BackButton);
+    g.setColumnAlignment(0, LeftAligned);
+    const QStringList rows = {QStringLiteral(" Method  uses  more  than  1 % RT"),
+                              QStringLiteral(" Method  is  faster  than  last  time"),
+                              QStringLiteral(" Method  is  slower  than  last  time")};
+    for (int r = 0; r < 3; ++r) {
+        g.setCell(0, r, rows[r]);
+    }
+    g.SetMark(0, 0, MarkShare);
+    g.SetMark(0, 1, MarkHidden);
+    g.SetMark(0, 2, MarkHidden);
+    g.resize(300, 80);
+    g.show();
+    QCoreApplication::processEvents();
+    g.AutoSizeColumns(); // one column: nothing to spread the surplus over
+    int measured = 0;
+    for (const QString &text : rows) {
+        measured = std::max(measured, QFontMetrics(testFont()).horizontalAdvance(text) + 4);
+    }
+    EXPECT_EQ(g.colWidth(0), measured);
+    EXPECT_EQ(g.gridRowHeight(2), 19);
+    EXPECT_EQ(g.markStoreRows(), 20);
+
+    QCoreApplication::processEvents();
+    const QImage img = g.grab().toImage();
+    save(g, "legend.png");
+    const QColor purple(0x80, 0, 0x80);
+    // Row 0 spans y 0 to 18, framed; rows 1 and 2 follow without a line and stay unpainted.
+    EXPECT_EQ(img.pixelColor(10, 0), purple);
+    EXPECT_EQ(img.pixelColor(10, 19), purple); // the frame's bottom edge lies on the next row's top
+    EXPECT_EQ(img.pixelColor(10, 18), purple);
+    EXPECT_EQ(img.pixelColor(10, 17), g.palette().color(QPalette::Button));
+    const QColor ground = img.pixelColor(10, 70);
+    EXPECT_EQ(
+        countPixels(img, QRect(0, 20, g.colWidth(0), 37), [&](QColor c) { return c != ground; }),
+        0);
+}
+
 TEST(TStringGridPlus, SelectionFollowsClicksAndTheHandler)
 {
     SmallGrid g;
