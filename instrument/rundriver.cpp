@@ -448,7 +448,8 @@ bool RunDriver::processDirectory(const std::string &dir)
     log("Directory: " + dir);
     m_observer.repaint();
     TDirString files;
-    files.List(dir, m_request.writeProtected);
+    if (const int listed = files.List(dir, m_request.writeProtected); listed < 0)
+        log("Cannot read directory: " + dir + " (" + std::strerror(-listed) + ")");
     for (const std::string &name : files.names()) {
         if (!processFileSteps(dir, name))
             return false;
