@@ -297,6 +297,17 @@ int Installer::CopyFile(const std::string &source, const std::string &destinatio
         return fail(source, "Cannot open file");
     }
 
+    // Installing from the installed copy (started by "startsetup") copies
+    // files onto themselves; truncating the destination would empty them.
+    struct stat target {};
+    if (::stat(destination.c_str(), &target) == 0 && target.st_dev == st.st_dev
+        && target.st_ino == st.st_ino) {
+        ::close(in);
+        if (m_logCopies)
+            appendToCreateLog(destination);
+        return InstallOk;
+    }
+
     int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 && errno == ETXTBSY) {
         // A program that is running cannot be overwritten, but its directory

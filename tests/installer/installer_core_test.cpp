@@ -304,6 +304,20 @@ TEST_F(InstallerRun, MissingDistributionFileStopsAtThatStep)
     EXPECT_EQ(splitLines(readFile(in("create.log"))).back(), tree.kylix + "/lib/Measaux.dcu");
 }
 
+TEST_F(InstallerRun, InstallingFromTheInstalledCopyLosesNoFile)
+{
+    start();
+    ASSERT_EQ(inst.StartInstall(true), InstallOk);
+    RecordingObserver obs2;
+    Installer installed(obs2, tree.homes, tree.rootCfg);
+    ASSERT_EQ(installed.ReadArguments({tree.kylix, "2"}, in("installer")), InstallOk);
+    // The installed directory holds no "Profiler2": the copy stops there,
+    // after the documentation was copied onto itself.
+    EXPECT_EQ(installed.StartInstall(true), InstallFileFailed);
+    EXPECT_EQ(readFile(in("news.txt")), "text of news.txt\n");
+    EXPECT_EQ(readFile(in("readme.pdf")), "text of readme.pdf\n");
+}
+
 TEST_F(InstallerRun, UnpreparableDirectoryIsRefused)
 {
     writeFile(tree.root + "/plainfile", "x");
