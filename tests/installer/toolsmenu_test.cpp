@@ -41,7 +41,7 @@ protected:
 };
 
 const std::string kThreeTools = "[Transfer]\nCount=3\n"
-                                "Title0=Grep\nPath0=/bin/grep\nWorkingDir0=/tmp\nParams0=-r\n"
+                                "Title0=Grep\nPath0=/bin/grep\nWorkingDir0=/srv\nParams0=-r\n"
                                 "Title1=Make\nPath1=/usr/bin/make\nWorkingDir1=\nParams1=\n"
                                 "Title2=Diff\nPath2=/usr/bin/diff\nWorkingDir2=\nParams2=-u\n";
 
