@@ -69,6 +69,11 @@ public:
     // 8-bit texts are taken as Latin-1, so every byte comes back unchanged.
     std::string cellBytes(int column, int row) const;
     void setCell(int column, int row, const std::string &text);
+    // A literal is taken as Latin-1 too (and keeps the two overloads above unambiguous).
+    void setCell(int column, int row, const char *text)
+    {
+        setCell(column, row, std::string(text ? text : ""));
+    }
 
     int colWidth(int column) const;
     void setColWidth(int column, int width);

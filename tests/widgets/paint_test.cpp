@@ -434,8 +434,12 @@ TEST(TStringGridPlus, SelectionFollowsClicksAndTheHandler)
     QWidget *vp = g.grid.viewport();
     const int title = 21;
 
+    g.grid.setCell(2, 2, QStringLiteral("TForm1"));
+    const QImage before = g.image().copy(SmallGrid::cellRect(2, 2));
     QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(61 * 2 + 10, 21 * 2 + 5 - title));
     EXPECT_EQ(g.grid.gridSelection(), (GridRect{2, 2, 2, 2}));
+    // The grid draws its cells alike whether selected or not.
+    EXPECT_EQ(g.image().copy(SmallGrid::cellRect(2, 2)), before);
     EXPECT_EQ(g.grid.currentRow(), 2);
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected[0][0].toInt(), 2);
@@ -469,6 +473,18 @@ TEST(TStringGridPlus, SelectionFollowsClicksAndTheHandler)
     EXPECT_EQ(column, 3);
     EXPECT_EQ(row, 0);
 
+    // Keys ask as well: a refused move keeps the current cell.
+    g.grid.setFocus();
+    g.grid.setSelectCellHandler(nullptr);
+    g.grid.setCurrentRow(2);
+    g.grid.setSelectCellHandler([&](int, int r) { return r != 3; });
+    QTest::keyClick(&g.grid, Qt::Key_Down);
+    EXPECT_EQ(g.grid.currentRow(), 2);
+    g.grid.setSelectCellHandler([&](int, int) { return true; });
+    QTest::keyClick(&g.grid, Qt::Key_Down);
+    EXPECT_EQ(g.grid.currentRow(), 3);
+    EXPECT_EQ(selected.count(), 2);
+
     // Setting the current row from code needs no permission and selects it.
     g.grid.setCurrentRow(4);
     EXPECT_EQ(g.grid.currentRow(), 4);
@@ -483,6 +499,8 @@ TEST(TStringGridPlus, TextsKeepEveryByteAndRowsPastTheCount)
     g.setCell(1, 20, bytes); // past the row count: kept, not shown
     EXPECT_EQ(g.cellBytes(1, 20), bytes);
     EXPECT_EQ(g.rowCount(), 18);
+    g.setCell(0, 3, ">>");
+    EXPECT_EQ(g.cell(0, 3), QStringLiteral(">>"));
     g.setCell(11, 1, std::string("outside"));
     EXPECT_EQ(g.cellBytes(11, 1), "");
     g.setRowCount(10);
