@@ -8,7 +8,7 @@ runs="${1:-3}"
 mapfile -t fpc < <("$root/scripts/fetch-fpc386.sh")
 ppc="${fpc[0]}"
 run386="$(dirname "$ppc")/run386"
-work="$(mktemp -d "${TMPDIR:-/tmp}/runtime_overhead.XXXXXX")"
+work="$(mktemp -d -t runtime_overhead.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/units"
 cp "$root/bench/runtime_overhead.dpr" "$work/"

@@ -124,7 +124,7 @@ for tool in dpkg-deb ld; do
   fi
 done
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/fpc386.XXXXXX")"
+work="$(mktemp -d -t fpc386.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 # apt's download sandbox user must be able to write here, else it warns.
 chmod 777 "$work"

@@ -1,6 +1,6 @@
 unit Numbers;
 
-{ Number crunching for the example: primes, sorting, overloaded helpers. }
+{ Number crunching for the example: primes, sorting, overloaded functions. }
 
 interface
 
