@@ -327,8 +327,9 @@ postmortem)
 
 lcl)
   # The Application wrappers, built against a stand-in Forms unit whose
-  # event loop waits 1,000,000 cycles per call: the waiting must not show
-  # in the calling method, a measured handler run inside it must.
+  # event loop waits 20,000,000 cycles per call: the waiting must not show
+  # in the calling method, a measured handler run inside it must. The
+  # bounds are half the waiting, so that a thread switch cannot reach them.
   compiler
   fresh_copy lcl
   build lcl -dLCL
@@ -343,12 +344,12 @@ Handler 3
 Ask 1
 EOF
   invariants 1
-  check "waiting left out of Pump ($(field 1 Pump 8) of 5,000,000 waited)" \
-    [ "$(field 1 Pump 8)" -lt 2500000 ]
-  check "waiting left out of Ask ($(field 1 Ask 8))" [ "$(field 1 Ask 8)" -lt 500000 ]
+  check "waiting left out of Pump ($(field 1 Pump 8) of 100,000,000 waited)" \
+    [ "$(field 1 Pump 8)" -lt 50000000 ]
+  check "waiting left out of Ask ($(field 1 Ask 8) of 20,000,000)" [ "$(field 1 Ask 8)" -lt 10000000 ]
   check "handler's own time kept ($(field 1 Handler 8))" [ "$(field 1 Handler 8)" -ge 891000 ]
-  check "waiting left out of PumpWithHandler ($(field 1 PumpWithHandler 8) of 6,000,000 waited)" \
-    [ "$(field 1 PumpWithHandler 8)" -lt 3000000 ]
+  check "waiting left out of PumpWithHandler ($(field 1 PumpWithHandler 8) of 120,000,000 waited)" \
+    [ "$(field 1 PumpWithHandler 8)" -lt 60000000 ]
   check "PumpWithHandler keeps its own work ($(field 1 PumpWithHandler 8) of 200,000)" \
     [ "$(field 1 PumpWithHandler 8)" -ge 198000 ]
   check "handler counts as PumpWithHandler's callee" \

@@ -10,7 +10,7 @@ interface
 {$IFDEF PROFILE} {$O-} {$ENDIF }
 
 const
-  Wait = 1000000;
+  Wait = 20000000;
   HandlerWork = 300000;
   OwnWork = 200000;
 
