@@ -77,7 +77,9 @@ IniDocument IniDocument::parse(const std::string &text)
 {
     IniDocument doc;
     Section *current = nullptr;
-    std::size_t pos = 0;
+    // A byte order mark that an editor put in front of the first section
+    // would otherwise hide that section, and a write-back would drop it.
+    std::size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (pos < text.size()) {
         std::size_t eol = text.find('\n', pos);
         if (eol == std::string::npos)

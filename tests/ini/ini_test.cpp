@@ -91,6 +91,14 @@ TEST(IniParse, KeysWithoutRegardToCaseWhenAsked)
     EXPECT_EQ(doc.readText("directories", "SearchPath", "none", KeyMatch::IgnoreCase), "none");
 }
 
+TEST(IniParse, ByteOrderMarkBeforeTheFirstSection)
+{
+    IniDocument doc = IniDocument::parse("\xEF\xBB\xBF[PROFILER]\r\nDLIB=/opt/k\r\n");
+    EXPECT_EQ(doc.readText("PROFILER", "DLIB", ""), "/opt/k");
+    doc.writeText("PROFILER", "LOCALINDEX", "7");
+    EXPECT_EQ(doc.serialize(), "[PROFILER]\nDLIB=/opt/k\nLOCALINDEX=7\n\n");
+}
+
 TEST(IniParse, IntegerValues)
 {
     struct Row
