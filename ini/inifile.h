@@ -29,9 +29,10 @@ std::optional<int> parseIniInt(const std::string &text);
 // Parsing: every line is trimmed of surrounding blanks; empty lines and lines
 // beginning with ";" are skipped; "[name]" starts a section; "key = value"
 // sets a key of the current section with the blanks around key and value
-// removed. Lines before the first section, and lines inside a section that
-// hold no "=", are skipped; so is a UTF-8 byte order mark at the start. A section named twice
-// continues the first one. Names match exactly, case included; of two equal keys the first counts.
+// removed. Lines before the first section, lines inside a section that hold
+// no "=" and a UTF-8 byte order mark at the start are skipped. A section
+// named twice continues the first one. Names match exactly, case included;
+// of two equal keys the first counts.
 //
 // Serializing writes, per section in order, "[name]", one "key=value" line
 // per key and one empty line. Skipped lines are not written back.
