@@ -37,6 +37,10 @@ int writeKeys(Settings &settings, const std::vector<std::pair<const char *, std:
 // Select the project's profile.ini when it exists; false when it does not.
 bool selectProjectFile(Settings &settings, const std::string &projectPath)
 {
+    // Without a project there is no project directory, and a profile.ini in
+    // whatever directory the program runs in is none of its business.
+    if (projectPath.empty())
+        return false;
     const std::string path = ProjectMeasureFile(projectPath);
     if (!IniFile(path).exists())
         return false;

@@ -18,6 +18,14 @@ TEST(ProfileIni, LoadReadsTheProjectsFileOnly)
     EXPECT_FALSE(LoadMeasureSettings(settings, project).has_value());
     EXPECT_EQ(settings.MeasureFile(), ""); // nothing selected
 
+    // No project: a profile.ini in the working directory is not read.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    writeFile(dir / "profile.ini", "[PROFILER]\nTHREADS=1\n");
+    EXPECT_FALSE(LoadMeasureSettings(settings, "").has_value());
+    EXPECT_EQ(StoreThreads(settings, "", false), 1);
+    std::filesystem::current_path(cwd);
+
     writeFile(dir / "prj/profile.ini", "[PROFILER]\nTHREADS=1\nMAINTHREADONLY=2\nDEACTIVATE=0x1\n"
                                        "ASCIIEXPORT=1\nCYCLES=yes\nEXCLUDE=/a:/b\n");
     const auto stored = LoadMeasureSettings(settings, project);
