@@ -126,7 +126,8 @@ int MethodListTable::LoadMethodList(const std::string &path)
 
 void MethodListTable::SwapEntries(int a, int b)
 {
-    std::swap(m_entries[static_cast<std::size_t>(a - 1)], m_entries[static_cast<std::size_t>(b - 1)]);
+    std::swap(m_entries[static_cast<std::size_t>(a - 1)],
+              m_entries[static_cast<std::size_t>(b - 1)]);
     invalidateIndex();
 }
 
@@ -134,7 +135,7 @@ namespace {
 
 // The Shell sort both orders use: halving gaps, an entry moves down while it is
 // greater than the one a gap below it.
-template<typename Greater>
+template <typename Greater>
 void shellSort(MethodListTable &table, int first, int last, Greater greater)
 {
     for (int gap = (last - first + 1) / 2; gap > 0; gap /= 2) {

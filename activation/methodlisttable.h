@@ -9,11 +9,13 @@
 namespace tickmeter {
 
 // One line of a method list file ("proflst.asc"), split into its parts.
-struct SortEintrag {
-    std::string SortKey;    // upper-cased browse key: unit padded to 40, class padded to 80, method
-    std::string UnitName;   // unit part of the line, as read
-    std::string ClassName;  // class part as read, "---" when the line names no class
-    std::string MethodName; // everything after the class separator, "#k" and "(...)" suffixes included
+struct SortEintrag
+{
+    std::string SortKey;   // upper-cased browse key: unit padded to 40, class padded to 80, method
+    std::string UnitName;  // unit part of the line, as read
+    std::string ClassName; // class part as read, "---" when the line names no class
+    std::string
+        MethodName; // everything after the class separator, "#k" and "(...)" suffixes included
     std::int32_t Number = 0; // position of the line among the file's entries, counted from 0
     bool Activating = false; // the line begins with "+"
 };
@@ -51,7 +53,10 @@ public:
     bool empty() const { return m_entries.empty(); }
 
     // Slot access, 1 <= slot <= MethodCount().
-    const SortEintrag &entry(int slot) const { return m_entries[static_cast<std::size_t>(slot - 1)]; }
+    const SortEintrag &entry(int slot) const
+    {
+        return m_entries[static_cast<std::size_t>(slot - 1)];
+    }
     SortEintrag &entry(int slot);
 
     // The slot of the first entry in table order whose unit, class and method

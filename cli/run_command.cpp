@@ -46,7 +46,8 @@ public:
 };
 
 // The options of one command and what each sets in the request.
-struct Parsed {
+struct Parsed
+{
     std::optional<std::string> project;
     std::optional<std::string> kylixDir;
     RunRequest request;
@@ -118,7 +119,8 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
                 else if (how == "method")
                     request.measure.activation = 2;
                 else
-                    return usageError(command, "--activation takes start, api or method, not \"" + how + "\"");
+                    return usageError(command, "--activation takes start, api or method, not \"" +
+                                                   how + "\"");
             } else
                 known = false;
         } else if (clean) {
@@ -149,7 +151,8 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
         return 2;
     }
     // The window's file dialog hands over an absolute path; so does this.
-    const std::string dprPath = std::filesystem::absolute(*parsed.project, ec).lexically_normal().string();
+    const std::string dprPath =
+        std::filesystem::absolute(*parsed.project, ec).lexically_normal().string();
     if (ec)
         return usageError(command, "cannot make \"" + *parsed.project + "\" an absolute path");
 

@@ -64,7 +64,9 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
             continue;
         // Regular files only: a symbolic link is not rewritten through its backup
         // name, since the rename would replace the link and leave its target alone.
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat((base + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         if (!includeReadOnly && (info.st_mode & S_IWUSR) == 0)

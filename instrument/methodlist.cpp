@@ -37,8 +37,8 @@ bool FileListSink::writeLine(std::string_view line)
             m_error = EBADF;
         return false;
     }
-    if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size()
-        || std::fputc('\n', m_file) == EOF) {
+    if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() ||
+        std::fputc('\n', m_file) == EOF) {
         if (m_error == 0)
             m_error = errno > 0 ? errno : EIO;
         return false;
@@ -110,9 +110,10 @@ MethodLineResult MethodListWriter::WriteMethodLine(const MethodLineRequest &requ
 
     result.instrumented = level == 0 || request.localProcedures || request.alwaysWrite;
     result.hasClassPart = !classPart.empty();
-    const std::string_view mark
-        = Mark(request.unitName, classPart.empty() ? MethodListTable::NoClass : std::string_view(classPart),
-               topName, level, activation);
+    const std::string_view mark =
+        Mark(request.unitName,
+             classPart.empty() ? MethodListTable::NoClass : std::string_view(classPart), topName,
+             level, activation);
     if (!result.instrumented)
         return result;
 
@@ -126,7 +127,8 @@ MethodLineResult MethodListWriter::WriteMethodLine(const MethodLineRequest &requ
     line += std::to_string(request.methodCounter);
     line += ',';
     line += namePart;
-    if (const auto it = m_overloads.find(result.identity); it != m_overloads.end() && it->second > 0)
+    if (const auto it = m_overloads.find(result.identity);
+        it != m_overloads.end() && it->second > 0)
         line += '#' + std::to_string(it->second + 1);
     if (level > 0) {
         line += '(';
@@ -141,10 +143,11 @@ MethodLineResult MethodListWriter::WriteMethodLine(const MethodLineRequest &requ
     return result;
 }
 
-bool MethodListWriter::WriteSectionLine(std::string_view unitName, Section section, int methodCounter,
-                                        int level, PendingActivation &activation)
+bool MethodListWriter::WriteSectionLine(std::string_view unitName, Section section,
+                                        int methodCounter, int level, PendingActivation &activation)
 {
-    const std::string_view name = section == Section::Initialization ? "INITIALIZATION" : "FINALIZATION";
+    const std::string_view name =
+        section == Section::Initialization ? "INITIALIZATION" : "FINALIZATION";
     std::string line(Mark(unitName, MethodListTable::NoClass, name, level, activation));
     line += std::to_string(methodCounter);
     line += ',';

@@ -56,19 +56,21 @@ private:
 
 // A "//PROFILE-ACTIVATE" comment that the line filter has seen and the next
 // method list line at the same level has not yet used. Part of the engine state.
-struct PendingActivation {
+struct PendingActivation
+{
     bool pending = false;
     int level = 0;
 };
 
 // What the list writer reads of the engine state for one method or measured block.
-struct MethodLineRequest {
-    std::string_view unitName;          // unit name as written (file name up to "." for include files)
-    int level = 0;                      // the level of the method or block being numbered
+struct MethodLineRequest
+{
+    std::string_view unitName; // unit name as written (file name up to "." for include files)
+    int level = 0;             // the level of the method or block being numbered
     const std::string *methodNames = nullptr; // method name[0..level], as written
     const std::string *classParts = nullptr;  // class part[0..level], each empty or ending with "."
-    int methodCounter = 0;              // the number this line gets
-    bool localProcedures = false;       // the local-procedures option
+    int methodCounter = 0;                    // the number this line gets
+    bool localProcedures = false;             // the local-procedures option
     // Write the line even above level 0 with local procedures off; for an engine
     // that measures "//PROFILE-BEGIN" blocks regardless of the option, so that
     // every number it hands out has its line.
@@ -76,7 +78,8 @@ struct MethodLineRequest {
 };
 
 // What WriteMethodLine tells the caller.
-struct MethodLineResult {
+struct MethodLineResult
+{
     bool instrumented = false; // the method is measured and its line was written
     bool hasClassPart = false; // class part[level] is not empty
     std::string identity;      // upper-cased unit + "-" + class part + name[0]
@@ -116,7 +119,8 @@ public:
     void BeginFile();
 
     // Number, mark and write the line of the method (or block) at request.level.
-    MethodLineResult WriteMethodLine(const MethodLineRequest &request, PendingActivation &activation);
+    MethodLineResult WriteMethodLine(const MethodLineRequest &request,
+                                     PendingActivation &activation);
 
     // Write the line of a measured initialization or finalization section of
     // `unitName` with number `methodCounter`; `level` is the engine's current level.
@@ -128,7 +132,8 @@ public:
     // up; otherwise the first entry of the previous list with the same unit,
     // class ("---" for none; a trailing "." is ignored) and name decides.
     std::string_view Mark(std::string_view unitName, std::string_view className,
-                          std::string_view methodName, int level, PendingActivation &activation) const;
+                          std::string_view methodName, int level,
+                          PendingActivation &activation) const;
 
     // Record a finished top-level method of the current file.
     void AddFinishedMethod(const std::string &identity);

@@ -25,7 +25,9 @@ constexpr std::size_t HeaderBytes = 80;
 
 bool fileExists(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -33,7 +35,8 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
 {
     if (from.empty())
         return text;
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    for (std::size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size()))
         text.replace(pos, from.size(), to);
     return text;
 }
@@ -44,7 +47,8 @@ std::vector<std::string> splitColons(const std::string &text)
     std::size_t start = 0;
     for (;;) {
         const std::size_t colon = text.find(':', start);
-        pieces.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        pieces.push_back(
+            text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
         if (colon == std::string::npos)
             break;
         start = colon + 1;
@@ -97,7 +101,8 @@ public:
             const char *begin = m_buffer + m_pos;
             const void *lf = std::memchr(begin, '\n', m_end - m_pos);
             if (lf) {
-                const std::size_t n = static_cast<std::size_t>(static_cast<const char *>(lf) - begin);
+                const std::size_t n =
+                    static_cast<std::size_t>(static_cast<const char *>(lf) - begin);
                 line.text.append(begin, n);
                 m_pos += n + 1;
                 line.eol = "\n";
@@ -233,7 +238,8 @@ private:
     RunDriver &m_driver;
 };
 
-RunDriver::RunDriver(RunObserver &observer, InstrumentRunState &runState, MethodListTable &previousList)
+RunDriver::RunDriver(RunObserver &observer, InstrumentRunState &runState,
+                     MethodListTable &previousList)
     : m_observer(observer), m_runState(runState), m_previousList(previousList)
 {
 }
@@ -361,7 +367,8 @@ bool RunDriver::Run(const RunRequest &request)
         m_observer.showLastLogLines(5);
     m_observer.repaint();
     if (m_runState.optimisation)
-        errorBox("Optimization is switched on in at least one unit, program might (silently) crash !!!");
+        errorBox(
+            "Optimization is switched on in at least one unit, program might (silently) crash !!!");
     m_observer.progressPosition(0);
     return true;
 }
@@ -396,7 +403,8 @@ bool RunDriver::closeMethodList()
     return true;
 }
 
-bool RunDriver::countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs, int &total)
+bool RunDriver::countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs,
+                          int &total)
 {
     total = 0;
     for (const std::string &piece : pieces) {
@@ -476,7 +484,9 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
         return fileError(path + ": " + std::strerror(errno));
-    struct stat info {};
+    struct stat info
+    {
+    };
     char buffer[HeaderBytes + 1] = {};
     std::size_t got = 0;
     bool readOk = ::fstat(fd, &info) == 0;
@@ -505,8 +515,8 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
     bool probeOk = false;
     const int probe = ::open(probePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (probe >= 0) {
-        probeOk = ::pwrite(probe, buffer, sizeof buffer, static_cast<off_t>(offset))
-                  == static_cast<ssize_t>(sizeof buffer);
+        probeOk = ::pwrite(probe, buffer, sizeof buffer, static_cast<off_t>(offset)) ==
+                  static_cast<ssize_t>(sizeof buffer);
         probeOk = ::close(probe) == 0 && probeOk;
         ::unlink(probePath.c_str());
     }
@@ -536,8 +546,8 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
     case ProcessBackupExists:
         return fileError("Backup file of an earlier run is in the way: " + BackupName(path));
     case ProcessCreateFailed:
-        return fileError("Cannot create " + path + ": " + std::strerror(errno)
-                         + "; the original is kept as " + BackupName(path));
+        return fileError("Cannot create " + path + ": " + std::strerror(errno) +
+                         "; the original is kept as " + BackupName(path));
     case ProcessWriteFailed:
         return fileError("Cannot write " + path + "; the original is kept as " + BackupName(path));
     default:
@@ -548,7 +558,9 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
 int RunDriver::ProcessFile(const std::string &path, RunMode mode)
 {
     const std::string backup = BackupName(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(backup.c_str(), &info) == 0)
         return ProcessBackupExists;
     if (::stat(path.c_str(), &info) != 0)
@@ -630,7 +642,8 @@ void RunDriver::finishClean()
 {
     const RunRequest &request = m_request;
     const std::string &results = request.resultFilePath;
-    const std::string stem = results.size() >= 3 ? results.substr(0, results.size() - 3) : std::string();
+    const std::string stem =
+        results.size() >= 3 ? results.substr(0, results.size() - 3) : std::string();
     const auto remove = [&](const std::string &path) {
         if (!fileExists(path))
             return;
@@ -662,7 +675,8 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
         request.options.initFinal = true;
     request.definedSymbols = run.definedSymbols;
     request.switches = run.switches;
-    const std::string extension = upperAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
+    const std::string extension =
+        upperAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
     if (extension == "INC") {
         request.kind = FileKind::IncludeFile;
         request.unitName = nameUpToFirstDot(path);

@@ -14,24 +14,26 @@ class RunObserver;
 
 // The values of the measurement settings file "profile.ini" that a run takes
 // from the main window's controls.
-struct MeasureOptions {
+struct MeasureOptions
+{
     bool threads = false;        // "Testee contains threads"
     bool mainThreadOnly = false; // "Main thread times only"
     bool inheritedCalls = false; // "Count inherited calls for caller"
-    int activation = 1;          // 1 at program start, 0 by API call, 2 on entering a selected method
-    bool deactivate = false;     // "Deact. methods consuming < 1µs"
-    bool asciiOutput = false;    // "Additional output of results in ASCII"
-    bool cycles = false;         // "Output in CPU-Cycles instead of µs"
-    bool onTop = false;          // "Online op on top"
-    bool pmThreads = false;      // "Code contains threads" (post-mortem review)
+    int activation = 1;       // 1 at program start, 0 by API call, 2 on entering a selected method
+    bool deactivate = false;  // "Deact. methods consuming < 1µs"
+    bool asciiOutput = false; // "Additional output of results in ASCII"
+    bool cycles = false;      // "Output in CPU-Cycles instead of µs"
+    bool onTop = false;       // "Online op on top"
+    bool pmThreads = false;   // "Code contains threads" (post-mortem review)
 };
 
 // Everything a run reads: the loaded project and the main window's controls.
-struct RunRequest {
+struct RunRequest
+{
     RunMode mode = RunMode::Profile;
 
-    std::string projectDir;     // absolute; a missing trailing "/" is added
-    std::string outputDir;      // resolved output directory, no trailing "/" (trailing ":" are dropped)
+    std::string projectDir; // absolute; a missing trailing "/" is added
+    std::string outputDir;  // resolved output directory, no trailing "/" (trailing ":" are dropped)
     std::string resultFilePath; // outputDir + "/" + project name + ".txt"
     std::string kylixDir;       // replaces every "$(DELPHI)"
     std::string definedSymbols; // "Defined compiler symbols"
@@ -68,10 +70,12 @@ public:
     // ProcessFile results.
     enum ProcessResult : int {
         ProcessOk = 0,
-        ProcessMoveFailed = -1,     // the file could not be moved to its backup name or opened
-        ProcessCreateFailed = -2,   // the new file could not be created: the source is under its backup name
-        ProcessWriteFailed = -3,    // reading the backup or writing the new file failed: the backup stays
-        ProcessBackupExists = -4,   // a backup of an earlier run is in the way: nothing touched
+        ProcessMoveFailed = -1, // the file could not be moved to its backup name or opened
+        ProcessCreateFailed =
+            -2, // the new file could not be created: the source is under its backup name
+        ProcessWriteFailed =
+            -3, // reading the backup or writing the new file failed: the backup stays
+        ProcessBackupExists = -4, // a backup of an earlier run is in the way: nothing touched
     };
 
     // `runState` holds the method counter and the optimisation state, which
@@ -92,14 +96,15 @@ public:
     static std::string BackupName(const std::string &path);
 
     // The line logged by the engine for a declaration split over two lines.
-    static constexpr const char *SplitDeclarationWarning
-        = "Declarations split into 2 lines can not be evaluated !";
+    static constexpr const char *SplitDeclarationWarning =
+        "Declarations split into 2 lines can not be evaluated !";
 
 private:
     class EngineLog;
     friend class EngineLog;
 
-    bool countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs, int &total);
+    bool countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs,
+                   int &total);
     bool processDirectory(const std::string &dir);
     bool processFileSteps(const std::string &dir, const std::string &name);
     bool openMethodList();

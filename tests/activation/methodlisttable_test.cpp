@@ -36,7 +36,8 @@ protected:
 
 TEST(MethodListLine, SplitsAtFirstCommaDashAndDot)
 {
-    struct Row {
+    struct Row
+    {
         const char *line;
         const char *unitName, *className, *methodName;
         bool activating;
@@ -78,10 +79,10 @@ TEST(MethodListLine, SortKeyPadsUnitAndClass)
 TEST_F(MethodListTableTest, LoadsSortedByKeyWithFilePositions)
 {
     const std::string path = writeList("proflst.asc", "0,ABC-Zeta\n"
-                                                     "+99,AB-TForm1.Click\n"
-                                                     "2,AB-Helper\n"
-                                                     "3,AB-TApp.Run\n"
-                                                     "4,ABC-TX.Go\n");
+                                                      "+99,AB-TForm1.Click\n"
+                                                      "2,AB-Helper\n"
+                                                      "3,AB-TApp.Run\n"
+                                                      "4,ABC-TX.Go\n");
     ASSERT_EQ(m_table.LoadMethodList(path), 5);
     ASSERT_EQ(m_table.MethodCount(), 5);
     // Unit AB before ABC; within a unit, routines without class ("---") first.

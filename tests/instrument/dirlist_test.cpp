@@ -19,15 +19,14 @@ TEST(TDirString, OrderFoldsLettersOnly)
 {
     // Each row: a must sort before b.
     const std::pair<const char *, const char *> rows[] = {
-        {"abc.pas", "ABD.pas"},   // letters compare without case
-        {"Unit.pas", "unit.pas"}, // equal but for case: byte order, upper case first
-        {"ab.pas", "ab_.pas"},    // "." (0x2E) before "_"
-        {"z.pas", "_a.pas"},      // "_" sorts after every letter, even "z"
-        {"a.inc", "a.pas"},
-        {"ab", "abc"},            // a proper prefix first
-        {"b1.pas", "ba.pas"},     // digits before letters
-        {"a[.pas", "a_.pas"},     // "[" (0x5B) before "_" (0x5F), though "[" > "Z"
-        {"x.pas", "\xe4.pas"},    // bytes above 127 after ASCII
+        {"abc.pas", "ABD.pas"},                  // letters compare without case
+        {"Unit.pas", "unit.pas"},                // equal but for case: byte order, upper case first
+        {"ab.pas", "ab_.pas"},                   // "." (0x2E) before "_"
+        {"z.pas", "_a.pas"},                     // "_" sorts after every letter, even "z"
+        {"a.inc", "a.pas"},       {"ab", "abc"}, // a proper prefix first
+        {"b1.pas", "ba.pas"},                    // digits before letters
+        {"a[.pas", "a_.pas"},                    // "[" (0x5B) before "_" (0x5F), though "[" > "Z"
+        {"x.pas", "\xe4.pas"},                   // bytes above 127 after ASCII
     };
     for (const auto &[a, b] : rows) {
         SCOPED_TRACE(std::string(a) + " < " + b);
@@ -41,8 +40,8 @@ TEST(TDirString, ListsLowerCaseSourceFilesSortedAndFiltered)
 {
     const fs::path dir = fs::temp_directory_path() / ("dirlist_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    for (const char *name : {"b.pas", "_x.pas", "A.pas", "a.pas", "proj.dpr", "defs.inc", "UNIT1.PAS",
-                             "unit1.paY", "notes.txt", "x.pas.bak", "ro.pas"})
+    for (const char *name : {"b.pas", "_x.pas", "A.pas", "a.pas", "proj.dpr", "defs.inc",
+                             "UNIT1.PAS", "unit1.paY", "notes.txt", "x.pas.bak", "ro.pas"})
         std::ofstream(dir / name) << "unit x;\n";
     fs::create_directory(dir / "folder.pas");
     fs::create_symlink(dir / "b.pas", dir / "link.pas");
@@ -50,8 +49,8 @@ TEST(TDirString, ListsLowerCaseSourceFilesSortedAndFiltered)
 
     TDirString list;
     EXPECT_EQ(list.List(dir.string(), false), 6);
-    EXPECT_EQ(list.names(),
-              (std::vector<std::string>{"A.pas", "a.pas", "b.pas", "defs.inc", "proj.dpr", "_x.pas"}));
+    EXPECT_EQ(list.names(), (std::vector<std::string>{"A.pas", "a.pas", "b.pas", "defs.inc",
+                                                      "proj.dpr", "_x.pas"}));
 
     EXPECT_EQ(list.List(dir.string() + "/", true), 7);
     EXPECT_EQ(list.names()[5], "ro.pas");

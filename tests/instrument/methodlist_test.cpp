@@ -18,7 +18,8 @@ namespace {
 
 // A tiny stand-in for the engine: names and class parts per level and the
 // method counter, advanced the way the body insertion advances it.
-struct EngineNames {
+struct EngineNames
+{
     std::string unit = "Unit1";
     std::vector<std::string> names = std::vector<std::string>(31);
     std::vector<std::string> classes = std::vector<std::string>(31);
@@ -63,13 +64,14 @@ TEST(MethodListWriter, LineLayoutAndOverloadCounts)
     engine.topLevel(writer, "TForm1.", "FormCreate");
     engine.topLevel(writer, "", "Max");
     engine.topLevel(writer, "", "Max");
-    engine.topLevel(writer, "", "max"); // identity is compared upper-cased
+    engine.topLevel(writer, "", "max");        // identity is compared upper-cased
     engine.topLevel(writer, "TForm1.", "Max"); // another class part: another identity
 
     // TForm1.Calc with a nested Sub holding Inner: the nested bodies start first.
     engine.classes[0] = "TForm1.";
     engine.names[0] = "Calc";
-    engine.classes[1] = engine.classes[2] = "TForm1."; // nested procedures keep their method's class
+    engine.classes[1] = engine.classes[2] =
+        "TForm1."; // nested procedures keep their method's class
     engine.names[1] = "Sub";
     engine.names[2] = "Inner";
     const MethodLineResult inner = engine.write(writer, 2);
@@ -145,8 +147,8 @@ TEST(MethodListWriter, PendingActivationMarksTheNextLineAtItsLevelOnly)
 
 TEST(MethodListWriter, CarriesMarksOfThePreviousList)
 {
-    const auto dir = std::filesystem::temp_directory_path()
-                     / ("methodlist_test_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("methodlist_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string previousPath = (dir / "proflst.asc").string();
     std::ofstream(previousPath) << "0,Unit1-TForm1.Calc(Sub)\n" // nested lines do not decide
@@ -197,8 +199,8 @@ TEST(MethodListWriter, ReportsFailedWrites)
     EXPECT_TRUE(writer.failed());
 
     // A file that may not grow: the failure shows at the latest when it is closed.
-    const auto path = std::filesystem::temp_directory_path()
-                      / ("methodlist_full_" + std::to_string(::getpid()) + ".asc");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("methodlist_full_" + std::to_string(::getpid()) + ".asc");
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const sighandler_t oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -210,8 +212,8 @@ TEST(MethodListWriter, ReportsFailedWrites)
     MethodListWriter fileWriter(&file);
     for (int i = 0; i < 20; ++i) {
         engine.counter = i;
-        fileWriter.WriteSectionLine("SomeLongUnitName", MethodListWriter::Section::Finalization, i, 0,
-                                    engine.activation);
+        fileWriter.WriteSectionLine("SomeLongUnitName", MethodListWriter::Section::Finalization, i,
+                                    0, engine.activation);
     }
     const int closed = file.close();
     ::setrlimit(RLIMIT_FSIZE, &old);

@@ -84,17 +84,18 @@ std::map<std::string, std::string> snapshot(const fs::path &dir)
     return files;
 }
 
-const char *const InstrumentedUnit = "unit Util;\n"
-                                     "interface\n"
-                                     "{$IFNDEF PROFILE}uses SysUtils;{$ENDIF}\n"
-                                     "{$IFDEF PROFILE}uses SysUtils ,Meascore;{$ENDIF}\n"
-                                     "implementation\n"
-                                     "procedure Hello;\r\n"
-                                     "begin\r\n"
-                                     "{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfEnter; end; {$ENDIF}\r\n"
-                                     "  WriteLn('hi');\r\n"
-                                     "end;\n"
-                                     "end.";
+const char *const InstrumentedUnit =
+    "unit Util;\n"
+    "interface\n"
+    "{$IFNDEF PROFILE}uses SysUtils;{$ENDIF}\n"
+    "{$IFDEF PROFILE}uses SysUtils ,Meascore;{$ENDIF}\n"
+    "implementation\n"
+    "procedure Hello;\r\n"
+    "begin\r\n"
+    "{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfEnter; end; {$ENDIF}\r\n"
+    "  WriteLn('hi');\r\n"
+    "end;\n"
+    "end.";
 const char *const CleanUnit = "unit Util;\n"
                               "interface\n"
                               "uses SysUtils;\n"
@@ -162,8 +163,8 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
     writeFile(m_project / "demo.hst", "history");
     writeFile(m_project / "profile.ini", "[PROFILER]\n");
     // The project directory three times, once as "." and once with "$(DELPHI)".
-    m_request.searchPath = m_project.string() + ":./lib:.:" + m_project.string() + "/skip:"
-                           + "$(DELPHI)/lib:" + m_project.string();
+    m_request.searchPath = m_project.string() + ":./lib:.:" + m_project.string() +
+                           "/skip:" + "$(DELPHI)/lib:" + m_project.string();
     m_request.excludeText = "skip";
     m_request.deleteResults = true;
     m_request.deleteSettings = true;
@@ -206,7 +207,8 @@ TEST_F(RunDriverTest, UnresolvableSearchPathStopsBeforeAnyFile)
     m_request.searchPath = m_project.string() + ":../missing";
     EXPECT_TRUE(run(RunMode::Clean));
     EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
-    const std::string text = "Cannot resolve pathname: ../missing/ (Debug: " + m_root.string() + "/missing/)";
+    const std::string text =
+        "Cannot resolve pathname: ../missing/ (Debug: " + m_root.string() + "/missing/)";
     EXPECT_EQ(m_observer.log, std::vector<std::string>{text});
     EXPECT_EQ(m_observer.questions, std::vector<std::string>{text + " [1/2]"});
     EXPECT_EQ(readFile(m_project / "util.pas"), InstrumentedUnit);
@@ -224,7 +226,8 @@ TEST_F(RunDriverTest, LeftoverBackupStopsTheRunAndIsKept)
     EXPECT_EQ(readFile(m_project / "b.pas"), InstrumentedUnit);
     EXPECT_EQ(readFile(m_project / "b.paY"), "the only copy of the original");
     EXPECT_EQ(m_observer.statuses.back(), "Error at: b.pas");
-    EXPECT_TRUE(m_observer.logged("Backup file of an earlier run is in the way: " + (m_project / "b.paY").string()));
+    EXPECT_TRUE(m_observer.logged("Backup file of an earlier run is in the way: " +
+                                  (m_project / "b.paY").string()));
     EXPECT_FALSE(m_observer.logged("Ready !"));
 }
 
@@ -234,8 +237,8 @@ TEST_F(RunDriverTest, ImmutableFileIsReportedAndLeftAlone)
     const int fd = ::open((m_project / "a.pas").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     int flags = 0;
-    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-                           && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
     if (!immutable) {
         ::close(fd);
         GTEST_SKIP() << "the file system or the user cannot make files immutable";
@@ -284,7 +287,8 @@ TEST_F(RunDriverTest, FullDiskStopsBeforeTheFileOrKeepsItsBackup)
     }
     EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
     EXPECT_TRUE(m_observer.logged("Not enough free disk space"));
-    EXPECT_EQ(m_observer.questions, std::vector<std::string>{"Not enough free disk space for profiling [1/2]"});
+    EXPECT_EQ(m_observer.questions,
+              std::vector<std::string>{"Not enough free disk space for profiling [1/2]"});
     EXPECT_EQ(readFile(m_project / "a.pas"), big);
     EXPECT_FALSE(fs::exists(m_project / "R$R$R$"));
 
@@ -310,31 +314,34 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
     m_request.measure.activation = 2;
     ASSERT_TRUE(run(RunMode::Profile));
     ASSERT_EQ(m_outcome, RunDriver::Outcome::Ready);
-    EXPECT_EQ(readFile(m_project / "profile.ini"), "[PROFILER]\n"
-                                                   "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=0\nINHERITED=0\n"
-                                                   "AUTOSTART=2\nTHREADS=0\nMAINTHREADONLY=0\n"
-                                                   "DEACTIVATE=0\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=1\n"
-                                                   "CYCLES=1\nONTOP=0\n\n");
+    EXPECT_EQ(readFile(m_project / "profile.ini"),
+              "[PROFILER]\n"
+              "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=0\nINHERITED=0\n"
+              "AUTOSTART=2\nTHREADS=0\nMAINTHREADONLY=0\n"
+              "DEACTIVATE=0\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=1\n"
+              "CYCLES=1\nONTOP=0\n\n");
     EXPECT_TRUE(fs::exists(m_project / "proflst.asc"));
 
     // A post-mortem run keeps the screen position and the profile-only keys.
     writeFile(m_project / "profile.ini", "[PROFILER]\nSCREEN-X=120\nSCREEN-Y=80\nONTOP=1\n");
     m_request.measure.pmThreads = true;
     ASSERT_TRUE(run(RunMode::PostMortem));
-    EXPECT_EQ(readFile(m_project / "profile.ini"), "[PROFILER]\n"
-                                                   "SCREEN-X=120\nSCREEN-Y=80\nONTOP=1\nPMR=1\n"
-                                                   "THREADS=1\nINHERITED=0\nAUTOSTART=0\nSUMMARY=0\n"
-                                                   "DETAILS=0\nDEACTIVATE=0\n\n");
+    EXPECT_EQ(readFile(m_project / "profile.ini"),
+              "[PROFILER]\n"
+              "SCREEN-X=120\nSCREEN-Y=80\nONTOP=1\nPMR=1\n"
+              "THREADS=1\nINHERITED=0\nAUTOSTART=0\nSUMMARY=0\n"
+              "DETAILS=0\nDEACTIVATE=0\n\n");
 
     // A new post-mortem file has its own order.
     fs::remove(m_project / "profile.ini");
     m_request.outputDir = (m_root / "out").string() + "::";
     fs::create_directories(m_root / "out");
     ASSERT_TRUE(run(RunMode::PostMortem));
-    EXPECT_EQ(readFile(m_root / "out" / "profile.ini"), "[PROFILER]\n"
-                                                        "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=1\nTHREADS=1\n"
-                                                        "INHERITED=0\nAUTOSTART=0\nSUMMARY=0\nDETAILS=0\n"
-                                                        "DEACTIVATE=0\n\n");
+    EXPECT_EQ(readFile(m_root / "out" / "profile.ini"),
+              "[PROFILER]\n"
+              "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=1\nTHREADS=1\n"
+              "INHERITED=0\nAUTOSTART=0\nSUMMARY=0\nDETAILS=0\n"
+              "DEACTIVATE=0\n\n");
     EXPECT_TRUE(fs::exists(m_root / "out" / "proflst.asc"));
 }
 
@@ -342,12 +349,13 @@ TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
 {
     const std::map<std::string, std::string> sources{
         {"prj.dpr", "program prj;\n\nuses\n  Util;\n\nbegin\n  Hello;\nend.\n"},
-        {"util.pas", "unit Util;\r\n\r\ninterface\r\n\r\nuses SysUtils;\r\n\r\nprocedure Hello;\r\n\r\n"
-                     "implementation\r\n\r\n//PROFILE-ACTIVATE\r\nfunction Max(a, b: Integer): Integer;\r\n"
-                     "begin\r\n  Result := a;\r\nend;\r\n\r\nfunction Max(a, b: Double): Double;\r\n"
-                     "begin\r\n  Result := a;\r\nend;\r\n\r\nprocedure Hello;\r\nbegin\r\n"
-                     "  WriteLn('hi');\r\nend;\r\n\r\nprocedure TForm1.\r\n  Click;\r\nbegin\r\n"
-                     "end;\r\n\r\nend.\r\n"},
+        {"util.pas",
+         "unit Util;\r\n\r\ninterface\r\n\r\nuses SysUtils;\r\n\r\nprocedure Hello;\r\n\r\n"
+         "implementation\r\n\r\n//PROFILE-ACTIVATE\r\nfunction Max(a, b: Integer): Integer;\r\n"
+         "begin\r\n  Result := a;\r\nend;\r\n\r\nfunction Max(a, b: Double): Double;\r\n"
+         "begin\r\n  Result := a;\r\nend;\r\n\r\nprocedure Hello;\r\nbegin\r\n"
+         "  WriteLn('hi');\r\nend;\r\n\r\nprocedure TForm1.\r\n  Click;\r\nbegin\r\n"
+         "end;\r\n\r\nend.\r\n"},
         {"defs.inc", "procedure InInc;\nbegin\n  x := 1;\nend;\n"},
         {"noclause.pas", "procedure Loose;\nbegin\n  x := 2;\nend;"},
     };
@@ -367,8 +375,8 @@ TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
                                                    "5,Util-TForm1.??? 5 ???\n");
     for (const auto &[name, text] : sources)
         EXPECT_NE(readFile(m_project / name), text) << name;
-    const auto warning = std::find(m_observer.log.begin(), m_observer.log.end(),
-                                   RunDriver::SplitDeclarationWarning);
+    const auto warning =
+        std::find(m_observer.log.begin(), m_observer.log.end(), RunDriver::SplitDeclarationWarning);
     ASSERT_NE(warning, m_observer.log.end());
     EXPECT_EQ(m_observer.topLine, warning - m_observer.log.begin());
     EXPECT_EQ(m_observer.log.back(), "Ready !");
@@ -434,8 +442,8 @@ TEST_F(RunDriverTest, KilledRunLeavesEveryFileWholeUnderOneOfItsNames)
                 EXPECT_EQ(readFile(backup), original) << name;
             } else {
                 const std::string now = readFile(file);
-                EXPECT_TRUE(now == original
-                            || (now.find("{$IFDEF") == std::string::npos && now.find("x := 399;") != std::string::npos))
+                EXPECT_TRUE(now == original || (now.find("{$IFDEF") == std::string::npos &&
+                                                now.find("x := 399;") != std::string::npos))
                     << name;
             }
         }
