@@ -8,26 +8,72 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace tickmeter {
 
 namespace {
 
-// The three names of a method, compared byte for byte.
-struct NameTriple
+// The first measured record, in slot order, of each name triple: an open
+// addressing table of slot numbers, probed linearly.
+class SlotsByName
 {
-    std::string_view unit, cls, method;
-    bool operator==(const NameTriple &) const = default;
-};
+public:
+    explicit SlotsByName(const ViewerState &state) : m_state(state)
+    {
+        std::size_t size = 64;
+        while (size < static_cast<std::size_t>(state.measuredCount) * 2)
+            size *= 2;
+        m_mask = size - 1;
+        m_table.assign(size, Entry{});
+        for (std::int32_t s = 1; s <= state.measuredCount; ++s) {
+            const TMessDaten &r = state.slot(s);
+            const std::size_t hash = hashOf(r.UnitName, r.ClassName, r.MethodName);
+            std::size_t i = hash & m_mask;
+            while (m_table[i].slot != 0) {
+                if (m_table[i].hash == hash &&
+                    sameNames(m_table[i].slot, r.UnitName, r.ClassName, r.MethodName))
+                    break;
+                i = (i + 1) & m_mask;
+            }
+            if (m_table[i].slot == 0)
+                m_table[i] = Entry{hash, s};
+        }
+    }
 
-struct NameTripleHash
-{
-    std::size_t operator()(const NameTriple &n) const
+    // The slot whose names equal these byte for byte, or 0.
+    std::int32_t find(std::string_view unit, std::string_view cls, std::string_view method) const
+    {
+        const std::size_t hash = hashOf(unit, cls, method);
+        for (std::size_t i = hash & m_mask; m_table[i].slot != 0; i = (i + 1) & m_mask) {
+            if (m_table[i].hash == hash && sameNames(m_table[i].slot, unit, cls, method))
+                return m_table[i].slot;
+        }
+        return 0;
+    }
+
+private:
+    struct Entry
+    {
+        std::size_t hash = 0;
+        std::int32_t slot = 0;
+    };
+
+    static std::size_t hashOf(std::string_view unit, std::string_view cls, std::string_view method)
     {
         const std::hash<std::string_view> h;
-        return (h(n.unit) * 31 + h(n.cls)) * 31 + h(n.method);
+        return (h(unit) * 31 + h(cls)) * 31 + h(method);
     }
+    bool sameNames(std::int32_t s, std::string_view unit, std::string_view cls,
+                   std::string_view method) const
+    {
+        const TMessDaten &r = m_state.slot(s);
+        return r.MethodName == method && r.ClassName == cls && r.UnitName == unit;
+    }
+
+    const ViewerState &m_state;
+    std::size_t m_mask = 0;
+    std::vector<Entry> m_table;
 };
 
 // A per-call quotient; a line or record with 0 calls has 0 per call.
@@ -58,13 +104,7 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
         return LoadAccessError;
     }
 
-    // The first record, in slot order, of each name triple.
-    std::unordered_map<NameTriple, std::int32_t, NameTripleHash> bySlot;
-    bySlot.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t s = 1; s <= count; ++s) {
-        const TMessDaten &r = state.slot(s);
-        bySlot.try_emplace(NameTriple{r.UnitName, r.ClassName, r.MethodName}, s);
-    }
+    const SlotsByName bySlot(state);
 
     TextLines lines(content);
     while (!lines.atEnd()) {
@@ -80,10 +120,10 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
             rest = rest.substr(comma + 1);
         }
         field[5] = rest;
-        const auto found = bySlot.find(NameTriple{field[0], field[1], field[2]});
-        if (found == bySlot.end())
+        const std::int32_t found = bySlot.find(field[0], field[1], field[2]);
+        if (found == 0)
             continue;
-        TMessDaten &r = state.slot(found->second);
+        TMessDaten &r = state.slot(found);
         r.HistRTSum = leadingInteger(field[4]);
         r.HistCalls = leadingInteger(field[3]);
         r.HistRTSumChild = leadingInteger(field[5]);

@@ -1,6 +1,18 @@
 #include "viewer/messdaten.h"
 
+#include <algorithm>
+
 namespace tickmeter {
+
+void TMessDaten::resetValues()
+{
+    Percent = Calls = RT = RTSum = RTChild = RTSumChild = PercentChild = 0;
+    AlphaPos = ChangeRT = ChangeRTChild = 0;
+    GroupSum = CallsCount = RTSumCycles = RTSumChildCycles = 0;
+    HistCalls = HistRTSum = HistRTSumChild = 0;
+    TrendRT = TrendRTChild = 2;
+    InHistory = 0;
+}
 
 const std::string &TMessDaten::columnText(int column) const
 {
@@ -66,14 +78,36 @@ std::string upperAscii(std::string_view text)
 
 std::string makeSortKey(std::string_view unit, std::string_view cls, std::string_view method)
 {
-    std::string key = upperAscii(unit);
+    std::string key;
+    key.reserve(std::max<std::size_t>(unit.size(), 40) + cls.size() + 40 + method.size());
+    const auto appendUpper = [&key](std::string_view text) {
+        for (const char c : text)
+            key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    appendUpper(unit);
     if (key.size() < 40)
         key.resize(40, ' ');
-    key += upperAscii(cls);
+    appendUpper(cls);
     if (key.size() < 80)
         key.resize(80, ' ');
-    key += upperAscii(method);
+    appendUpper(method);
     return key;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 } // namespace tickmeter

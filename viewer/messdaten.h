@@ -44,6 +44,9 @@ struct TMessDaten
     std::uint8_t TrendRTChild = 2;
     std::uint8_t InHistory = 0;
 
+    // Sets every number and code back to its initial value; the texts keep
+    // their storage for the next load to overwrite.
+    void resetValues();
     // The text shown in Details column 1 to 10 (unit ... percentage incl. children).
     const std::string &columnText(int column) const;
     // The float numbered 5 (Percent) to 14 (ChangeRTChild); the sort orders name keys so.
@@ -52,6 +55,9 @@ struct TMessDaten
 
 // Upper-cases the letters a to z only; every other byte stays as it is.
 std::string upperAscii(std::string_view text);
+
+// Whether two texts are equal when the letters a to z are upper-cased.
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The name key: upper-cased unit padded with blanks to 40 characters, the
 // class appended and the whole padded to 80, then the method. Longer parts

@@ -1,7 +1,7 @@
 #include "viewer/rankings.h"
 
 #include "viewer/history.h"
-#include "viewer/shellsort.h"
+#include "viewer/ordersort.h"
 #include "viewer/timeformat.h"
 
 #include <algorithm>
@@ -32,17 +32,28 @@ void sortOrder(ViewerState &state, std::int32_t first, std::int32_t last, MakeEn
     entries.reserve(static_cast<std::size_t>(last - first + 1));
     for (std::int32_t p = first; p <= last; ++p)
         entries.push_back(makeEntry(state.order[static_cast<std::size_t>(p)]));
-    shellSort(entries, 0, entries.size() - 1, outOfOrder);
+    sortOutOfOrder(entries, 0, entries.size() - 1, outOfOrder);
     for (std::size_t i = 0; i < entries.size(); ++i)
         state.order[static_cast<std::size_t>(first) + i] = entries[i].slot;
 }
 
+// A key entry carries the key's first 16 bytes as two big-endian numbers,
+// so that most comparisons end without reading the records.
 struct KeyEntry
 {
+    std::uint64_t head0, head1;
     const std::string *key;
     double rtSum;
     std::int32_t slot;
 };
+
+std::uint64_t keyBytes(const std::string &key, std::size_t from)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return value;
+}
 
 struct OneKeyEntry
 {
@@ -63,9 +74,15 @@ void sortByKeyThenRTSum(ViewerState &state, std::int32_t count)
         state, 1, count,
         [&state](std::int32_t s) {
             const TMessDaten &r = state.slot(s);
-            return KeyEntry{&r.SortKey, r.RTSum, s};
+            return KeyEntry{keyBytes(r.SortKey, 0), keyBytes(r.SortKey, 8), &r.SortKey, r.RTSum, s};
         },
         [](const KeyEntry &a, const KeyEntry &b) {
+            if (a.head0 != b.head0)
+                return a.head0 > b.head0;
+            if (a.head1 != b.head1)
+                return a.head1 > b.head1;
+            // Equal heads: the whole keys decide (they may differ further on,
+            // or only in length or in zero bytes).
             const int c = a.key->compare(*b.key);
             return c > 0 || (c == 0 && a.rtSum > b.rtSum);
         });
@@ -159,18 +176,15 @@ std::int32_t GroupSums(ViewerState &state, std::int32_t first, std::int32_t last
     };
     std::int32_t groups = 0;
     TMessDaten *representative = nullptr;
-    std::string current;
     std::int64_t sum = 0;
     for (std::int32_t p = last; p >= first; --p) {
         TMessDaten &d = state.ordered(p);
         if (skipped(d.SortKey))
             continue;
-        std::string key = upperAscii(d.SortKey);
         const auto rtSum = static_cast<std::int64_t>(d.RTSum);
-        if (!representative || key != current) {
+        if (!representative || !equalIgnoringAsciiCase(d.SortKey, representative->SortKey)) {
             if (representative)
                 representative->GroupSum = sum;
-            current = std::move(key);
             representative = &d;
             sum = rtSum;
             ++groups;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace tickmeter {
 
 const char *loadStatusText(int status)
@@ -94,6 +96,11 @@ FileRead readWholeFile(const std::string &path, std::string &content)
     if (!file)
         return FileRead::OpenFailed;
     content.clear();
+    // One allocation of the file's size; growing while reading copies a
+    // large result file several times. Only a regular file has a size.
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[1 << 16];
     for (;;) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());

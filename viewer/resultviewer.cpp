@@ -214,7 +214,7 @@ int ResultViewer::readRunRecords(std::int32_t run)
         ++s.measuredCount;
         s.ensureSlots(s.measuredCount);
         TMessDaten &r = s.slot(s.measuredCount);
-        r = TMessDaten{};
+        r.resetValues();
         r.UnitName = f.field[1];
         r.ClassName = f.field[2];
         r.MethodName = f.field[3];
@@ -333,7 +333,10 @@ void ResultViewer::readNeverCalled()
         const std::int32_t slot = s.measuredCount + s.neverCount;
         s.ensureSlots(slot);
         TMessDaten &r = s.slot(slot);
-        r = TMessDaten{};
+        r.resetValues();
+        for (std::string *text : {&r.PercentText, &r.CallsText, &r.RTText, &r.RTSumText,
+                                  &r.RTChildText, &r.RTSumChildText, &r.PercentChildText})
+            text->clear();
         const NeverCalledName name = splitNeverCalled(line);
         r.UnitName = name.unit;
         r.ClassName = name.cls;

@@ -1,7 +1,7 @@
 #include "viewer/sorting.h"
 
 #include "viewer/history.h"
-#include "viewer/shellsort.h"
+#include "viewer/ordersort.h"
 
 #include <array>
 
@@ -112,13 +112,14 @@ bool SortDetails(ViewerState &state, SortOrder order)
         }
         // Three tiers: k1, then k2, then the alphabetical position reversed,
         // so that the reverse refill shows ties in alphabetical order.
-        shellSort(entries, 0, entries.size() - 1, [](const NumericEntry &a, const NumericEntry &b) {
-            if (a.k1 != b.k1)
-                return a.k1 > b.k1;
-            if (a.k2 != b.k2)
-                return a.k2 > b.k2;
-            return a.alphaPos < b.alphaPos;
-        });
+        sortOutOfOrder(entries, 0, entries.size() - 1,
+                       [](const NumericEntry &a, const NumericEntry &b) {
+                           if (a.k1 != b.k1)
+                               return a.k1 > b.k1;
+                           if (a.k2 != b.k2)
+                               return a.k2 > b.k2;
+                           return a.alphaPos < b.alphaPos;
+                       });
         for (std::size_t i = 0; i < entries.size(); ++i)
             state.order[i + 1] = entries[i].slot;
         RefillDetails(state, false);
@@ -134,7 +135,7 @@ bool SortDetails(ViewerState &state, SortOrder order)
             entries.push_back({upperAscii(classFirst ? r.ClassName : r.MethodName),
                                upperAscii(classFirst ? r.MethodName : r.ClassName), s});
         }
-        shellSort(entries, 0, entries.size() - 1, [](const TextEntry &a, const TextEntry &b) {
+        sortOutOfOrder(entries, 0, entries.size() - 1, [](const TextEntry &a, const TextEntry &b) {
             const int c = a.first.compare(b.first);
             return c > 0 || (c == 0 && a.second > b.second);
         });

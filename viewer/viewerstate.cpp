@@ -1,7 +1,9 @@
 #include "viewer/viewerstate.h"
 
-#include "viewer/shellsort.h"
+#include "viewer/ordersort.h"
 #include "viewer/timeformat.h"
+
+#include <algorithm>
 
 namespace tickmeter {
 
@@ -72,8 +74,14 @@ void ViewerState::identityOrder(std::int32_t count)
 
 void ViewerState::ensureSlots(std::int32_t count)
 {
-    if (records.size() < static_cast<std::size_t>(count) + 1)
-        records.resize(static_cast<std::size_t>(count) + 1);
+    const auto wanted = static_cast<std::size_t>(count) + 1;
+    if (records.size() >= wanted)
+        return;
+    // Grow by half again at least, so that a load appending one slot at a
+    // time moves the records only a few times.
+    if (records.capacity() < wanted)
+        records.reserve(std::max(wanted, records.capacity() + records.capacity() / 2));
+    records.resize(wanted);
 }
 
 void ViewerState::sortSlotsByKey(std::int32_t first, std::int32_t last)
@@ -86,15 +94,32 @@ void ViewerState::sortSlotsByKey(std::int32_t first, std::int32_t last)
     slots.reserve(static_cast<std::size_t>(last - first + 1));
     for (std::int32_t s = first; s <= last; ++s)
         slots.push_back(s);
-    shellSort(slots, 0, slots.size() - 1, [this](std::int32_t earlier, std::int32_t later) {
+    sortOutOfOrder(slots, 0, slots.size() - 1, [this](std::int32_t earlier, std::int32_t later) {
         return slot(earlier).SortKey > slot(later).SortKey;
     });
-    std::vector<TMessDaten> moved;
-    moved.reserve(slots.size());
-    for (std::int32_t s : slots)
-        moved.push_back(std::move(slot(s)));
-    for (std::size_t i = 0; i < moved.size(); ++i)
-        records[static_cast<std::size_t>(first) + i] = std::move(moved[i]);
+    // Put slot first + i's record in place by following the permutation's
+    // cycles: each record moves once, and no second table is needed.
+    const std::size_t count = slots.size();
+    std::vector<bool> placed(count, false);
+    for (std::size_t start = 0; start < count; ++start) {
+        if (placed[start] || static_cast<std::size_t>(slots[start] - first) == start) {
+            placed[start] = true;
+            continue;
+        }
+        TMessDaten held = std::move(slot(first + static_cast<std::int32_t>(start)));
+        std::size_t target = start;
+        for (;;) {
+            const auto source = static_cast<std::size_t>(slots[target] - first);
+            placed[target] = true;
+            if (source == start) {
+                slot(first + static_cast<std::int32_t>(target)) = std::move(held);
+                break;
+            }
+            slot(first + static_cast<std::int32_t>(target)) =
+                std::move(slot(first + static_cast<std::int32_t>(source)));
+            target = source;
+        }
+    }
 }
 
 void ViewerState::accessErrorDisplay()
