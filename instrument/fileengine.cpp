@@ -216,8 +216,9 @@ bool FileEngine::FindNextMethod()
                 m_s.level -= 1;
                 continue;
             }
-            if (m_s.keywordColumn == 0) {
-                // Only CASE, TRY or END on the line: nothing to split at.
+            if (m_s.keywordColumn <= m_headerColumn) {
+                // No BEGIN or ASM behind the header keyword (only CASE, TRY or
+                // END, or a block keyword in front of it): nothing to split at.
                 m_out->write(cur.line);
                 return true;
             }
@@ -264,7 +265,7 @@ FileEngine::Prologue FileEngine::ScanPrologue()
                     m_out->write(cur.line);
                     continue;
                 }
-                if (m_s.keywordColumn == 0) {
+                if (m_s.keywordColumn <= m_headerColumn) {
                     m_out->write(cur.line);
                     return Prologue::Nested;
                 }

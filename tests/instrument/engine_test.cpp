@@ -232,6 +232,23 @@ TEST(Engine, HeaderWithBodyOnTheLineAndCommentOpenBehindBegin)
     EXPECT_EQ(count(out.text, "finally;"), 1);
 }
 
+TEST(Engine, HeaderLinesWithoutABodyKeywordBehindTheHeaderStayWhole)
+{
+    // Block keywords on a header line that cannot open its body: only CASE,
+    // or a BEGIN in front of the header keyword. Such a line is never cut into
+    // an empty line, and never read again as a new header.
+    const std::vector<std::string> sources = {
+        "unit U;\ninterface\nimplementation\nprocedure P; case\nbegin\nend;\nend.\n",
+        "unit U;\ninterface\nimplementation\nprocedure P;\nbegin procedure X;\n  y;\nend;\nend.\n",
+    };
+    for (const std::string &source : sources) {
+        const Outcome once = run(source);
+        EXPECT_EQ(once.text.find("\n\n"), std::string::npos) << once.text;
+        EXPECT_EQ(run(once.text).text, once.text);
+        EXPECT_EQ(clean(once.text), source);
+    }
+}
+
 TEST(Engine, UsesClauseOnTheProgramLineEndsAtItsOwnSemicolon)
 {
     const Outcome out = run("program P; uses A; {x}\nbegin\n  Application.Run;\nend.\n", FileKind::ProjectFile);
