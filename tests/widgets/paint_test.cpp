@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -488,6 +490,18 @@ TEST(TStringGridPlus, SelectionFollowsClicksAndTheHandler)
     // Setting the current row from code needs no permission and selects it.
     g.grid.setCurrentRow(4);
     EXPECT_EQ(g.grid.currentRow(), 4);
+}
+
+TEST(TStringGridPlus, TheGridsHintShowsOverItsCells)
+{
+    SmallGrid g;
+    g.grid.setToolTip(QStringLiteral("Select Method to display history"));
+    g.grid.setCell(1, 1, QStringLiteral("Unit1"));
+    const QPoint at(61 + 10, 5);
+    QHelpEvent help(QEvent::ToolTip, at, g.grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(g.grid.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Select Method to display history"));
+    QToolTip::hideText();
 }
 
 TEST(TStringGridPlus, TextsKeepEveryByteAndRowsPastTheCount)
