@@ -42,6 +42,7 @@ void sortOrder(ViewerState &state, std::int32_t first, std::int32_t last, MakeEn
 struct KeyEntry
 {
     std::uint64_t head0, head1;
+    std::size_t length;
     const std::string *key;
     double rtSum;
     std::int32_t slot;
@@ -74,16 +75,24 @@ void sortByKeyThenRTSum(ViewerState &state, std::int32_t count)
         state, 1, count,
         [&state](std::int32_t s) {
             const TMessDaten &r = state.slot(s);
-            return KeyEntry{keyBytes(r.SortKey, 0), keyBytes(r.SortKey, 8), &r.SortKey, r.RTSum, s};
+            return KeyEntry{keyBytes(r.SortKey, 0),
+                            keyBytes(r.SortKey, 8),
+                            r.SortKey.size(),
+                            &r.SortKey,
+                            r.RTSum,
+                            s};
         },
         [](const KeyEntry &a, const KeyEntry &b) {
             if (a.head0 != b.head0)
                 return a.head0 > b.head0;
             if (a.head1 != b.head1)
                 return a.head1 > b.head1;
-            // Equal heads: the whole keys decide (they may differ further on,
-            // or only in length or in zero bytes).
-            const int c = a.key->compare(*b.key);
+            // Equal heads of keys no longer than the heads: the shorter key
+            // is a prefix of the other. Longer keys compare in full.
+            const int c = a.length <= 16 && b.length <= 16 ? (a.length < b.length   ? -1
+                                                              : a.length > b.length ? 1
+                                                                                    : 0)
+                                                           : a.key->compare(*b.key);
             return c > 0 || (c == 0 && a.rtSum > b.rtSum);
         });
 }
@@ -166,43 +175,52 @@ std::int32_t GroupSums(ViewerState &state, std::int32_t first, std::int32_t last
 {
     if (last < first)
         return 0;
-    for (std::int32_t p = first; p <= last; ++p)
-        state.ordered(p).GroupSum = 0;
 
     // Routines outside a class sort to the front under the key "---"; they
     // are passed over rather than relied upon to stand there.
     const auto skipped = [mode](const std::string &key) {
         return mode == GroupMode::Classes && key == "---";
     };
+    // One walk from the end sets every GroupSum and collects the entries
+    // for the sort by group total; a group's total is known at its end.
+    std::vector<OneKeyEntry> entries(static_cast<std::size_t>(last - first + 1));
     std::int32_t groups = 0;
     TMessDaten *representative = nullptr;
+    std::size_t representativeEntry = 0;
     std::int64_t sum = 0;
+    const auto closeGroup = [&]() {
+        if (!representative)
+            return;
+        representative->GroupSum = sum;
+        entries[representativeEntry].k1 = static_cast<double>(sum);
+    };
     for (std::int32_t p = last; p >= first; --p) {
-        TMessDaten &d = state.ordered(p);
+        const std::int32_t s = state.order[static_cast<std::size_t>(p)];
+        TMessDaten &d = state.slot(s);
+        const auto entry = static_cast<std::size_t>(p - first);
+        entries[entry] = OneKeyEntry{0, s};
+        d.GroupSum = 0;
         if (skipped(d.SortKey))
             continue;
         const auto rtSum = static_cast<std::int64_t>(d.RTSum);
         if (!representative || !equalIgnoringAsciiCase(d.SortKey, representative->SortKey)) {
-            if (representative)
-                representative->GroupSum = sum;
+            closeGroup();
             representative = &d;
+            representativeEntry = entry;
             sum = rtSum;
             ++groups;
         } else {
             sum += rtSum;
         }
     }
-    if (representative)
-        representative->GroupSum = sum;
+    closeGroup();
     if (groups == 0)
         return 0;
 
-    sortOrder<OneKeyEntry>(
-        state, first, last,
-        [&state](std::int32_t s) {
-            return OneKeyEntry{static_cast<double>(state.slot(s).GroupSum), s};
-        },
-        [](const OneKeyEntry &a, const OneKeyEntry &b) { return a.k1 > b.k1; });
+    sortOutOfOrder(entries, 0, entries.size() - 1,
+                   [](const OneKeyEntry &a, const OneKeyEntry &b) { return a.k1 > b.k1; });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        state.order[static_cast<std::size_t>(first) + i] = entries[i].slot;
     return groups;
 }
 

@@ -120,6 +120,12 @@ TEST(History, ChangeUsesThePerCallRuntimeShown)
     EXPECT_EQ(go.InHistory, 1);
     EXPECT_TRUE(viewer.state().changeSortsEnabled);
     EXPECT_TRUE(viewer.state().historyLegendsVisible);
+    // The eleven-column rankings carry the same marks.
+    const ResultGrid &maxRT = viewer.state().grid(ViewTable::MaxRT);
+    ASSERT_EQ(maxRT.cell(3, 2), "Go");
+    EXPECT_EQ(maxRT.mark(6, 2), MarkSlower);
+    EXPECT_EQ(maxRT.mark(6, 1), MarkNone);
+    EXPECT_EQ(viewer.state().grid(ViewTable::MaxRTG).mark(6, 2), MarkNone);
 }
 
 TEST(History, NamesMatchByteForByte)
