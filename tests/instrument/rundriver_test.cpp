@@ -201,6 +201,23 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
     EXPECT_TRUE(m_observer.questions.empty());
 }
 
+TEST_F(RunDriverTest, WriteProtectedFilesOnlyOnRequestAndKeepTheirMode)
+{
+    writeFile(m_project / "ro.pas", InstrumentedUnit);
+    writeFile(m_project / "rw.pas", InstrumentedUnit);
+    fs::permissions(m_project / "ro.pas", fs::perms::owner_read | fs::perms::group_read);
+    ASSERT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(readFile(m_project / "ro.pas"), InstrumentedUnit);
+    EXPECT_EQ(readFile(m_project / "rw.pas"), CleanUnit);
+
+    m_request.writeProtected = true;
+    ASSERT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_EQ(readFile(m_project / "ro.pas"), CleanUnit);
+    EXPECT_EQ(fs::status(m_project / "ro.pas").permissions(),
+              fs::perms::owner_read | fs::perms::group_read);
+}
+
 TEST_F(RunDriverTest, UnresolvableSearchPathStopsBeforeAnyFile)
 {
     writeFile(m_project / "util.pas", InstrumentedUnit);
