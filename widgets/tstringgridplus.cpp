@@ -495,17 +495,11 @@ QFont TStringGridPlus::cellFont(bool bold) const
 
 int TStringGridPlus::textWidth(const QString &text, bool bold) const
 {
-    QHash<QString, int> &cache = m_widths[bold ? 1 : 0];
-    const auto found = cache.constFind(text);
-    if (found != cache.constEnd()) {
-        return found.value();
+    TextWidthCache &cache = m_widths[bold ? 1 : 0];
+    if (!cache.hasFont()) {
+        cache.setFont(cellFont(bold));
     }
-    if (cache.size() > 1'000'000) {
-        cache.clear();
-    }
-    const int w = QFontMetrics(cellFont(bold)).horizontalAdvance(text);
-    cache.insert(text, w);
-    return w;
+    return cache.width(text);
 }
 
 int TStringGridPlus::cellTextWidth(int column, int row, bool bold) const
@@ -522,7 +516,7 @@ int TStringGridPlus::cellTextWidth(int column, int row, bool bold) const
 void TStringGridPlus::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange) {
-        for (QHash<QString, int> &cache : m_widths) {
+        for (TextWidthCache &cache : m_widths) {
             cache.clear();
         }
         m_model->clearCachedWidths();

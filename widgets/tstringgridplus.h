@@ -1,8 +1,8 @@
 #pragma once
 
 #include "widgets/markstore.h"
+#include "widgets/textwidthcache.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QTableView>
 
@@ -186,7 +186,7 @@ private:
     int m_gridLine = 1;
     int m_titleRowHeight = 24;
     SelectCellHandler m_selectCell;
-    mutable std::array<QHash<QString, int>, 2> m_widths; // normal, bold
+    mutable std::array<TextWidthCache, 2> m_widths; // normal, bold
 };
 
 } // namespace tickmeter

@@ -2,6 +2,7 @@
 // columns, shortened texts, column fitting on a real grid, selection, and the
 // bar geometry. The drawings are saved as PNG files for a look by eye.
 
+#include "widgets/textwidthcache.h"
 #include "widgets/tpaintboxg.h"
 #include "widgets/tstringgridplus.h"
 
@@ -519,6 +520,30 @@ TEST(TStringGridPlus, TextsKeepEveryByteAndRowsPastTheCount)
     EXPECT_EQ(g.cellBytes(11, 1), "");
     g.setRowCount(10);
     EXPECT_EQ(g.cellBytes(1, 20), "");
+}
+
+TEST(TextWidthCache, GivesTheExactWidthOfEveryText)
+{
+    for (const bool bold : {false, true}) {
+        QFont font = testFont();
+        font.setBold(bold);
+        TextWidthCache cache;
+        cache.setFont(font);
+        EXPECT_TRUE(cache.digitsAlike()) << "the test font has digits of one width";
+        const QFontMetrics fm(font);
+        QStringList texts = {QStringLiteral("AVATAR"), QStringLiteral("To"),
+                             QStringLiteral("1.5 ms"), QStringLiteral("-12,5 %"),
+                             QStringLiteral("11111"),  QStringLiteral("")};
+        for (int i = 0; i < 2000; i += 7) {
+            texts << QString::number(i * 7919 % 100003) + QStringLiteral(".") +
+                         QString::number(i % 100)
+                  << QStringLiteral("%1").arg(i * 37, 9) << QStringLiteral("TForm%1").arg(i);
+        }
+        for (const QString &t : texts) {
+            EXPECT_EQ(cache.width(t), fm.horizontalAdvance(t)) << t.toStdString();
+            EXPECT_EQ(cache.width(t), fm.horizontalAdvance(t)) << "again: " << t.toStdString();
+        }
+    }
 }
 
 TEST(TPaintBoxG, BarsRowsAndColours)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QString>
+
+namespace tickmeter {
+
+// Remembers the pixel widths of texts in one font. Measuring a text is slow,
+// and fitting a large result table measures every cell. The number columns
+// hold tens of thousands of texts that differ only in their digits: when the
+// font gives every digit the same advance and adjusts no pair of number
+// characters, those texts share one entry.
+class TextWidthCache
+{
+public:
+    // Starts over with another font.
+    void setFont(const QFont &font);
+    bool hasFont() const { return m_hasFont; }
+    // True when texts of number characters share entries regardless of their digits.
+    bool digitsAlike() const { return m_digitsAlike; }
+    // Forgets the font and every width.
+    void clear();
+
+    // Width of the text as QFontMetrics::horizontalAdvance gives it.
+    int width(const QString &text);
+
+private:
+    QString key(const QString &text) const;
+
+    QFont m_font;
+    bool m_hasFont = false;
+    bool m_digitsAlike = false;
+    QHash<QString, int> m_widths;
+};
+
+} // namespace tickmeter
