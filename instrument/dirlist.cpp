@@ -28,6 +28,11 @@ bool TDirString::isSourceName(const std::string &name)
     return endsWith(name, ".dpr") || endsWith(name, ".pas") || endsWith(name, ".inc");
 }
 
+bool TDirString::isBackupName(const std::string &name)
+{
+    return endsWith(name, ".dpY") || endsWith(name, ".paY") || endsWith(name, ".inY");
+}
+
 bool TDirString::lessThan(const std::string &a, const std::string &b)
 {
     const std::size_t n = std::min(a.size(), b.size());
@@ -45,6 +50,7 @@ bool TDirString::lessThan(const std::string &a, const std::string &b)
 int TDirString::List(const std::string &dir, bool includeReadOnly)
 {
     m_names.clear();
+    m_backups.clear();
     std::string base = dir;
     if (base.empty() || base.back() != '/')
         base += '/';
@@ -60,7 +66,8 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
             break;
         }
         std::string name = entry->d_name;
-        if (!isSourceName(name))
+        const bool backup = isBackupName(name);
+        if (!backup && !isSourceName(name))
             continue;
         // Regular files only: a symbolic link is not rewritten through its backup
         // name, since the rename would replace the link and leave its target alone.
@@ -69,6 +76,10 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
         };
         if (::lstat((base + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
+        if (backup) {
+            m_backups.push_back(std::move(name));
+            continue;
+        }
         if (!includeReadOnly && (info.st_mode & S_IWUSR) == 0)
             continue;
         m_names.push_back(std::move(name));
@@ -76,10 +87,12 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
     ::closedir(handle);
     if (readError != 0) {
         m_names.clear();
+        m_backups.clear();
         return -readError;
     }
     std::sort(m_names.begin(), m_names.end(), lessThan);
     m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
+    std::sort(m_backups.begin(), m_backups.end(), lessThan);
     return count();
 }
 

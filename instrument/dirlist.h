@@ -18,6 +18,9 @@ public:
     int List(const std::string &dir, bool includeReadOnly);
 
     const std::vector<std::string> &names() const { return m_names; }
+    // Backup copies of source files found by the last List ("unit1.paY"): what a
+    // run that was stopped between a file's two names leaves behind.
+    const std::vector<std::string> &backups() const { return m_backups; }
     int count() const { return static_cast<int>(m_names.size()); }
     bool empty() const { return m_names.empty(); }
 
@@ -27,9 +30,12 @@ public:
     static bool lessThan(const std::string &a, const std::string &b);
     // True for a name that ends in ".dpr", ".pas" or ".inc".
     static bool isSourceName(const std::string &name);
+    // True for a name that ends in ".dpY", ".paY" or ".inY".
+    static bool isBackupName(const std::string &name);
 
 private:
     std::vector<std::string> m_names;
+    std::vector<std::string> m_backups;
 };
 
 } // namespace tickmeter

@@ -436,6 +436,19 @@ bool RunDriver::countPass(const std::vector<std::string> &pieces, std::vector<st
         if (DirectoryExists(resolved)) {
             TDirString files;
             total += std::max(0, files.List(resolved, m_request.writeProtected));
+            // A backup left by a run that was stopped between a file's two names
+            // may be the only copy of that file: nothing is touched until the
+            // user has put it back.
+            if (!files.backups().empty()) {
+                for (const std::string &name : files.backups())
+                    log("Backup file of an earlier run is in the way: " + resolved + name);
+                const std::string text = "Error at: " + files.backups().front();
+                m_observer.statusText(text);
+                log(text);
+                m_observer.showLastLogLines(2);
+                m_outcome = Outcome::Stopped;
+                return false;
+            }
             dirs.push_back(resolved);
         } else if (resolved == directory) {
             continue;

@@ -52,6 +52,9 @@ TEST(TDirString, ListsLowerCaseSourceFilesSortedAndFiltered)
     EXPECT_EQ(list.names(), (std::vector<std::string>{"A.pas", "a.pas", "b.pas", "defs.inc",
                                                       "proj.dpr", "_x.pas"}));
 
+    // Backups of source files are listed apart.
+    EXPECT_EQ(list.backups(), std::vector<std::string>{"unit1.paY"});
+
     EXPECT_EQ(list.List(dir.string() + "/", true), 7);
     EXPECT_EQ(list.names()[5], "ro.pas");
 

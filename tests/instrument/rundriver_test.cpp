@@ -231,21 +231,27 @@ TEST_F(RunDriverTest, UnresolvableSearchPathStopsBeforeAnyFile)
     EXPECT_EQ(readFile(m_project / "util.pas"), InstrumentedUnit);
 }
 
-TEST_F(RunDriverTest, LeftoverBackupStopsTheRunAndIsKept)
+TEST_F(RunDriverTest, LeftoverBackupsStopTheRunBeforeAnyFile)
 {
     writeFile(m_project / "a.pas", InstrumentedUnit);
     writeFile(m_project / "b.pas", InstrumentedUnit);
     writeFile(m_project / "b.paY", "the only copy of the original");
+    writeFile(m_project / "lib" / "c.inY", "a file caught between its two names");
+    m_request.searchPath = m_project.string() + ":lib";
     const auto before = snapshot(m_project);
     EXPECT_TRUE(run(RunMode::Clean));
     EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
-    EXPECT_EQ(readFile(m_project / "a.pas"), CleanUnit); // processed before the stop
-    EXPECT_EQ(readFile(m_project / "b.pas"), InstrumentedUnit);
-    EXPECT_EQ(readFile(m_project / "b.paY"), "the only copy of the original");
-    EXPECT_EQ(m_observer.statuses.back(), "Error at: b.pas");
+    EXPECT_EQ(snapshot(m_project), before);
+    EXPECT_EQ(m_observer.statuses.back(), "Error at: b.paY");
     EXPECT_TRUE(m_observer.logged("Backup file of an earlier run is in the way: " +
                                   (m_project / "b.paY").string()));
     EXPECT_FALSE(m_observer.logged("Ready !"));
+
+    // The same check guards each file, should a backup appear during a run.
+    RunDriver driver(m_observer, m_runState, m_table);
+    EXPECT_EQ(driver.ProcessFile((m_project / "b.pas").string(), RunMode::Clean),
+              RunDriver::ProcessBackupExists);
+    EXPECT_EQ(snapshot(m_project), before);
 }
 
 TEST_F(RunDriverTest, ImmutableFileIsReportedAndLeftAlone)
