@@ -17,8 +17,8 @@ int main(int argc, char **argv)
 
     tickmeter::Settings settings;
     // profiler.cfi lives beside the program file.
-    settings.SetConfigFile(
-        tickmeter::ConfigFilePath(QCoreApplication::applicationDirPath().toLocal8Bit().toStdString()));
+    settings.SetConfigFile(tickmeter::ConfigFilePath(
+        QCoreApplication::applicationDirPath().toLocal8Bit().toStdString()));
 
     std::vector<std::string> args;
     const QStringList arguments = QCoreApplication::arguments();

@@ -41,8 +41,7 @@ StartupProject ResolveStartupProject(const std::vector<std::string> &args, Setti
         if (slash != std::string::npos) {
             const std::string candidateName = exe.substr(slash + 1);
             const std::string candidateDir = exe.substr(0, slash);
-            if (!candidateName.empty() &&
-                fileExists(candidateDir + "/" + candidateName + ".dpr")) {
+            if (!candidateName.empty() && fileExists(candidateDir + "/" + candidateName + ".dpr")) {
                 dir = candidateDir;
                 name = candidateName;
                 fromCommandLine = true;

@@ -38,12 +38,12 @@ TSaveForm::TSaveForm(QWidget *parent) : QWidget(parent, Qt::Tool)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(2);
     const QColor white(255, 255, 255), yellow(255, 255, 0), aqua(0, 255, 255);
-    layout->addWidget(boldLine(this, QStringLiteral("Tickwatch will now insert statements"), white));
+    layout->addWidget(
+        boldLine(this, QStringLiteral("Tickwatch will now insert statements"), white));
     layout->addWidget(boldLine(this, QStringLiteral("for runtime measurement into"), white));
     layout->addWidget(boldLine(this, QStringLiteral("the source code."), white));
     layout->addSpacing(14);
-    layout->addWidget(
-        boldLine(this, QStringLiteral("It is strongly recommended to save"), yellow));
+    layout->addWidget(boldLine(this, QStringLiteral("It is strongly recommended to save"), yellow));
     layout->addWidget(boldLine(this, QStringLiteral("the source code before."), yellow));
     layout->addSpacing(14);
     layout->addWidget(boldLine(this, QStringLiteral("Did you save the source code ?"), aqua));

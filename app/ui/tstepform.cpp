@@ -5,7 +5,8 @@
 
 namespace tickmeter {
 
-TStepForm::TStepForm(QWidget *parent) : QWidget(parent, Qt::Window), m_memo(new QPlainTextEdit(this))
+TStepForm::TStepForm(QWidget *parent)
+    : QWidget(parent, Qt::Window), m_memo(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("StepForm"));
     setWindowTitle(QStringLiteral("Tickmeter - First Steps"));
@@ -24,7 +25,8 @@ QStringList TStepForm::guideLines()
 {
     // Trailing blanks are part of the text.
     return {
-        QStringLiteral("In the examples directories you got several files. One of them is used to "),
+        QStringLiteral(
+            "In the examples directories you got several files. One of them is used to "),
         QStringLiteral("show how to profile. Open the project in the directory PROFILE-ME."),
         QStringLiteral("1. Compile this program with Delphi in order to produce a DOF-file."),
         QStringLiteral("    The compiler switch for optimization should be unchecked."),

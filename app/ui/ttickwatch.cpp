@@ -207,48 +207,49 @@ void TTickwatch::buildControls()
     label(prof,
           QStringLiteral("Code instrumenting options (changing setting requires reprofiling):"), 8,
           42, 560);
-    IniBut = place<QCheckBox>(prof, "IniBut", QStringLiteral("Initialization and Finalization"),
-                              16, 60, 200);
+    IniBut = place<QCheckBox>(prof, "IniBut", QStringLiteral("Initialization and Finalization"), 16,
+                              60, 200);
     LocalBut = place<QCheckBox>(prof, "LocalBut", QStringLiteral("Profile local procedures"), 220,
                                 60, 170);
-    AssemblerBut =
-        place<QCheckBox>(prof, "AssemblerBut", QStringLiteral("Assembler procedures"), 400, 60, 170);
+    AssemblerBut = place<QCheckBox>(prof, "AssemblerBut", QStringLiteral("Assembler procedures"),
+                                    400, 60, 170);
     ProfIntBut = place<QCheckBox>(prof, "ProfIntBut", QStringLiteral("No USES ProfInt insertion"),
                                   16, 80, 200);
-    ProfProtect =
-        place<QCheckBox>(prof, "ProfProtect", QStringLiteral("Write protected files"), 220, 80, 170);
+    ProfProtect = place<QCheckBox>(prof, "ProfProtect", QStringLiteral("Write protected files"),
+                                   220, 80, 170);
     ProfProtect->hide();
     label(prof, QStringLiteral("Runtime measurement options:"), 8, 104, 300);
     InhBut = place<QCheckBox>(prof, "InhBut", QStringLiteral("Count inherited calls for caller"),
                               16, 122, 260);
     DeactBut = place<QCheckBox>(prof, "DeactBut", QStringLiteral("Deact. methods consuming < 1µs"),
                                 16, 142, 260);
-    AsciiBut = place<QCheckBox>(prof, "AsciiBut",
-                                QStringLiteral("Additional output of results in ASCII"), 16, 162, 260);
+    AsciiBut = place<QCheckBox>(
+        prof, "AsciiBut", QStringLiteral("Additional output of results in ASCII"), 16, 162, 260);
     ThreadBut = place<QCheckBox>(prof, "ThreadBut", QStringLiteral("Testee contains threads"), 290,
                                  122, 270);
-    MainThreadBut = place<QCheckBox>(prof, "MainThreadBut", QStringLiteral("Main thread times only"),
-                                     306, 142, 254);
-    CycleBut = place<QCheckBox>(prof, "CycleBut",
-                                QStringLiteral("Output in CPU-Cycles instead of µs"), 290, 162, 270);
+    MainThreadBut = place<QCheckBox>(prof, "MainThreadBut",
+                                     QStringLiteral("Main thread times only"), 306, 142, 254);
+    CycleBut = place<QCheckBox>(
+        prof, "CycleBut", QStringLiteral("Output in CPU-Cycles instead of µs"), 290, 162, 270);
     CycleBut->setEnabled(false);
-    OnTopBut = place<QCheckBox>(prof, "OnTopBut", QStringLiteral("Online op on top"), 290, 182, 200);
+    OnTopBut =
+        place<QCheckBox>(prof, "OnTopBut", QStringLiteral("Online op on top"), 290, 182, 200);
     OnTopBut->hide();
     label(prof, QStringLiteral("  Activation of measurement:"), 8, 186, 260);
-    AutoBut = place<QRadioButton>(
-        prof, "AutoBut", QStringLiteral("At program start and by online operation window"), 16, 204,
-        330);
+    AutoBut = place<QRadioButton>(prof, "AutoBut",
+                                  QStringLiteral("At program start and by online operation window"),
+                                  16, 204, 330);
     AutoBut->setChecked(true);
-    EventBut = place<QRadioButton>(prof, "EventBut", QStringLiteral("By entering a selected method"),
-                                   16, 222, 330);
-    APIBut = place<QRadioButton>(prof, "APIBut",
-                                 QStringLiteral("By API-call and online operation window"), 16, 240,
-                                 330);
+    EventBut = place<QRadioButton>(prof, "EventBut",
+                                   QStringLiteral("By entering a selected method"), 16, 222, 330);
+    APIBut = place<QRadioButton>(
+        prof, "APIBut", QStringLiteral("By API-call and online operation window"), 16, 240, 330);
     HelpBut = place<QPushButton>(prof, "HelpBut", QStringLiteral("Help"), 380, 186, 186, 22);
     Events = place<QPushButton>(prof, "Events", QStringLiteral("Select activating methods only"),
                                 380, 212, 186, 22);
     Events->setEnabled(false);
-    PreparePro = place<QPushButton>(prof, "PreparePro", QStringLiteral("Profile"), 380, 238, 186, 22);
+    PreparePro =
+        place<QPushButton>(prof, "PreparePro", QStringLiteral("Profile"), 380, 238, 186, 22);
     PageControl1->addTab(prof, QStringLiteral("Profiling"));
 
     // "PM Review"
@@ -257,13 +258,12 @@ void TTickwatch::buildControls()
     label(pm, QStringLiteral("Insert statements for Post Mortem Review"), 8, 4, 420, true);
     label(pm, QStringLiteral("into source files"), 8, 20, 420, true);
     label(pm, QStringLiteral("Options:"), 8, 50, 200);
-    ThreadButP = place<QCheckBox>(pm, "ThreadButP", QStringLiteral("Code contains threads"), 16, 70,
-                                  260);
+    ThreadButP =
+        place<QCheckBox>(pm, "ThreadButP", QStringLiteral("Code contains threads"), 16, 70, 260);
     LocalButPMR =
         place<QCheckBox>(pm, "LocalButPMR", QStringLiteral("Local Procedures"), 16, 90, 260);
-    PMRProtect =
-        place<QCheckBox>(pm, "PMRProtect", QStringLiteral("Process write protected files"), 16, 110,
-                         260);
+    PMRProtect = place<QCheckBox>(pm, "PMRProtect", QStringLiteral("Process write protected files"),
+                                  16, 110, 260);
     PMRProtect->hide();
     PreparePomo = place<QPushButton>(pm, "PreparePomo", QStringLiteral("Run"), 380, 238, 186, 22);
     PageControl1->addTab(pm, QStringLiteral("PM Review"));
@@ -278,12 +278,13 @@ void TTickwatch::buildControls()
                                  QStringLiteral("Delete measurement result files"), 16, 70, 300);
     DelHstBut = place<QCheckBox>(clean, "DelHstBut",
                                  QStringLiteral("Delete measurement history file"), 16, 90, 300);
-    DelSysBut = place<QCheckBox>(clean, "DelSysBut",
-                                 QStringLiteral("Delete profile.ini and proflst.asc"), 16, 110, 300);
+    DelSysBut = place<QCheckBox>(
+        clean, "DelSysBut", QStringLiteral("Delete profile.ini and proflst.asc"), 16, 110, 300);
     CleanProtect = place<QCheckBox>(clean, "CleanProtect",
                                     QStringLiteral("Process write protected files"), 16, 130, 300);
     CleanProtect->hide();
-    InVaccinate = place<QPushButton>(clean, "InVaccinate", QStringLiteral("Run"), 380, 238, 186, 22);
+    InVaccinate =
+        place<QPushButton>(clean, "InVaccinate", QStringLiteral("Run"), 380, 238, 186, 22);
     PageControl1->addTab(clean, QStringLiteral("Clean sources"));
 
     // "View results"
@@ -291,9 +292,9 @@ void TTickwatch::buildControls()
     view->setObjectName(QStringLiteral("TabView"));
     label(view, QStringLiteral("View the results of profiling"), 8, 4, 420, true);
     label(view, QStringLiteral("Options:"), 8, 30, 200);
-    CheckExclude = place<QCheckBox>(view, "CheckExclude",
-                                    QStringLiteral("Exclude methods with runtimes less than"), 16,
-                                    50, 270);
+    CheckExclude =
+        place<QCheckBox>(view, "CheckExclude",
+                         QStringLiteral("Exclude methods with runtimes less than"), 16, 50, 270);
     RadioBut1us = place<QRadioButton>(view, "RadioBut1us", QStringLiteral("1 µs"), 290, 50, 60);
     RadioBut1us->setChecked(true);
     RadioBut10us = place<QRadioButton>(view, "RadioBut10us", QStringLiteral("10 µs"), 350, 50, 60);
@@ -372,8 +373,8 @@ void TTickwatch::buildControls()
         bool readOnly;
     };
     const Row rows[] = {
-        {DefLabel, AlleDefinitionen, "DefLabel", "AlleDefinitionen", "Defined compiler symbols:",
-         true},
+        {DefLabel, AlleDefinitionen, "DefLabel", "AlleDefinitionen",
+         "Defined compiler symbols:", true},
         {OptLabel, AlleOptionen, "OptLabel", "AlleOptionen", "Activated compiler switches:", true},
         {ExeLabel, ExeAusgabe, "ExeLabel", "ExeAusgabe", "EXE-/DLL-output directory:", true},
         {PathLabel, Suchpfad, "PathLabel", "Suchpfad", "DPR-dir.+units search path:", true},
@@ -471,8 +472,7 @@ void TTickwatch::sharehint()
     if (!m_project.ProjectDir.empty()) {
         m_dialogDir = qs(m_project.ProjectDir);
         if (!m_project.ProjectName.empty()) {
-            m_project.ProjectPath =
-                m_project.ProjectDir + "/" + m_project.ProjectName + ".dpr";
+            m_project.ProjectPath = m_project.ProjectDir + "/" + m_project.ProjectName + ".dpr";
             LoadProject();
         }
     }
@@ -599,8 +599,8 @@ void TTickwatch::applyWarnings()
     NoPro2->setEnabled(w.NoPro2);
     NoPro3->setEnabled(w.NoPro3);
     WarnLab->setEnabled(w.WarnLab);
-    for (QWidget *w2 : std::initializer_list<QWidget *>{PreparePro, PreparePomo, InVaccinate,
-                                                        LabProject})
+    for (QWidget *w2 :
+         std::initializer_list<QWidget *>{PreparePro, PreparePomo, InVaccinate, LabProject})
         w2->setEnabled(m_project.runButtonsEnabled);
 }
 
@@ -670,7 +670,8 @@ void TTickwatch::UpdateTabMode()
         UpdateViewButton();
     }
     if (mode == 2) {
-        clearFields({{DefLabel, AlleDefinitionen}, {OptLabel, AlleOptionen}, {ExeLabel, ExeAusgabe}});
+        clearFields(
+            {{DefLabel, AlleDefinitionen}, {OptLabel, AlleOptionen}, {ExeLabel, ExeAusgabe}});
         m_project.AlleDefinitionen.clear();
         m_project.AlleOptionen.clear();
         m_project.ExeAusgabe.clear();
@@ -827,9 +828,8 @@ void TTickwatch::selectProject()
         filter = QStringLiteral("Project files (*.dpr *.DPR)");
     }
     const QString dir = m_project.ProjectDir.empty() ? m_dialogDir : qs(m_project.ProjectDir);
-    const QString chosen = m_fileChooser
-                               ? m_fileChooser(title, dir, filter)
-                               : QFileDialog::getOpenFileName(this, title, dir, filter);
+    const QString chosen = m_fileChooser ? m_fileChooser(title, dir, filter)
+                                         : QFileDialog::getOpenFileName(this, title, dir, filter);
     if (chosen.isEmpty())
         return;
     if (results) {

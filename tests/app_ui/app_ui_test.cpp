@@ -165,11 +165,16 @@ private slots:
         QTest::addColumn<QString>("expectDir");
         QTest::addColumn<QString>("expectName");
         // «new» has a .dpr beside its executable, «stored» is in profiler.cfi.
-        QTest::newRow("IDE call with matching dpr") << 2 << "NEW/app" << true << "NEW" << "app";
-        QTest::newRow("one argument") << 1 << "NEW/app" << true << "OLD" << "old";
-        QTest::newRow("no dpr of that name") << 2 << "NEW/other" << true << "OLD" << "old";
-        QTest::newRow("no slash in the path") << 2 << "app" << true << "OLD" << "old";
-        QTest::newRow("stored directory gone") << 0 << "" << false << "" << "";
+        QTest::newRow("IDE call with matching dpr") << 2 << "NEW/app" << true << "NEW"
+                                                    << "app";
+        QTest::newRow("one argument") << 1 << "NEW/app" << true << "OLD"
+                                      << "old";
+        QTest::newRow("no dpr of that name") << 2 << "NEW/other" << true << "OLD"
+                                             << "old";
+        QTest::newRow("no slash in the path") << 2 << "app" << true << "OLD"
+                                              << "old";
+        QTest::newRow("stored directory gone") << 0 << "" << false << ""
+                                               << "";
     }
     void startupProjectFromCommandLine()
     {
@@ -196,8 +201,9 @@ private slots:
         if (argCount >= 2)
             args.push_back("/D3");
         const StartupProject p = ResolveStartupProject(args, settings);
-        const std::string wantDir =
-            expectDir == "NEW" ? newDir : expectDir == "OLD" ? oldDir : std::string();
+        const std::string wantDir = expectDir == "NEW"   ? newDir
+                                    : expectDir == "OLD" ? oldDir
+                                                         : std::string();
         QCOMPARE(p.dir, wantDir);
         QCOMPARE(QString::fromStdString(p.name), expectName);
         // Only a usable command line rewrites the stored project.
@@ -261,10 +267,10 @@ private slots:
         const std::string cfi = prof.cfi();
         std::size_t last = 0;
         for (const char *key :
-             {"DLIB=/opt/kylix3", "LOCALINDEX=", "VERSION=2", "AUTO=0", "ASSEMBLER=1",
-              "KEEPTIME=1", "THREADS=0", "MAINTHREADONLY=0", "DEACTIVATE=0", "INHERITED=0",
-              "INITIALIZATION=0", "LOCAL=0", "ASCII=0", "CYCLES=0", "ONTOP=0", "PMRTHREADS=0",
-              "PMRLOCAL=0", "VIEWTIME=1"}) {
+             {"DLIB=/opt/kylix3", "LOCALINDEX=", "VERSION=2", "AUTO=0", "ASSEMBLER=1", "KEEPTIME=1",
+              "THREADS=0", "MAINTHREADONLY=0", "DEACTIVATE=0", "INHERITED=0", "INITIALIZATION=0",
+              "LOCAL=0", "ASCII=0", "CYCLES=0", "ONTOP=0", "PMRTHREADS=0", "PMRLOCAL=0",
+              "VIEWTIME=1"}) {
             const std::size_t at = cfi.find(std::string("\n") + key);
             QVERIFY2(at != std::string::npos && at >= last, key);
             last = at;
@@ -325,7 +331,8 @@ private slots:
                        "AUTOSTART=0\nEXCLUDE=lib:old\n");
         TTickwatch *w = prof.openProject(dir);
         QCOMPARE(w->project().ProjectPath, dir + "/prj.dpr");
-        QCOMPARE(child<QLineEdit>(w, "LabProject")->text(), QString::fromStdString(dir + "/prj.dpr"));
+        QCOMPARE(child<QLineEdit>(w, "LabProject")->text(),
+                 QString::fromStdString(dir + "/prj.dpr"));
         QVERIFY(child<QCheckBox>(w, "AsciiBut")->isChecked());
         QVERIFY(child<QRadioButton>(w, "APIBut")->isChecked());
         QCOMPARE(child<QLineEdit>(w, "ExPfad")->text(), QStringLiteral("lib:old"));
@@ -394,12 +401,14 @@ private slots:
         QTest::addColumn<bool>("noDof");
         QTest::addColumn<bool>("noPro");
         QTest::newRow("no option file") << QString() << true << true;
-        QTest::newRow("no section Compiler")
-            << "[Directories]\nConditionals=PROFILE\n" << true << true;
-        QTest::newRow("PROFILE defined") << "[Compiler]\nA=8\n[Directories]\nConditionals=PROFILE;DEBUG\n"
-                                         << false << false;
-        QTest::newRow("only NOPROFILE") << "[Compiler]\nA=8\n[Directories]\nConditionals=NOPROFILE\n"
-                                        << false << false;
+        QTest::newRow("no section Compiler") << "[Directories]\nConditionals=PROFILE\n"
+                                             << true << true;
+        QTest::newRow("PROFILE defined")
+            << "[Compiler]\nA=8\n[Directories]\nConditionals=PROFILE;DEBUG\n"
+            << false << false;
+        QTest::newRow("only NOPROFILE")
+            << "[Compiler]\nA=8\n[Directories]\nConditionals=NOPROFILE\n"
+            << false << false;
         QTest::newRow("PROFILE missing") << "[Compiler]\nA=1\n[Directories]\nConditionals=DEBUG\n"
                                          << false << true;
     }
@@ -522,7 +531,8 @@ private slots:
         });
         w->selectProject();
         QCOMPARE(w->project().ProjectName, "my");
-        QCOMPARE(child<QLineEdit>(w, "LabProject")->text(), QString::fromStdString(dir + "/my.dpr"));
+        QCOMPARE(child<QLineEdit>(w, "LabProject")->text(),
+                 QString::fromStdString(dir + "/my.dpr"));
         QCOMPARE(w->project().OptionFilePath, dir + "/my.kof");
         QCOMPARE(prof.settings.ReadConfigText("PATH", ""), dir);
         QCOMPARE(prof.settings.ReadConfigText("PROJECT", ""), "my");
@@ -540,11 +550,13 @@ private slots:
         // Until the window itself was activated, the application's activation
         // refreshes nothing.
         w->applicationActivated();
-        QVERIFY(child<QLineEdit>(w, "AlleDefinitionen")->text().startsWith(QStringLiteral("PROFILE")));
+        QVERIFY(
+            child<QLineEdit>(w, "AlleDefinitionen")->text().startsWith(QStringLiteral("PROFILE")));
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(w, &activate);
         w->applicationActivated();
-        QVERIFY(child<QLineEdit>(w, "AlleDefinitionen")->text().startsWith(QStringLiteral("RELEASE")));
+        QVERIFY(
+            child<QLineEdit>(w, "AlleDefinitionen")->text().startsWith(QStringLiteral("RELEASE")));
         QCOMPARE(child<QLineEdit>(w, "AlleOptionen")->text(), QStringLiteral("A+ O+ "));
         QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
     }
@@ -693,11 +705,20 @@ private slots:
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("mhz");
         QTest::addColumn<QString>("message"); // empty: accepted
-        QTest::newRow("index 0, 60 MHz") << "0" << "60" << QString();
-        QTest::newRow("59.9 MHz") << "120" << "59.9" << "Wrong value for Speed";
-        QTest::newRow("negative index") << "-1" << "800" << "Wrong value for OTHER computers speed index";
-        QTest::newRow("no number") << "fast" << "800" << "Wrong value for OTHER computers speed index";
-        QTest::newRow("not finite") << "120" << "inf" << "Wrong value for Speed";
+        QTest::newRow("index 0, 60 MHz") << "0"
+                                         << "60" << QString();
+        QTest::newRow("59.9 MHz") << "120"
+                                  << "59.9"
+                                  << "Wrong value for Speed";
+        QTest::newRow("negative index") << "-1"
+                                        << "800"
+                                        << "Wrong value for OTHER computers speed index";
+        QTest::newRow("no number") << "fast"
+                                   << "800"
+                                   << "Wrong value for OTHER computers speed index";
+        QTest::newRow("not finite") << "120"
+                                    << "inf"
+                                    << "Wrong value for Speed";
     }
     void viewChecksTheEmulationInput()
     {
