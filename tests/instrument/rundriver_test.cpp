@@ -409,6 +409,23 @@ TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
         EXPECT_EQ(readFile(m_project / name), text) << name;
 }
 
+TEST_F(RunDriverTest, WarnsWhenOptimisationIsLeftOn)
+{
+    const std::string text = "unit Fast;\ninterface\nimplementation\n{$O+}\nend.\n";
+    writeFile(m_project / "fast.pas", text);
+    ASSERT_TRUE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_EQ(m_observer.questions,
+              std::vector<std::string>{"Optimization is switched on in at least one unit, program "
+                                       "might (silently) crash !!! [1/2]"});
+
+    // Without the switch there is nothing to warn about.
+    writeFile(m_project / "fast.pas", "unit Fast;\ninterface\nimplementation\nend.\n");
+    m_runState.optimisation = false;
+    ASSERT_TRUE(run(RunMode::Profile));
+    EXPECT_TRUE(m_observer.questions.empty());
+}
+
 bool anyBackup(const fs::path &dir)
 {
     for (const auto &entry : fs::directory_iterator(dir)) {
