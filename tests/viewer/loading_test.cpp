@@ -36,7 +36,7 @@ TEST(LoadRun, StepsThroughRunsWithButtons)
     const ViewerState &s = viewer.state();
     ASSERT_EQ(s.loadStatus, 0);
     // The run-0 record belongs to every run; slots end in name order.
-    EXPECT_EQ(detailsMethods(s), (std::vector<std::string>{"Always", "Helper", "Button1Click"}));
+    EXPECT_EQ(detailsMethods(s), (std::vector<std::string>{"Always", "Tally", "Button1Click"}));
     EXPECT_EQ(s.highestRunSeen, 2);
     EXPECT_FALSE(s.prevEnabled);
     EXPECT_TRUE(s.nextEnabled);
@@ -53,11 +53,11 @@ TEST(LoadRun, StepsThroughRunsWithButtons)
     // Shown as written, counted by its leading integer.
     EXPECT_EQ(d.cell(4, click), "12.5");
     EXPECT_EQ(d.mark(3, click), MarkPercent);
-    EXPECT_EQ(d.cell(5, detailsRowOf(s, "Helper")), "1,000");
+    EXPECT_EQ(d.cell(5, detailsRowOf(s, "Tally")), "1,000");
     // Time mode: one call is RT-Sum / calls (6000 / 3 cycles at 500 MHz).
     EXPECT_EQ(d.cell(6, click), "4.000" + us);
     EXPECT_EQ(d.cell(7, click), "12.000" + us);
-    EXPECT_EQ(d.cell(10, detailsRowOf(s, "Helper")), "45;extra");
+    EXPECT_EQ(d.cell(10, detailsRowOf(s, "Tally")), "45;extra");
 
     // Never-called records follow the measured ones in name order.
     EXPECT_EQ(s.neverCount, 2);
