@@ -1,0 +1,4 @@
+program prj;
+
+begin
+end.
