@@ -903,7 +903,7 @@ void TTickwatch::DeVaccinate()
 
 void TTickwatch::StartRun(int mode)
 {
-    m_runState.methodCounter = 0;
+    m_project.run.methodCounter = 0;
     appendProjectDirSlash();
     m_runOptions.ProfileLocalProcs = mode == 0 ? LocalBut->isChecked() : LocalButPMR->isChecked();
     const bool started = runDriver(mode == 0 ? RunMode::Profile : RunMode::PostMortem);
@@ -947,7 +947,7 @@ bool TTickwatch::runDriver(RunMode mode)
     v.cycles = CycleBut->isChecked();
     v.onTop = OnTopBut->isChecked();
     v.pmThreads = ThreadButP->isChecked();
-    return RunFromWindow(*m_observer, m_runState, v);
+    return RunFromWindow(*m_observer, m_project.run, v);
 }
 
 void TTickwatch::ViewResults()

@@ -145,7 +145,6 @@ private:
     Settings &m_settings;
     ProjectState m_project;
     RunOptions m_runOptions;
-    InstrumentRunState m_runState;
     std::unique_ptr<Observer> m_observer;
     bool m_created = false;
     bool m_formActivated = false; // FormAktivieren has replaced Aktiviert

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -666,6 +667,33 @@ private slots:
         QVERIFY(!log->lines().isEmpty());
         QVERIFY(!log->lines().join('\n').contains(QStringLiteral("prj.dpr")) ||
                 log->lines().count(QStringLiteral("Ready !")) == 1);
+    }
+
+    void windowProfileRunMatchesTheCommandLine()
+    {
+#ifndef TICKMETER_CLI
+        QSKIP("the tickmeter command is not built");
+#else
+        Profiler prof;
+        const std::string dir = prof.copyProject();
+        const std::string cliDir = prof.tmp / "cli";
+        fs::copy(dir, cliDir, fs::copy_options::recursive);
+        TTickwatch *w = prof.openProject(dir);
+        answerSaveDialog(prof.windows.saveForm.get(), "YesIdid");
+        child<QPushButton>(w, "PreparePro")->click();
+        QCOMPARE(w->statusText(), QStringLiteral("Ready"));
+
+        QProcess cli;
+        cli.start(QStringLiteral(TICKMETER_CLI),
+                  {QStringLiteral("profile"), QString::fromStdString(cliDir + "/prj.dpr")});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        for (const char *name : {"calc.pas", "prj.dpr", "proflst.asc", "profile.ini"}) {
+            const std::string fromWindow = readFile(dir + "/" + name);
+            QVERIFY2(!fromWindow.empty(), name);
+            QVERIFY2(fromWindow == readFile(cliDir + "/" + name), name);
+        }
+#endif
     }
 
     void postMortemRunUsesItsOwnOptions()
