@@ -5,6 +5,7 @@
 // and the values that live across the files of a run.
 
 #include "instrument/conditionals.h"
+#include "instrument/linefilter.h"
 #include "instrument/methodlist.h"
 #include "instrument/scanner.h"
 
@@ -69,6 +70,14 @@ struct EngineState {
     int balance = 0;       // block openers minus "END"s counted in the current method
     int keywordColumn = 0; // column of the first BEGIN (or earlier ASM) of the last counted line
     int endColumn = 0;     // column of the last END of the last counted line
+
+    SourceLine heldLine; // the line opening a body, later the one holding its final END
+    // A line to be read again before the next input line: the part of a header
+    // line from its BEGIN on. It keeps the scan made with its line.
+    bool hasPushback = false;
+    SourceLine pushbackLine;
+    std::string pushbackScanned;
+    std::string pushbackUpper;
 
     // Blanks for an indentation of `n` columns. Unlike a fixed blank string cut
     // to length, this keeps columns beyond 255 in place too.

@@ -35,9 +35,9 @@ void FileEngine::openStreams()
 
 bool FileEngine::fetch(SourceLine &line)
 {
-    if (m_hasPushback) {
-        m_hasPushback = false;
-        line = std::move(m_pushback.line);
+    if (m_s.hasPushback) {
+        m_s.hasPushback = false;
+        line = std::move(m_s.pushbackLine);
         return true;
     }
     return m_filter->NextLine(line) == LineFilter::Result::Line;
@@ -51,11 +51,13 @@ void FileEngine::scanCurrent(Current &cur)
 
 bool FileEngine::fetchScanned(Current &cur)
 {
-    if (m_hasPushback) {
+    if (m_s.hasPushback) {
         // The pushed-back part of a line was scanned with its line already;
         // scanning it again would reinterpret its directives and comments.
-        m_hasPushback = false;
-        cur = std::move(m_pushback);
+        m_s.hasPushback = false;
+        cur.line = std::move(m_s.pushbackLine);
+        cur.scanned = std::move(m_s.pushbackScanned);
+        cur.upper = std::move(m_s.pushbackUpper);
         return true;
     }
     if (!fetch(cur.line))
@@ -92,7 +94,7 @@ void FileEngine::InitFile()
     m_s.firstLine = true;
     m_s.balance = 0;
     m_list.BeginFile();
-    m_hasPushback = false;
+    m_s.hasPushback = false;
     m_stopped = false;
 }
 
@@ -236,11 +238,11 @@ void FileEngine::splitHeader(const Current &cur)
     const std::size_t kc = static_cast<std::size_t>(m_s.keywordColumn);
     m_out->writeNew(TrimRight(std::string_view(cur.line.text).substr(0, kc - 1)));
     const std::string indentation = EngineState::indent(m_headerColumn - 1);
-    m_pushback.line.text = indentation + cur.line.text.substr(kc - 1);
-    m_pushback.line.eol = cur.line.eol;
-    m_pushback.scanned = indentation + cur.scanned.substr(kc - 1);
-    m_pushback.upper = indentation + cur.upper.substr(kc - 1);
-    m_hasPushback = true;
+    m_s.pushbackLine.text = indentation + cur.line.text.substr(kc - 1);
+    m_s.pushbackLine.eol = cur.line.eol;
+    m_s.pushbackScanned = indentation + cur.scanned.substr(kc - 1);
+    m_s.pushbackUpper = indentation + cur.upper.substr(kc - 1);
+    m_s.hasPushback = true;
 }
 
 FileEngine::Prologue FileEngine::ScanPrologue()
@@ -293,7 +295,7 @@ FileEngine::Prologue FileEngine::ScanPrologue()
                     m_out->write(cur.line);
                     continue;
                 }
-                m_held = cur.line;
+                m_s.heldLine = cur.line;
                 return assembler ? Prologue::AsmBody : Prologue::Body;
             }
             m_s.level -= 1;

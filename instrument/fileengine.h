@@ -125,9 +125,6 @@ private:
     std::unique_ptr<LineOutput> m_out;
     std::unique_ptr<LineFilter> m_filter;
 
-    bool m_hasPushback = false;
-    Current m_pushback;
-    SourceLine m_held;          // the line opening a body, later the one holding its END
     bool m_stopped = false;     // nesting too deep: the rest was copied
     bool m_library = false;     // the project file is a library
     int m_headerColumn = 0;     // column of the last recognised header keyword

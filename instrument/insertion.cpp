@@ -175,7 +175,7 @@ void FileEngine::ProcessMethod()
     }
 
     const bool assembler = r == Prologue::AsmBody;
-    const SourceLine opening = m_held;
+    const SourceLine opening = m_s.heldLine;
     const int kc = m_s.keywordColumn;
     int k = 4;
     if (assembler) {
@@ -214,19 +214,19 @@ void FileEngine::ProcessMethod()
 
     const int ec = m_s.endColumn;
     const bool endSplit = inserts && ec > 1
-                          && !allBlank(std::string_view(m_held.text).substr(
-                              0, std::min(m_held.text.size(), static_cast<std::size_t>(ec - 1))));
+                          && !allBlank(std::string_view(m_s.heldLine.text).substr(
+                              0, std::min(m_s.heldLine.text.size(), static_cast<std::size_t>(ec - 1))));
     if (endSplit)
-        m_out->writeNew(std::string_view(m_held.text).substr(0, static_cast<std::size_t>(ec - 1)));
+        m_out->writeNew(std::string_view(m_s.heldLine.text).substr(0, static_cast<std::size_t>(ec - 1)));
     if (inserts)
         m_out->writeNew(ExitLine(m_s.mode, n, assembler));
     if (listed.instrumented && level == 0)
         m_list.AddFinishedMethod(listed.identity);
     if (endSplit)
-        m_out->writeWithEnd(EngineState::indent(ec - 1) + m_held.text.substr(static_cast<std::size_t>(ec - 1)),
-                            m_held);
+        m_out->writeWithEnd(EngineState::indent(ec - 1) + m_s.heldLine.text.substr(static_cast<std::size_t>(ec - 1)),
+                            m_s.heldLine);
     else
-        m_out->write(m_held);
+        m_out->write(m_s.heldLine);
     if (listed.instrumented)
         m_s.run.methodCounter += 1;
 }
@@ -310,7 +310,7 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
             m_out->writeNew(KeptCallLine(before, call));
             cur.line.text = EngineState::indent(static_cast<int>(ec - 1)) + cur.line.text.substr(ec - 1);
         }
-        m_held = cur.line;
+        m_s.heldLine = cur.line;
         return BodyEnd::EndFound;
     }
 }
@@ -426,9 +426,9 @@ void FileEngine::InstrumentInitialization()
         }
         if (ScanBody(false) == BodyEnd::EndOfInput)
             return;
-        SplitEnd(m_held);
+        SplitEnd(m_s.heldLine);
         m_out->writeNew(ExitLine(m_s.mode, n, false));
-        m_out->write(m_held);
+        m_out->write(m_s.heldLine);
         m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Initialization,
                                 m_s.run.methodCounter, m_s.level, m_s.activation);
         m_s.run.methodCounter += 1;
@@ -510,9 +510,9 @@ void FileEngine::InstrumentFinalization()
     }
     if (ScanBody(false) == BodyEnd::EndOfInput)
         return;
-    SplitEnd(m_held);
+    SplitEnd(m_s.heldLine);
     m_out->writeNew(ExitLine(m_s.mode, n, false));
-    m_out->write(m_held);
+    m_out->write(m_s.heldLine);
     m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Finalization,
                             m_s.run.methodCounter, m_s.level, m_s.activation);
     m_s.run.methodCounter += 1;
