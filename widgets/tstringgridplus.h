@@ -42,7 +42,12 @@ enum GridAlignment : std::uint8_t { LeftAligned = 0, RightAligned = 2 };
 // grid has a fixed row; it then stays in place above the scrolling rows.
 //
 // Column widths and row heights are those of the cells; with grid lines on,
-// one pixel of line follows every column and every row.
+// one pixel of line follows every column and every row. The grid draws those
+// lines itself (setGridLines), so QTableView's own grid stays off.
+//
+// Owners react through setSelectCellHandler (a click or key is about to make
+// a cell current), cellSelected, mouseReleased (client coordinates, the
+// title row at the top) and focusLost. The selection is never highlighted.
 class TStringGridPlus : public QTableView
 {
     Q_OBJECT
