@@ -12,9 +12,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build/release}"
 
-if [ ! -x "$build/tests/instrument/fpcsource_test" ]; then
+if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTICKMETER_GUI=OFF >/dev/null
-  cmake --build "$build" --target fpcsource_test -j2
 fi
+cmake --build "$build" --target fpcsource_test -j2 >/dev/null
 
 TICKMETER_FPC_SCOPE=all "$build/tests/instrument/fpcsource_test" --gtest_brief=1

@@ -1,5 +1,6 @@
 unit M;
 interface
+  FCauses: Integer;
 implementation
 {$IFNDEF PROFILE}uses A;{$ENDIF}
 {$IFDEF PROFILE}uses A ,Meascore;{$ENDIF}

@@ -1,5 +1,6 @@
 unit M;
 interface
+  FCauses: Integer;
 implementation
 uses A;
 procedure P; case

@@ -1,0 +1,6 @@
+program P2;
+  uses
+    A;
+begin
+  Application.Run;
+end.
