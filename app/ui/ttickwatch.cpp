@@ -3,10 +3,10 @@
 #include "app/profileini.h"
 #include "app/settings.h"
 #include "app/ui/askuser.h"
-#include "app/ui/runbridge.h"
 #include "app/ui/tlogform.h"
 #include "app/ui/tsaveform.h"
 #include "app/ui/tstepform.h"
+#include "instrument/rundriver.h"
 #include "instrument/runobserver.h"
 
 #include <QApplication>
@@ -920,34 +920,36 @@ void TTickwatch::appendProjectDirSlash()
 
 bool TTickwatch::runDriver(RunMode mode)
 {
-    WindowRunValues v;
-    v.mode = mode;
-    v.projectDir = m_project.ProjectDir;
-    v.outputDir = m_project.OutputDir;
-    v.resultFilePath = m_project.ResultFilePath;
-    v.kylixDir = m_project.KylixDir;
-    v.definedSymbols = ss(AlleDefinitionen->text());
-    v.switches = m_project.switches;
-    v.searchPath = ss(Suchpfad->text());
-    v.excludeText = ss(ExPfad->text());
-    v.options.localProcedures = m_runOptions.ProfileLocalProcs;
-    v.options.initFinal = m_runOptions.ProcessInitFinal;
-    v.options.assemblerProcedures = AssemblerBut->isChecked();
-    v.options.noUsesInsertion = ProfIntBut->isChecked();
-    v.writeProtected = m_runOptions.ProcessWriteProtected;
-    v.deleteResults = DelResBut->isChecked();
-    v.deleteHistory = DelHstBut->isChecked();
-    v.deleteSettings = DelSysBut->isChecked();
-    v.threads = ThreadBut->isChecked();
-    v.mainThreadOnly = MainThreadBut->isChecked();
-    v.inherited = InhBut->isChecked();
-    v.activation = activationMode();
-    v.deactivate = DeactBut->isChecked();
-    v.ascii = AsciiBut->isChecked();
-    v.cycles = CycleBut->isChecked();
-    v.onTop = OnTopBut->isChecked();
-    v.pmThreads = ThreadButP->isChecked();
-    return RunFromWindow(*m_observer, m_project.run, v);
+    RunRequest r;
+    r.mode = mode;
+    r.projectDir = m_project.ProjectDir;
+    r.outputDir = m_project.OutputDir;
+    r.resultFilePath = m_project.ResultFilePath;
+    r.kylixDir = m_project.KylixDir;
+    r.definedSymbols = ss(AlleDefinitionen->text());
+    r.switches = m_project.switches;
+    r.searchPath = ss(Suchpfad->text());
+    r.excludeText = ss(ExPfad->text());
+    r.options.localProcedures = m_runOptions.ProfileLocalProcs;
+    r.options.initFinal = m_runOptions.ProcessInitFinal;
+    r.options.assemblerProcedures = AssemblerBut->isChecked();
+    r.options.noUsesInsertion = ProfIntBut->isChecked();
+    r.writeProtected = m_runOptions.ProcessWriteProtected;
+    r.deleteResults = DelResBut->isChecked();
+    r.deleteHistory = DelHstBut->isChecked();
+    r.deleteSettings = DelSysBut->isChecked();
+    MeasureOptions &m = r.measure;
+    m.threads = ThreadBut->isChecked();
+    m.mainThreadOnly = MainThreadBut->isChecked();
+    m.inheritedCalls = InhBut->isChecked();
+    m.activation = activationMode();
+    m.deactivate = DeactBut->isChecked();
+    m.asciiOutput = AsciiBut->isChecked();
+    m.cycles = CycleBut->isChecked();
+    m.onTop = OnTopBut->isChecked();
+    m.pmThreads = ThreadButP->isChecked();
+    RunDriver driver(*m_observer, m_project.run);
+    return driver.Run(r);
 }
 
 void TTickwatch::ViewResults()

@@ -664,9 +664,8 @@ private slots:
         QCOMPARE(readFile(dir + "/prj.dpr"), program);
         QVERIFY(!fs::exists(dir + "/profile.ini"));
         QVERIFY(!fs::exists(dir + "/proflst.asc"));
-        QVERIFY(!log->lines().isEmpty());
-        QVERIFY(!log->lines().join('\n').contains(QStringLiteral("prj.dpr")) ||
-                log->lines().count(QStringLiteral("Ready !")) == 1);
+        QVERIFY(log->isVisible());
+        QCOMPARE(log->lines().count(QStringLiteral("Ready !")), 1);
     }
 
     void windowProfileRunMatchesTheCommandLine()
