@@ -526,17 +526,24 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
     const long long offset = size > 1000000000LL ? size : 2 * size;
     const std::string probePath = dir + ProbeName;
     bool probeOk = false;
+    int probeCreateError = 0;
     const int probe = ::open(probePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (probe >= 0) {
         probeOk = ::pwrite(probe, buffer, sizeof buffer, static_cast<off_t>(offset)) ==
                   static_cast<ssize_t>(sizeof buffer);
         probeOk = ::close(probe) == 0 && probeOk;
         ::unlink(probePath.c_str());
+    } else if (errno != ENOSPC && errno != EDQUOT) {
+        probeCreateError = errno;
     }
 
     m_observer.progressPosition(++m_progress);
     if (upperAscii(header).find("//PROFILE-NO") != std::string::npos)
         return true;
+    // A directory that takes no new file (read-only, no permission) is no
+    // matter of disk space: the file cannot be rewritten there.
+    if (probeCreateError != 0)
+        return fileError("Cannot create files in " + dir + ": " + std::strerror(probeCreateError));
     if (!probeOk) {
         m_observer.statusText("Not enough free disk space");
         log("Not enough free disk space");

@@ -276,6 +276,47 @@ TEST_F(RunDriverTest, ImmutableFileIsReportedAndLeftAlone)
     EXPECT_FALSE(fs::exists(m_project / "a.paY"));
 }
 
+TEST_F(RunDriverTest, ReadOnlyDirectoryIsReportedAndLeftAlone)
+{
+    writeFile(m_project / "a.pas", InstrumentedUnit);
+    // Root may write anywhere: the run then goes as an unprivileged user.
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) {
+        fs::permissions(m_root, fs::perms::all);
+        for (const auto &entry : fs::recursive_directory_iterator(m_root))
+            ASSERT_EQ(::chown(entry.path().c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(m_root.c_str(), nobody, nobody), 0);
+    }
+    fs::permissions(m_project, fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(99);
+        RecordingObserver observer;
+        InstrumentRunState state;
+        MethodListTable table;
+        RunDriver driver(observer, state, table);
+        RunRequest request = m_request;
+        request.mode = RunMode::Clean;
+        driver.Run(request);
+        const bool reported = observer.statuses.back() == "Error at: a.pas" &&
+                              observer.logged("Cannot create files in " + m_project.string() +
+                                              "/: Permission denied");
+        ::_exit(driver.outcome() == RunDriver::Outcome::Stopped && reported ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::permissions(m_project, fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 99) << "cannot switch to an unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(m_project / "a.pas"), InstrumentedUnit);
+    EXPECT_FALSE(fs::exists(m_project / "a.paY"));
+}
+
 // Limits the size of files this process writes, for a full disk without a full disk.
 class FileSizeLimit
 {
