@@ -70,12 +70,14 @@ public:
     // ProcessFile results.
     enum ProcessResult : int {
         ProcessOk = 0,
-        ProcessMoveFailed = -1, // the file could not be moved to its backup name or opened
-        ProcessCreateFailed =
-            -2, // the new file could not be created: the source is under its backup name
-        ProcessWriteFailed =
-            -3, // reading the backup or writing the new file failed: the backup stays
-        ProcessBackupExists = -4, // a backup of an earlier run is in the way: nothing touched
+        // The file could not be moved to its backup name or opened: it is untouched.
+        ProcessMoveFailed = -1,
+        // The new file could not be created: the source has its own name back.
+        ProcessCreateFailed = -2,
+        // Reading the backup or writing the new file failed: the backup stays.
+        ProcessWriteFailed = -3,
+        // A backup of an earlier run is in the way: nothing touched.
+        ProcessBackupExists = -4,
     };
 
     // `runState` holds the method counter and the optimisation state, which
@@ -85,11 +87,14 @@ public:
 
     // Run the request. True once the run got past its start (the files were
     // listed and, in profile and post-mortem runs, the method list created);
-    // false when the project directory holds no source file.
+    // false when the project directory holds no source file or the method list
+    // cannot be created. The method list ("proflst.asc" in the output
+    // directory) is closed, and its close checked, before Run returns.
     bool Run(const RunRequest &request);
     Outcome outcome() const { return m_outcome; }
 
-    // Rewrite one file in `mode` through its backup name; one of ProcessResult.
+    // Rewrite one file in `mode` through its backup name, with the options of
+    // the last Run (the defaults before the first); one of ProcessResult.
     int ProcessFile(const std::string &path, RunMode mode);
 
     // "unit1.pas" -> "unit1.paY": the path with its last character replaced by "Y".
