@@ -566,8 +566,7 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
     case ProcessBackupExists:
         return fileError("Backup file of an earlier run is in the way: " + BackupName(path));
     case ProcessCreateFailed:
-        return fileError("Cannot create " + path + ": " + std::strerror(errno) +
-                         "; the original is kept as " + BackupName(path));
+        return fileError("Cannot create " + path + ": " + std::strerror(errno));
     case ProcessWriteFailed:
         return fileError("Cannot write " + path + "; the original is kept as " + BackupName(path));
     default:
