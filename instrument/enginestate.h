@@ -21,7 +21,8 @@ enum class RunMode { Profile = 0, Clean = 1, PostMortem = 2 };
 enum class FileKind { Unit, IncludeFile, ProjectFile };
 
 // The option flags of a run, set from the main window before it starts.
-struct EngineOptions {
+struct EngineOptions
+{
     bool localProcedures = false;     // measure procedures nested in others (and their blocks)
     bool initFinal = false;           // measure initialization and finalization sections
     bool assemblerProcedures = false; // measure methods whose body is an "asm" block
@@ -30,7 +31,8 @@ struct EngineOptions {
 
 // Values that live across the files of a run (and, for the optimisation
 // state, across runs).
-struct InstrumentRunState {
+struct InstrumentRunState
+{
     int methodCounter = 0;     // number of the next method list line; 0 at the start of a run
     bool optimisation = false; // the "O" switch: on while the last of "O+"/"O-" seen was "O+"
 };
@@ -40,7 +42,8 @@ inline constexpr int MaxLevel = 30;
 
 // Per-file engine state, reset by InitFile. The scanner and the conditional
 // state are part of it; the run-wide values and the options are referenced.
-struct EngineState {
+struct EngineState
+{
     EngineState(InstrumentRunState &runState, const EngineOptions &runOptions)
         : run(runState), options(runOptions), conditionals(runState.optimisation),
           scanner(conditionals)

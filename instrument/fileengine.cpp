@@ -380,7 +380,8 @@ bool FileEngine::IsMethodHeader(const Current &cur)
     if (s.size() < 8)
         return false;
 
-    static constexpr std::string_view keys[] = {"FUNCTION", "PROCEDURE", "CONSTRUCTOR", "DESTRUCTOR"};
+    static constexpr std::string_view keys[] = {"FUNCTION", "PROCEDURE", "CONSTRUCTOR",
+                                                "DESTRUCTOR"};
     std::size_t p = 0;
     std::size_t length = 0;
     for (std::string_view key : keys) {
@@ -451,7 +452,8 @@ bool FileEngine::HasNoBodyDirective(std::string_view u) const
 {
     if (u.size() <= 5)
         return false;
-    struct Directive {
+    struct Directive
+    {
         std::string_view word;
         bool quoteAfter;
     };
@@ -465,8 +467,8 @@ bool FileEngine::HasNoBodyDirective(std::string_view u) const
             continue;
         const bool beforeOk = at == 0 || u[at - 1] == ' ' || u[at - 1] == ';';
         const std::size_t e = at + d.word.size();
-        const bool afterOk
-            = e == u.size() || u[e] == ' ' || u[e] == ';' || (d.quoteAfter && u[e] == '\'');
+        const bool afterOk =
+            e == u.size() || u[e] == ' ' || u[e] == ';' || (d.quoteAfter && u[e] == '\'');
         return beforeOk && afterOk;
     }
     return false;
@@ -502,8 +504,8 @@ FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
             return TypeSkip::NotConsumed;
         const std::string &u = cur.upper;
         const bool semicolon = contains(u, ";");
-        if ((contains(u, "OF") && semicolon) || (contains(u, "(") && contains(u, ")") && semicolon)
-            || FindEnd(u) != 0)
+        if ((contains(u, "OF") && semicolon) ||
+            (contains(u, "(") && contains(u, ")") && semicolon) || FindEnd(u) != 0)
             return TypeSkip::NotConsumed; // a class reference, a forward declaration, or one line
         m_out->write(cur.line);
         Current next;
@@ -511,8 +513,8 @@ FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
             return TypeSkip::Consumed;
         cur = std::move(next);
         const std::size_t first = cur.upper.find_first_not_of(' ');
-        if ((m_s.level > 0 && FindBegin(cur.upper) != 0)
-            || (first != std::string::npos && cur.upper[first] == ';'))
+        if ((m_s.level > 0 && FindBegin(cur.upper) != 0) ||
+            (first != std::string::npos && cur.upper[first] == ';'))
             return TypeSkip::NotConsumed;
     }
     m_out->write(cur.line);

@@ -58,7 +58,8 @@ private:
     friend class EngineTestAccess;
 
     // A line with its scanned form and the upper-cased scanned form.
-    struct Current {
+    struct Current
+    {
         SourceLine line;
         std::string scanned;
         std::string upper;
@@ -125,11 +126,11 @@ private:
     std::unique_ptr<LineOutput> m_out;
     std::unique_ptr<LineFilter> m_filter;
 
-    bool m_stopped = false;     // nesting too deep: the rest was copied
-    bool m_library = false;     // the project file is a library
-    int m_headerColumn = 0;     // column of the last recognised header keyword
+    bool m_stopped = false;        // nesting too deep: the rest was copied
+    bool m_library = false;        // the project file is a library
+    int m_headerColumn = 0;        // column of the last recognised header keyword
     bool m_beginOpensLine = false; // the last counted line's first opener is its BEGIN
-    int m_firstCarry = 0;       // blocks a section's first statement line left open
+    int m_firstCarry = 0;          // blocks a section's first statement line left open
 };
 
 } // namespace tickmeter

@@ -58,11 +58,11 @@ std::string ExitLine(RunMode mode, int n, bool assembler)
         line += "except else " + u + ".PomoExce; end; ";
         line += "finally; " + u + ".PomoExit(" + number + "); end; ";
     } else if (assembler) {
-        line += "pushad; DW 310FH; mov ecx," + number + " or $10000; call " + u
-                + ".ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad; ";
+        line += "pushad; DW 310FH; mov ecx," + number + " or $10000; call " + u +
+                ".ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad; ";
     } else {
-        line += "finally; asm DW 310FH; mov ecx," + number + "; call " + u
-                + ".ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; ";
+        line += "finally; asm DW 310FH; mov ecx," + number + "; call " + u +
+                ".ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; ";
     }
     line += EndifText;
     return line;
@@ -87,7 +87,8 @@ std::string InsertEndif(std::string_view text, std::size_t from)
 
 CallReplacement FindReplacement(std::string_view upperScanned)
 {
-    struct Call {
+    struct Call
+    {
         std::string_view text;
         std::string_view replacement;
         std::size_t (*check)(std::string_view, std::size_t, std::size_t);
@@ -193,8 +194,8 @@ void FileEngine::ProcessMethod()
     const int n = m_s.methodNumber[static_cast<std::size_t>(level)];
 
     const std::size_t cut = static_cast<std::size_t>(kc + k); // the keyword's last column
-    const bool split = inserts && cut < opening.text.size()
-                       && HasTextBehind(std::string_view(opening.text).substr(cut));
+    const bool split = inserts && cut < opening.text.size() &&
+                       HasTextBehind(std::string_view(opening.text).substr(cut));
     if (split)
         m_out->writeNew(std::string_view(opening.text).substr(0, cut));
     else
@@ -202,7 +203,8 @@ void FileEngine::ProcessMethod()
     if (inserts)
         m_out->writeNew(EntryLine(m_s.mode, n, listed.hasClassPart, assembler));
     if (split)
-        m_out->writeWithEnd(EngineState::indent(static_cast<int>(cut)) + opening.text.substr(cut), opening);
+        m_out->writeWithEnd(EngineState::indent(static_cast<int>(cut)) + opening.text.substr(cut),
+                            opening);
 
     if (ScanBody(m_s.mode == RunMode::Profile) == BodyEnd::EndOfInput) {
         // The body never closes: the rest has been copied. The number was
@@ -213,17 +215,20 @@ void FileEngine::ProcessMethod()
     }
 
     const int ec = m_s.endColumn;
-    const bool endSplit = inserts && ec > 1
-                          && !allBlank(std::string_view(m_s.heldLine.text).substr(
-                              0, std::min(m_s.heldLine.text.size(), static_cast<std::size_t>(ec - 1))));
+    const bool endSplit = inserts && ec > 1 &&
+                          !allBlank(std::string_view(m_s.heldLine.text)
+                                        .substr(0, std::min(m_s.heldLine.text.size(),
+                                                            static_cast<std::size_t>(ec - 1))));
     if (endSplit)
-        m_out->writeNew(std::string_view(m_s.heldLine.text).substr(0, static_cast<std::size_t>(ec - 1)));
+        m_out->writeNew(
+            std::string_view(m_s.heldLine.text).substr(0, static_cast<std::size_t>(ec - 1)));
     if (inserts)
         m_out->writeNew(ExitLine(m_s.mode, n, assembler));
     if (listed.instrumented && level == 0)
         m_list.AddFinishedMethod(listed.identity);
     if (endSplit)
-        m_out->writeWithEnd(EngineState::indent(ec - 1) + m_s.heldLine.text.substr(static_cast<std::size_t>(ec - 1)),
+        m_out->writeWithEnd(EngineState::indent(ec - 1) +
+                                m_s.heldLine.text.substr(static_cast<std::size_t>(ec - 1)),
                             m_s.heldLine);
     else
         m_out->write(m_s.heldLine);
@@ -305,10 +310,12 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
         if (call.position != 0 && ec > 1 && call.position < ec) {
             // Redirect the call in the text before the END only, and leave the
             // END on a line of its own, where the exit statement can go before it.
-            const std::string before = cur.line.text.substr(0, std::min(ec - 1, cur.line.text.size()));
+            const std::string before =
+                cur.line.text.substr(0, std::min(ec - 1, cur.line.text.size()));
             m_out->writeNew(ReplacedCallLine(before, call));
             m_out->writeNew(KeptCallLine(before, call));
-            cur.line.text = EngineState::indent(static_cast<int>(ec - 1)) + cur.line.text.substr(ec - 1);
+            cur.line.text =
+                EngineState::indent(static_cast<int>(ec - 1)) + cur.line.text.substr(ec - 1);
         }
         m_s.heldLine = cur.line;
         return BodyEnd::EndFound;
@@ -329,7 +336,8 @@ bool FileEngine::beginBlock(const SourceLine &line)
     m_s.classPart[slot] = m_s.classPart[slot - 1];
     m_s.run.methodCounter += 1;
     const std::size_t colon = line.text.find(':');
-    m_s.methodName[slot] = colon == std::string::npos ? line.text : line.text.substr(colon + 1, 255);
+    m_s.methodName[slot] =
+        colon == std::string::npos ? line.text : line.text.substr(colon + 1, 255);
     const MethodLineResult listed = writeMethodLine(true);
     m_out->write(line);
     m_out->writeNew(EntryLine(m_s.mode, m_s.methodNumber[slot], listed.hasClassPart, false));
@@ -398,7 +406,8 @@ void FileEngine::SplitEnd(SourceLine &held)
 void FileEngine::finishSection(MethodListWriter::Section section, int n)
 {
     m_out->writeNew(ExitLine(m_s.mode, n, false));
-    m_list.WriteSectionLine(m_s.unitName, section, m_s.run.methodCounter, m_s.level, m_s.activation);
+    m_list.WriteSectionLine(m_s.unitName, section, m_s.run.methodCounter, m_s.level,
+                            m_s.activation);
     m_s.run.methodCounter += 1;
 }
 

@@ -33,9 +33,10 @@ std::string ExitLine(RunMode mode, int n, bool assembler);
 std::string InsertEndif(std::string_view text, std::size_t from);
 
 // The three Application calls that profile mode redirects to the runtime.
-struct CallReplacement {
-    std::size_t position = 0; // 1-based column of the call in the line; 0 when none
-    std::size_t length = 0;   // length of the replaced call text
+struct CallReplacement
+{
+    std::size_t position = 0;     // 1-based column of the call in the line; 0 when none
+    std::size_t length = 0;       // length of the replaced call text
     std::string_view replacement; // runtime routine, with its leading "."
 };
 

@@ -2,18 +2,19 @@
 
 namespace tickmeter {
 
-int InstrumentSource(FileChannels &channels, const InstrumentRequest &request, InstrumentRunState &run,
-                     MethodListWriter &list, EngineObserver *observer)
+int InstrumentSource(FileChannels &channels, const InstrumentRequest &request,
+                     InstrumentRunState &run, MethodListWriter &list, EngineObserver *observer)
 {
     int result = 0;
-    if (request.mode == RunMode::Clean
-        || (request.mode == RunMode::PostMortem && request.kind == FileKind::ProjectFile)) {
+    if (request.mode == RunMode::Clean ||
+        (request.mode == RunMode::PostMortem && request.kind == FileKind::ProjectFile)) {
         // A post-mortem run only takes earlier statements out of the project file.
         CleanFile(channels.input(), channels.output());
     } else {
         EngineState state(run, request.options);
         state.mode = request.mode;
-        FileEngine engine(state, channels, list, observer, request.definedSymbols, request.switches);
+        FileEngine engine(state, channels, list, observer, request.definedSymbols,
+                          request.switches);
         result = engine.InstrumentFile(request.kind, request.unitName);
     }
     if (result < 0)

@@ -15,7 +15,8 @@
 namespace tickmeter {
 
 // What to do with one file.
-struct InstrumentRequest {
+struct InstrumentRequest
+{
     RunMode mode = RunMode::Profile;
     FileKind kind = FileKind::Unit;
     // Unit name of an include file: its file name up to the first ".". Units
@@ -43,8 +44,8 @@ inline constexpr int InstrumentWriteFailed = -2;
 // Returns 0; NoUnitHeader for a unit without a recognisable unit clause (the
 // caller then instruments it again, from a fresh copy, as an include file named
 // after the file); or a negative code when reading or writing failed.
-int InstrumentSource(FileChannels &channels, const InstrumentRequest &request, InstrumentRunState &run,
-                     MethodListWriter &list, EngineObserver *observer);
+int InstrumentSource(FileChannels &channels, const InstrumentRequest &request,
+                     InstrumentRunState &run, MethodListWriter &list, EngineObserver *observer);
 
 // Channels over a text held in memory; the output collects in a string.
 class StringChannels : public FileChannels

@@ -18,7 +18,8 @@ namespace tickmeter {
 struct EngineState;
 
 // One line of a source: its text and the line end that followed it.
-struct SourceLine {
+struct SourceLine
+{
     std::string text;
     std::string eol;
 };

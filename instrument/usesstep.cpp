@@ -39,13 +39,14 @@ std::string ProgramMarkerLine()
 
 std::string OnlineOperationLine()
 {
-    return std::string(InsertedMark) + " " + std::string(LiveUnit) + ".ProfOnlineOperation; "
-           + std::string(EndifText);
+    return std::string(InsertedMark) + " " + std::string(LiveUnit) + ".ProfOnlineOperation; " +
+           std::string(EndifText);
 }
 
 std::string ImplementationUsesLine()
 {
-    return std::string(InsertedMark) + "USES " + std::string(MeasureUnit) + ";" + std::string(EndifText);
+    return std::string(InsertedMark) + "USES " + std::string(MeasureUnit) + ";" +
+           std::string(EndifText);
 }
 
 bool DeclaresLibrary(std::string_view upper)
@@ -55,7 +56,8 @@ bool DeclaresLibrary(std::string_view upper)
         return false;
     const std::size_t e = at + 7;
     const bool afterOk = e == upper.size() || upper[e] == ' ' || upper[e] == ';' || upper[e] == '{';
-    const bool beforeOk = at == 0 || upper[at - 1] == ' ' || upper[at - 1] == '}' || upper[at - 1] == ';';
+    const bool beforeOk =
+        at == 0 || upper[at - 1] == ' ' || upper[at - 1] == '}' || upper[at - 1] == ';';
     return afterOk && beforeOk;
 }
 

@@ -2,8 +2,8 @@
 // the exact inserted texts, the helpers that place them, and how the engine
 // copes with input it cannot follow.
 
-#include "instrument/instrumenter.h"
 #include "instrument/insertion.h"
+#include "instrument/instrumenter.h"
 #include "instrument/usesstep.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +19,16 @@ using namespace tickmeter;
 
 namespace {
 
-struct Outcome {
+struct Outcome
+{
     int result = 0;
     std::string text;
     std::string list;
     int counter = 0;
 };
 
-Outcome run(const std::string &source, FileKind kind = FileKind::Unit, RunMode mode = RunMode::Profile,
-            EngineOptions options = {true, true, true, false})
+Outcome run(const std::string &source, FileKind kind = FileKind::Unit,
+            RunMode mode = RunMode::Profile, EngineOptions options = {true, true, true, false})
 {
     InstrumentRequest request;
     request.mode = mode;
@@ -62,21 +63,27 @@ int count(const std::string &text, const std::string &what)
 TEST(InsertedTexts, EntryAndExitLinesForMethodSeven)
 {
     EXPECT_EQ(EntryLine(RunMode::Profile, 7, true, false),
-              "{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,7; mov eax,self; "
-              "call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; {$ENDIF}");
-    EXPECT_EQ(ExitLine(RunMode::Profile, 7, false),
-              "{$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,7; call Meascore.ProfExit; mov ecx,eax; "
-              "DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}");
+              "{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,7; mov "
+              "eax,self; "
+              "call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; "
+              "end; {$ENDIF}");
+    EXPECT_EQ(
+        ExitLine(RunMode::Profile, 7, false),
+        "{$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,7; call Meascore.ProfExit; mov ecx,eax; "
+        "DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}");
     EXPECT_EQ(EntryLine(RunMode::Profile, 7, false, true),
               "{$IFDEF PROFILE}pushad; DW 310FH; call ProfStop; mov edx,7 or $10000; xor eax,eax; "
-              "call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad;{$ENDIF}");
+              "call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; "
+              "popad;{$ENDIF}");
     EXPECT_EQ(ExitLine(RunMode::Profile, 7, true),
-              "{$IFDEF PROFILE}pushad; DW 310FH; mov ecx,7 or $10000; call Meascore.ProfExit; mov ecx,eax; "
+              "{$IFDEF PROFILE}pushad; DW 310FH; mov ecx,7 or $10000; call Meascore.ProfExit; mov "
+              "ecx,eax; "
               "DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad; {$ENDIF}");
     EXPECT_EQ(EntryLine(RunMode::PostMortem, 7, true, false),
               "{$IFDEF PROFILE}try; Meascore.PomoEnter(7); try;{$ENDIF}");
     EXPECT_EQ(ExitLine(RunMode::PostMortem, 7, false),
-              "{$IFDEF PROFILE}except else Meascore.PomoExce; end; finally; Meascore.PomoExit(7); end; {$ENDIF}");
+              "{$IFDEF PROFILE}except else Meascore.PomoExce; end; finally; Meascore.PomoExit(7); "
+              "end; {$ENDIF}");
 }
 
 TEST(InsertedTexts, UsesAndProjectLines)
@@ -85,7 +92,8 @@ TEST(InsertedTexts, UsesAndProjectLines)
     EXPECT_EQ(KeptUsesLine(line, 31), "{$IFNDEF PROFILE}  Unit1 in 'Unit1.pas' {Form1};{$ENDIF}");
     EXPECT_EQ(ProfileUsesLine(line, 31, true),
               "{$IFDEF PROFILE}  Unit1 in 'Unit1.pas' {Form1} ,Measlive ,Meascore;{$ENDIF}");
-    EXPECT_EQ(ProfileUsesLine("uses A; // x", 7, false), "{$IFDEF PROFILE}uses A ,Meascore;{$ENDIF} // x");
+    EXPECT_EQ(ProfileUsesLine("uses A; // x", 7, false),
+              "{$IFDEF PROFILE}uses A ,Meascore;{$ENDIF} // x");
     EXPECT_EQ(ProgramMarkerLine(), "{$IFDEF PROFILE} { Do NOT Delete ProfOnli !!! } {$ENDIF}");
     EXPECT_EQ(OnlineOperationLine(), "{$IFDEF PROFILE} Measlive.ProfOnlineOperation; {$ENDIF}");
     EXPECT_EQ(ImplementationUsesLine(), "{$IFDEF PROFILE}USES Meascore;{$ENDIF}");
@@ -93,7 +101,8 @@ TEST(InsertedTexts, UsesAndProjectLines)
 
 TEST(InsertionHelpers, InsertEndifPrefersLineCommentThenParenThenBrace)
 {
-    struct Row {
+    struct Row
+    {
         const char *text;
         std::size_t from;
         const char *expected;
@@ -112,14 +121,18 @@ TEST(InsertionHelpers, InsertEndifPrefersLineCommentThenParenThenBrace)
 
 TEST(InsertionHelpers, TextBehindTheKeyword)
 {
-    struct Row {
+    struct Row
+    {
         const char *rest;
         bool text;
     };
     const Row rows[] = {
-        {"", false},       {"   ", false},          {" // note", false},     {" { a } (* b *) ", false},
-        {" x := 1;", true}, {" { open", true},      {" (* open", true},      {" { a } { b }", true},
-        {"\t", false},     {" (* a *) // b", false}, {" ;", true},
+        {"", false},         {"   ", false},
+        {" // note", false}, {" { a } (* b *) ", false},
+        {" x := 1;", true},  {" { open", true},
+        {" (* open", true},  {" { a } { b }", true},
+        {"\t", false},       {" (* a *) // b", false},
+        {" ;", true},
     };
     for (const Row &row : rows)
         EXPECT_EQ(HasTextBehind(row.rest), row.text) << '"' << row.rest << '"';
@@ -128,7 +141,8 @@ TEST(InsertionHelpers, TextBehindTheKeyword)
 TEST(InsertionHelpers, FirstCallFoundDecides)
 {
     // HandleMessage would pass, but ProcessMessages is found first and fails its check.
-    const CallReplacement call = FindReplacement(" APPLICATION.PROCESSMESSAGESX; APPLICATION.HANDLEMESSAGE;");
+    const CallReplacement call =
+        FindReplacement(" APPLICATION.PROCESSMESSAGESX; APPLICATION.HANDLEMESSAGE;");
     EXPECT_EQ(call.position, 0u);
     const CallReplacement box = FindReplacement("  IF APPLICATION.MESSAGEBOX('A') = 1");
     EXPECT_EQ(box.position, 6u);
@@ -160,12 +174,19 @@ TEST(Engine, UnitWithoutUnitClauseIsReportedAndCopied)
 
 TEST(Engine, InputThatEndsEarlyIsCopiedWhole)
 {
-    const std::vector<std::string> sources = {
-        "unit U;\ninterface\nuses A,\n  B", // inside a uses clause
-        "unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\n", // header without body
-        "unit U;\ninterface\nuses A;\nimplementation\n//PROFILE-NO\nprocedure P;\nbegin\n", // inside a region
-        "unit U;\ninterface\nimplementation\nprocedure P;\nbegin\n  x;\n", // body without END
-    };
+    const std::
+        vector<std::string>
+            sources =
+                {
+                    "unit U;\ninterface\nuses A,\n  B", // inside a uses clause
+                    "unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\n", // header without
+                                                                                   // body
+                    "unit U;\ninterface\nuses A;\nimplementation\n//PROFILE-NO\nprocedure "
+                    "P;\nbegin\n", // inside a region
+                    "unit U;\ninterface\nimplementation\nprocedure P;\nbegin\n  x;\n", // body
+                                                                                       // without
+                                                                                       // END
+                };
     for (const std::string &source : sources) {
         const Outcome out = run(source);
         EXPECT_EQ(out.result, 0) << source;
@@ -182,7 +203,8 @@ TEST(Engine, InputThatEndsEarlyIsCopiedWhole)
 TEST(Engine, TooDeepNestingLeavesTheRestUnchanged)
 {
     // 40 headers without bodies nest ever deeper; beyond 30 levels the engine stops.
-    std::string source = "unit U;\ninterface\nuses A;\nimplementation\nprocedure First;\nbegin\nend;\n";
+    std::string source =
+        "unit U;\ninterface\nuses A;\nimplementation\nprocedure First;\nbegin\nend;\n";
     for (int i = 0; i < 40; ++i)
         source += "procedure P" + std::to_string(i) + ";\n";
     source += "procedure Last;\nbegin\nend;\nend.\n";
@@ -196,8 +218,9 @@ TEST(Engine, TooDeepNestingLeavesTheRestUnchanged)
 
 TEST(Engine, UnbalancedBlockCommentsKeepTryAndFinallyPaired)
 {
-    const std::string source = "unit U;\ninterface\nimplementation\nuses A;\n"
-                               "procedure P;\nbegin\n  //PROFILE-END\n  //PROFILE-BEGIN:Open\n  x;\nend;\nend.\n";
+    const std::string source =
+        "unit U;\ninterface\nimplementation\nuses A;\n"
+        "procedure P;\nbegin\n  //PROFILE-END\n  //PROFILE-BEGIN:Open\n  x;\nend;\nend.\n";
     const Outcome out = run(source);
     EXPECT_EQ(out.list, "0,U-P\n1,U-P(Open)\n");
     EXPECT_EQ(count(out.text, "Try;"), 2);
@@ -251,7 +274,8 @@ TEST(Engine, HeaderLinesWithoutABodyKeywordBehindTheHeaderStayWhole)
 
 TEST(Engine, UsesClauseOnTheProgramLineEndsAtItsOwnSemicolon)
 {
-    const Outcome out = run("program P; uses A; {x}\nbegin\n  Application.Run;\nend.\n", FileKind::ProjectFile);
+    const Outcome out =
+        run("program P; uses A; {x}\nbegin\n  Application.Run;\nend.\n", FileKind::ProjectFile);
     EXPECT_EQ(out.text, "{$IFNDEF PROFILE}program P; uses A;{$ENDIF} {x}\n"
                         "{$IFDEF PROFILE} { Do NOT Delete ProfOnli !!! } {$ENDIF}\n"
                         "{$IFDEF PROFILE}program P; uses A ,Measlive ,Meascore;{$ENDIF} {x}\n"
@@ -302,7 +326,8 @@ TEST(Engine, FileChannelsStartOverForAUnitWithoutUses)
     fs::create_directories(dir);
     const fs::path backup = dir / "u.paY";
     const fs::path target = dir / "u.pas";
-    const std::string source = "unit U;\r\ninterface\r\nimplementation\r\nprocedure P;\r\nbegin\r\nend;\r\nend.";
+    const std::string source =
+        "unit U;\r\ninterface\r\nimplementation\r\nprocedure P;\r\nbegin\r\nend;\r\nend.";
     std::ofstream(backup, std::ios::binary) << source;
 
     InstrumentRunState state;
@@ -317,10 +342,12 @@ TEST(Engine, FileChannelsStartOverForAUnitWithoutUses)
     std::ifstream in(target, std::ios::binary);
     std::ostringstream written;
     written << in.rdbuf();
-    EXPECT_EQ(written.str().rfind("unit U;\r\ninterface\r\nimplementation\r\n{$IFDEF PROFILE}USES Meascore;{$ENDIF}\r\n"
-                                  "procedure P;\r\nbegin\r\n",
-                                  0),
-              0u);
+    EXPECT_EQ(
+        written.str().rfind(
+            "unit U;\r\ninterface\r\nimplementation\r\n{$IFDEF PROFILE}USES Meascore;{$ENDIF}\r\n"
+            "procedure P;\r\nbegin\r\n",
+            0),
+        0u);
     EXPECT_EQ(count(written.str(), "unit U;"), 1);
     EXPECT_EQ(clean(written.str()), source);
     EXPECT_EQ(sink.text(), "0,U-P\n");

@@ -62,7 +62,8 @@ bool isSource(const fs::path &path)
     return ext == ".pas" || ext == ".pp" || ext == ".inc";
 }
 
-struct Instrumented {
+struct Instrumented
+{
     std::string text;
     int methods = 0;
 };
@@ -117,7 +118,8 @@ std::string withoutBlanks(const std::string &text)
     return out;
 }
 
-struct Tally {
+struct Tally
+{
     int files = 0;
     long methods = 0;
     int exact = 0;
@@ -178,7 +180,8 @@ void runTree(RunMode mode, bool crlf, const std::vector<std::string> &subset)
 {
     const fs::path root = findSourceRoot();
     if (root.empty())
-        GTEST_SKIP() << "Free Pascal sources not found (install fpc-source or set TICKMETER_FPC_SOURCE)";
+        GTEST_SKIP()
+            << "Free Pascal sources not found (install fpc-source or set TICKMETER_FPC_SOURCE)";
 
     std::vector<fs::path> dirs;
     const char *scope = std::getenv("TICKMETER_FPC_SCOPE");
@@ -205,11 +208,11 @@ void runTree(RunMode mode, bool crlf, const std::vector<std::string> &subset)
         check(file, root, mode, crlf, tally);
 
     std::cout << (mode == RunMode::PostMortem ? "post-mortem" : "profile")
-              << (crlf ? " (CR LF)" : "") << ": files " << tally.files
-              << ", methods " << tally.methods << ", exact " << tally.exact << ", split-only "
-              << tally.splitOnly << ", differing " << tally.differing.size() << ", not idempotent "
-              << tally.notIdempotent.size() << ", cleaning twice differs " << tally.cleanTwice.size()
-              << '\n';
+              << (crlf ? " (CR LF)" : "") << ": files " << tally.files << ", methods "
+              << tally.methods << ", exact " << tally.exact << ", split-only " << tally.splitOnly
+              << ", differing " << tally.differing.size() << ", not idempotent "
+              << tally.notIdempotent.size() << ", cleaning twice differs "
+              << tally.cleanTwice.size() << '\n';
     report("differing", tally.differing);
     report("not idempotent", tally.notIdempotent);
     report("cleaning twice differs", tally.cleanTwice);

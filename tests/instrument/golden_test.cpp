@@ -42,7 +42,8 @@ std::map<std::string, std::string> readSettings(const fs::path &path)
     return settings;
 }
 
-struct LogCollector : EngineObserver {
+struct LogCollector : EngineObserver
+{
     std::string text;
     void logLine(std::string_view line) override
     {
@@ -86,7 +87,8 @@ class GoldenCase : public ::testing::TestWithParam<std::string>
 {
 };
 
-struct CaseRun {
+struct CaseRun
+{
     std::map<std::string, std::string> outputs; // file name -> text written
     std::map<std::string, int> results;
     std::string list;
@@ -99,7 +101,7 @@ CaseRun runCase(std::map<std::string, std::string> &settings,
 {
     auto flag = [&settings](const char *key) { return settings[key] == "1"; };
     const std::string mode = settings["mode"];
-    request.mode = mode == "clean" ? RunMode::Clean
+    request.mode = mode == "clean"        ? RunMode::Clean
                    : mode == "postmortem" ? RunMode::PostMortem
                                           : RunMode::Profile;
     request.options.localProcedures = flag("localprocs");

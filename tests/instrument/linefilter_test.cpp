@@ -19,7 +19,8 @@ std::string clean(const std::string &text)
     return out.text();
 }
 
-struct CleanCase {
+struct CleanCase
+{
     const char *name;
     std::string input;
     std::string expected;
@@ -29,22 +30,27 @@ TEST(LineFilter, CleaningTable)
 {
     using namespace std::string_literals;
     const std::vector<CleanCase> cases = {
-        {"untouched text stays byte-exact", "unit A;\r\n\tx := 'é';\n\0tail"s, "unit A;\r\n\tx := 'é';\n\0tail"s},
+        {"untouched text stays byte-exact", "unit A;\r\n\tx := 'é';\n\0tail"s,
+         "unit A;\r\n\tx := 'é';\n\0tail"s},
         {"empty input", "", ""},
         {"missing final line end kept", "a\nb", "a\nb"},
-        {"inserted lines dropped", "begin\n{$IFDEF PROFILE}asm end;{$ENDIF}\nend;\n", "begin\nend;\n"},
+        {"inserted lines dropped", "begin\n{$IFDEF PROFILE}asm end;{$ENDIF}\nend;\n",
+         "begin\nend;\n"},
         {"a user's own line with the inserted mark goes too", "x; {$IFDEF PROFILE} y;\n", ""},
         {"replaced line restored, comment after kept",
          "{$IFNDEF PROFILE}uses A, B;{$ENDIF} // main units\n", "uses A, B; // main units\n"},
         {"text before the replaced mark is dropped", "zz{$IFNDEF PROFILE}x;{$ENDIF}\n", "x;\n"},
-        {"only the last ENDIF goes", "{$IFNDEF PROFILE}{$IFDEF A}x{$ENDIF};{$ENDIF}\n", "{$IFDEF A}x{$ENDIF};\n"},
+        {"only the last ENDIF goes", "{$IFNDEF PROFILE}{$IFDEF A}x{$ENDIF};{$ENDIF}\n",
+         "{$IFDEF A}x{$ENDIF};\n"},
         {"replaced mark without ENDIF stays", "{$IFNDEF PROFILE} x;\n", "{$IFNDEF PROFILE} x;\n"},
-        {"CR LF line ends survive a restore", "{$IFNDEF PROFILE}uses A;{$ENDIF}\r\n{$IFDEF PROFILE}x{$ENDIF}\r\nend.\r\n",
+        {"CR LF line ends survive a restore",
+         "{$IFNDEF PROFILE}uses A;{$ENDIF}\r\n{$IFDEF PROFILE}x{$ENDIF}\r\nend.\r\n",
          "uses A;\r\nend.\r\n"},
         {"last line inserted: nothing after", "end.\n{$IFDEF PROFILE}x{$ENDIF}", "end.\n"},
         {"marks are case-sensitive", "{$ifdef profile} x;\n", "{$ifdef profile} x;\n"},
         {"regions are not special when cleaning",
-         "//PROFILE-NO\n{$IFDEF PROFILE}x{$ENDIF}\n//PROFILE-YES\n", "//PROFILE-NO\n//PROFILE-YES\n"},
+         "//PROFILE-NO\n{$IFDEF PROFILE}x{$ENDIF}\n//PROFILE-YES\n",
+         "//PROFILE-NO\n//PROFILE-YES\n"},
     };
     for (const CleanCase &c : cases) {
         EXPECT_EQ(clean(c.input), c.expected) << c.name;
@@ -61,8 +67,8 @@ TEST(LineFilter, ReadersSplitAtLineFeedAndKeepCr)
     StringLineReader fromString(text);
     std::istringstream stream(text);
     StreamLineReader fromStream(stream);
-    for (LineReader *reader : {static_cast<LineReader *>(&fromString),
-                               static_cast<LineReader *>(&fromStream)}) {
+    for (LineReader *reader :
+         {static_cast<LineReader *>(&fromString), static_cast<LineReader *>(&fromStream)}) {
         SourceLine line;
         std::size_t i = 0;
         while (reader->readLine(line)) {
@@ -88,7 +94,8 @@ TEST(LineFilter, OutputUsesFileStyleAndNeverJoinsLines)
 }
 
 // Drives the filter in an instrumenting mode and collects what the engine sees.
-struct FilterRun {
+struct FilterRun
+{
     std::string written;
     std::vector<std::string> seen;
     LineFilter::Result last = LineFilter::Result::Line;
