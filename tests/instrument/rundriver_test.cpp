@@ -503,15 +503,19 @@ TEST_F(RunDriverTest, KilledRunLeavesEveryFileWholeUnderOneOfItsNames)
             driver.Run(request);
             ::_exit(0);
         }
+        int status = 0;
+        bool ended = false;
         if (delayMicroseconds >= 0) {
             ::usleep(static_cast<useconds_t>(delayMicroseconds));
         } else {
-            for (int spin = 0; spin < 1000000 && !anyBackup(m_project); ++spin) {
-            }
+            // Until a file stands under its backup name, or the run has ended.
+            while (!anyBackup(m_project) && !ended)
+                ended = ::waitpid(child, &status, WNOHANG) == child;
         }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
 
         bool leftover = false;
         for (const auto &[name, original] : originals) {
