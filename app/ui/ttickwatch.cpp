@@ -326,7 +326,7 @@ void TTickwatch::buildControls()
         w->setEnabled(false);
 
     // The left column: warnings, the fixed notice and the version selector.
-    const int warnX = 6, warnW = 150;
+    const int warnX = 4, warnW = 156;
     auto warning = [&](const char *name, const QString &text, int y) {
         QLabel *l = place<QLabel>(this, name, text, warnX, y, warnW, 16);
         QPalette pal = l->palette();

@@ -491,6 +491,7 @@ private slots:
         w->selectProject();
         QVERIFY(child<QPushButton>(w, "ViewIt")->isEnabled());
         QVERIFY(lab->isEnabled());
+        saveShot(w, "main-window-view.png");
 
         tabs->setCurrentIndex(2);
         QCOMPARE(w->windowMode(), 2);
@@ -501,6 +502,7 @@ private slots:
         QVERIFY(!child<QLineEdit>(w, "ExeAusgabe")->isEnabled());
         QCOMPARE(child<QLineEdit>(w, "Suchpfad")->text(), QString::fromStdString(dir));
         QVERIFY(child<QLineEdit>(w, "Suchpfad")->isEnabled());
+        saveShot(w, "main-window-clean.png");
 
         tabs->setCurrentIndex(0);
         QCOMPARE(child<QLineEdit>(w, "ExeAusgabe")->text(), QString::fromStdString(dir));
