@@ -564,6 +564,32 @@ private slots:
         QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
     }
 
+    void firstActivationOnlyRechecksTheResultFile()
+    {
+        Profiler prof;
+        const std::string dir = prof.copyProject();
+        TTickwatch *w = prof.openProject(dir);
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        QVERIFY(!child<QPushButton>(w, "ViewIt")->isEnabled());
+        writeFile(dir + "/prj.txt", "x");
+        w->applicationActivated();
+        QVERIFY(child<QPushButton>(w, "ViewIt")->isEnabled());
+    }
+
+    void failedSettingsWriteAtCloseIsReportedAndTheWindowCloses()
+    {
+        Profiler prof;
+        BoxRecorder boxes;
+        TTickwatch *w = prof.open();
+        prof.settings.SetConfigFile(prof.tmp / "gone/profiler.cfi");
+        QSignalSpy closed(w, &TTickwatch::closed);
+        QVERIFY(w->close());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY(boxes.boxes[0].text.contains(QStringLiteral("gone/profiler.cfi")));
+        QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+    }
+
     void saveDialogAnswers_data()
     {
         QTest::addColumn<QString>("button");
