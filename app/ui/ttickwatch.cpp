@@ -98,23 +98,27 @@ QLineEdit *field(QWidget *parent, const char *name, int x, int y, int w, bool re
     return edit;
 }
 
-// Hints stay up for five seconds (the toolkit's default is shorter than the
-// long path texts need).
+// The main window's hints stay up for five seconds. Only plain widget hints
+// of this window are taken over; other windows (and item views with hints of
+// their own) keep the toolkit's handling.
 class HintPause : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit HintPause(QWidget *window) : QObject(window), m_window(window) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() != QEvent::ToolTip)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || widget->toolTip().isEmpty())
+        if (!widget || widget->window() != m_window || widget->toolTip().isEmpty())
             return false;
         auto *help = static_cast<QHelpEvent *>(event);
         QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), 5000);
         return true;
     }
+
+private:
+    QWidget *m_window;
 };
 
 } // namespace

@@ -61,11 +61,16 @@ public:
         double localIndex = 0; // LOCALINDEX of this computer
         double otherMHz = 0;   // clock of the emulated computer
     };
-    // The viewer: shows the run and returns its load status (0 or more
-    // success, -2 empty file, -3 history error, other negative: file access).
+    // The viewer: sizes its window to 780 x 520, shows it, lets pending
+    // window events run once, loads and shows the run and returns its load
+    // status (0 or more success, -2 empty file, -3 history error, other
+    // negative: file access). Until one is set, "View" says that the viewer
+    // is not available.
     using Viewer = std::function<int(const ViewRequest &)>;
     void setViewer(Viewer viewer) { m_viewer = std::move(viewer); }
-    // The activating-methods editor, opened on a method list file.
+    // The activating-methods editor, opened on a method list file; the main
+    // window hides while it is open. Until one is set, opening it says so in
+    // the status bar.
     using ActivationEditor = std::function<void(const std::string &listPath)>;
     void setActivationEditor(ActivationEditor editor) { m_activationEditor = std::move(editor); }
 
