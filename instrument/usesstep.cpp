@@ -92,10 +92,23 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
         }
         const std::size_t s = semicolon + 1;
         const bool program = kind == FileKind::ProjectFile && !m_library;
-        m_out->writeWithEnd(KeptUsesLine(cur.line.text, s), cur.line);
+        // The text behind the ";" is repeated on both rewritten lines. When it
+        // holds a directive or opens a comment that runs on, repeating it would
+        // unbalance the conditionals or swallow the second line: it then follows
+        // them on a line of its own.
+        const std::string_view text = cur.line.text;
+        const bool tailAlone =
+            text.substr(s).find("{$") != std::string_view::npos || m_s.scanner.InComment();
+        const std::string_view head = tailAlone ? text.substr(0, s) : text;
+        if (tailAlone)
+            m_out->writeNew(KeptUsesLine(head, s));
+        else
+            m_out->writeWithEnd(KeptUsesLine(head, s), cur.line);
         if (program)
             m_out->writeNew(ProgramMarkerLine());
-        m_out->writeNew(ProfileUsesLine(cur.line.text, s, program));
+        m_out->writeNew(ProfileUsesLine(head, s, program));
+        if (tailAlone)
+            m_out->writeWithEnd(text.substr(s), cur.line);
         if (m_s.run.optimisation && !m_s.scanner.InComment()) {
             m_out->writeNew(OptimisationOffLine);
             m_s.switchOptimisationOff();

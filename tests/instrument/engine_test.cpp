@@ -174,19 +174,16 @@ TEST(Engine, UnitWithoutUnitClauseIsReportedAndCopied)
 
 TEST(Engine, InputThatEndsEarlyIsCopiedWhole)
 {
-    const std::
-        vector<std::string>
-            sources =
-                {
-                    "unit U;\ninterface\nuses A,\n  B", // inside a uses clause
-                    "unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\n", // header without
-                                                                                   // body
-                    "unit U;\ninterface\nuses A;\nimplementation\n//PROFILE-NO\nprocedure "
-                    "P;\nbegin\n", // inside a region
-                    "unit U;\ninterface\nimplementation\nprocedure P;\nbegin\n  x;\n", // body
-                                                                                       // without
-                                                                                       // END
-                };
+    const std::vector<std::string> sources = {
+        "unit U;\ninterface\nuses A,\n  B",                            // inside a uses clause
+        "unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\n", // header without
+                                                                       // body
+        "unit U;\ninterface\nuses A;\nimplementation\n//PROFILE-NO\nprocedure "
+        "P;\nbegin\n",                                                     // inside a region
+        "unit U;\ninterface\nimplementation\nprocedure P;\nbegin\n  x;\n", // body
+                                                                           // without
+                                                                           // END
+    };
     for (const std::string &source : sources) {
         const Outcome out = run(source);
         EXPECT_EQ(out.result, 0) << source;
@@ -282,6 +279,34 @@ TEST(Engine, UsesClauseOnTheProgramLineEndsAtItsOwnSemicolon)
                         "begin\n"
                         "{$IFDEF PROFILE} Measlive.ProfOnlineOperation; {$ENDIF}\n"
                         "  Application.Run;\nend.\n");
+}
+
+TEST(Engine, UsesClauseTailWithDirectiveOrOpenCommentGetsItsOwnLine)
+{
+    struct Row
+    {
+        std::string tail;
+        bool alone;
+    };
+    const Row rows[] = {
+        {" // c", false}, {" {$ENDIF} // c", true}, {" { runs on", true}, {" (* x *)", false}};
+    for (const Row &row : rows) {
+        const std::string source = "unit U;\n{$IFDEF A}{$ENDIF}\ninterface\nuses A;" + row.tail +
+                                   "\n}\nimplementation\nend.\n";
+        const Outcome out = run(source);
+        const std::string kept = "{$IFNDEF PROFILE}uses A;{$ENDIF}";
+        const std::string added = "{$IFDEF PROFILE}uses A ,Meascore;{$ENDIF}";
+        const std::string expected = row.alone ? kept + "\n" + added + "\n" + row.tail + "\n"
+                                               : kept + row.tail + "\n" + added + row.tail + "\n";
+        EXPECT_NE(out.text.find("interface\n" + expected + "}\n"), std::string::npos) << out.text;
+        EXPECT_EQ(run(out.text).text, out.text) << row.tail;
+        const std::string cleaned = clean(out.text);
+        if (row.alone)
+            EXPECT_EQ(cleaned, "unit U;\n{$IFDEF A}{$ENDIF}\ninterface\nuses A;\n" + row.tail +
+                                   "\n}\nimplementation\nend.\n");
+        else
+            EXPECT_EQ(cleaned, source);
+    }
 }
 
 class FailingWriter : public LineWriter
