@@ -723,6 +723,30 @@ private slots:
 #endif
     }
 
+    void profileRunOpensTheEditorWhenMethodsActivate()
+    {
+        Profiler prof;
+        const std::string dir = prof.copyProject();
+        TTickwatch *w = prof.openProject(dir);
+        child<QRadioButton>(w, "EventBut")->click();
+        answerSaveDialog(prof.windows.saveForm.get(), "YesIdid");
+        child<QPushButton>(w, "PreparePro")->click();
+        // Without the editor the window says so instead of pretending.
+        QVERIFY(w->statusText().contains(QStringLiteral("not available")));
+        QVERIFY(w->isVisible());
+
+        std::string opened;
+        w->setActivationEditor([&](const std::string &path) { opened = path; });
+        answerSaveDialog(prof.windows.saveForm.get(), "YesIdid");
+        child<QPushButton>(w, "PreparePro")->click();
+        QCOMPARE(opened, dir + "/proflst.asc");
+        QVERIFY(fs::exists(opened));
+        QVERIFY(!w->isVisible());
+        Settings &s = prof.settings;
+        s.SetMeasureFile(dir + "/profile.ini");
+        QCOMPARE(s.ReadMeasureText("AUTOSTART", ""), "2");
+    }
+
     void postMortemRunUsesItsOwnOptions()
     {
         Profiler prof;
@@ -753,6 +777,15 @@ private slots:
         child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
         w->ViewResults();
         QCOMPARE(w->statusText(), QStringLiteral("No resultfile selected"));
+        // A result file but no viewer: said plainly.
+        const std::string dir = prof.copyProject();
+        writeFile(dir + "/prj.txt", "x");
+        w->setFileChooser([&](const QString &, const QString &, const QString &) {
+            return QString::fromStdString(dir + "/prj.txt");
+        });
+        w->selectProject();
+        child<QPushButton>(w, "ViewIt")->click();
+        QVERIFY(w->statusText().contains(QStringLiteral("not available")));
     }
 
     void viewChecksTheEmulationInput_data()
