@@ -207,7 +207,9 @@ cycle)
   "$tickmeter" profile "$dir/profileme.dpr" --local --init-final --asm --threads --ascii --cycles \
     --activation start >"$work/profile.out" 2>&1 || { cat "$work/profile.out"; stop "tickmeter profile fails"; }
   check "method list written" [ -s "$dir/proflst.asc" ]
-  check "settings written" grep -qx 'AUTOSTART=1' "$dir/profile.ini"
+  for key in AUTOSTART=1 THREADS=1 ASCIIEXPORT=1 CYCLES=1; do
+    check "profile.ini has $key" grep -qx "$key" "$dir/profile.ini"
+  done
 
   # Without PROFILE the instrumented sources are the plain program.
   build64 plain64
@@ -221,6 +223,8 @@ cycle)
 
   check_run 1 1
   check_run 2 20
+  check "a readable report in cycles for each run" \
+    [ "$(grep -c '^Details (times in cycles)$' "$dir/profileme.rpt")" -eq 2 ]
   check "no never-called methods: $(never_page | tr '\n' ' ')" [ -z "$(never_page)" ]
 
   # Run 1 as the reference run: its history holds run 1's calls.
