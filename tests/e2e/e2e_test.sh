@@ -5,7 +5,7 @@
 # the viewer core, clean the sources and build them again.
 #
 # Usage: e2e_test.sh CASE WORKDIR TICKMETER
-#   CASE: cycle | never | postmortem | distribution
+#   CASE: cycle | never | activate | postmortem | distribution
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -136,10 +136,15 @@ Shapes TWorkbench Report 1
 EOF
 }
 
-# The methods the program's main block and its units' sections call
-# directly: measured time is spent inside one of them, so the sum of their
-# times with callees is the run's total.
-roots='Numbers --- INITIALIZATION|Numbers --- FINALIZATION|Shapes TWorkbench Run|Shapes TWorkbench Report|Shapes TWorkbench Destroy'
+# roots: the measured methods that no measured method calls, one per line.
+# All measured time is spent inside one of them, so the sum of their times
+# with callees is the run's total. With measurement from the start they
+# are what the program's main block and its units' sections call.
+roots='Numbers --- INITIALIZATION
+Numbers --- FINALIZATION
+Shapes TWorkbench Run
+Shapes TWorkbench Report
+Shapes TWorkbench Destroy'
 
 # view RUN: the Details page of RUN in cycles, as "unit class method calls
 # own/call own-sum with/call with-sum %own" lines (digit grouping removed),
@@ -157,16 +162,14 @@ view() {
   status="$(sed -n 's/^status\t//p' "$out")"
 }
 
-# check_run RUN SCALE [unit class method of a method left out]: the viewer's
-# records of RUN against the calls the program makes at SCALE.
+# check_run RUN EXPECTED: the viewer's records of RUN against EXPECTED, a
+# file of "unit class method calls" lines of every measured method.
 check_run() {
-  local run="$1" scale="$2" left_out="${3:-}" rows="$work/view$1.rows" bad total
+  local run="$1" expected="$2" rows="$work/view$1.rows" bad total
   view "$run"
   check "run $run loads and shows its total: $status" grep -q 'Total RT' <<<"$status"
-  expected_calls "$scale" | { if [ -n "$left_out" ]; then grep -vx "$left_out [0-9]*"; else cat; fi; } \
-    >"$work/expected$run"
   # Every called method with its number of calls, and nothing else.
-  bad="$(diff <(sort "$work/expected$run") <(awk '{print $1, $2, $3, $4}' "$rows" | sort) || true)"
+  bad="$(diff <(sort "$expected") <(awk '{print $1, $2, $3, $4}' "$rows" | sort) || true)"
   check "run $run: methods and calls as the program makes them (< expected, > viewed):
 $bad" [ -z "$bad" ]
   # Time without called methods never exceeds the time with them.
@@ -176,11 +179,12 @@ $bad" [ -z "$bad" ]
   # viewer's total, the roots' time with callees, and 100 % of the
   # runtime's own percentages, each within 5 %.
   total="$(sed -n 's/.*Total RT: \([0-9,]*\) CPU-cycles.*/\1/p' <<<"$status" | tr -d ,)"
-  bad="$(awk -v total="${total:-0}" -v roots="$roots" '
-      { own += $6; pct += $9; if (($1 " " $2 " " $3) ~ "^(" roots ")$") { rootsum += $8; n++ } }
+  bad="$(awk -v total="${total:-0}" -v roots="$(paste -sd'|' <<<"$roots")" '
+      BEGIN { wanted = split(roots, list, "|"); for (i = 1; i <= wanted; i++) root[list[i]] = 1 }
+      { own += $6; pct += $9; if (($1 " " $2 " " $3) in root) { rootsum += $8; n++ } }
       function off(a, b) { return a > b * 1.05 || a < b * 0.95 }
       END {
-        if (n != 5) print "found " n " of the 5 roots"
+        if (n != wanted) print "found " n " of the " wanted " roots"
         if (own <= 0) print "no time measured"
         if (off(own, total)) print "own sum " own " against the viewer total " total
         if (off(own, rootsum)) print "own sum " own " against the roots with callees " rootsum
@@ -221,8 +225,10 @@ cycle)
   check "the measured program computes what the plain one does" \
     [ "$(tail -1 "$work/run1.out")" = "$(tail -1 "$work/plain64.out")" ]
 
-  check_run 1 1
-  check_run 2 20
+  expected_calls 1 >"$work/expected1"
+  expected_calls 20 >"$work/expected2"
+  check_run 1 "$work/expected1"
+  check_run 2 "$work/expected2"
   check "a readable report in cycles for each run" \
     [ "$(grep -c '^Details (times in cycles)$' "$dir/profileme.rpt")" -eq 2 ]
   check "no never-called methods: $(never_page | tr '\n' ' ')" [ -z "$(never_page)" ]
@@ -259,8 +265,9 @@ never)
   build32 profileme -dPROFILE
   (cd "$dir" && "$run386" ./profileme --quick) >/dev/null 2>&1 || fail "run 1 fails"
   (cd "$dir" && "$run386" ./profileme --quick) >/dev/null 2>&1 || fail "run 2 fails"
+  expected_calls 1 | grep -vx 'Numbers --- Square [0-9]*' >"$work/expected"
   for run in 1 2; do
-    check_run "$run" 1 'Numbers --- Square'
+    check_run "$run" "$work/expected"
   done
   check "the never-called list is Square alone: $(never_page | tr '\n' ' ')" \
     [ "$(never_page)" = 'Numbers --- Square' ]
@@ -269,6 +276,41 @@ never)
     <({ awk '{print $1, $2, $3}' "$work/view1.rows"; never_page; } |
       awk '{print $1 "-" ($2 == "---" ? "" : $2 ".") $3}' | sort) || true)"
   check "measured and never-called methods are the method list: $bad" [ -z "$bad" ]
+  "$tickmeter" clean "$dir/profileme.dpr" >"$work/clean.out" 2>&1 || stop "tickmeter clean fails"
+  same_sources
+  ;;
+
+activate)
+  # A "//PROFILE-ACTIVATE" comment before TWorkbench.SortMany, and
+  # measurement that starts when that method is entered. A method is
+  # measured when measurement is on at its entry, so what starts before
+  # SortMany is not: Numbers' initialization, Run itself, BuildShapes with
+  # the shapes it makes and TotalArea with the areas it adds; ClearShapes
+  # is measured only when Destroy calls it.
+  compiler
+  fresh_copy
+  sed -i 's|^procedure TWorkbench.SortMany(Count: Integer);|//PROFILE-ACTIVATE\n&|' "$dir/shapes.pas"
+  keep_original
+  "$tickmeter" profile "$dir/profileme.dpr" --local --init-final --activation method \
+    >"$work/profile.out" 2>&1 || { cat "$work/profile.out"; stop "tickmeter profile fails"; }
+  check "SortMany alone is marked activating: $(grep '^+' "$dir/proflst.asc" | tr '\n' ' ')" \
+    [ "$(grep '^+' "$dir/proflst.asc" | sed 's/^+[0-9]*,//')" = 'Shapes-TWorkbench.SortMany' ]
+  check "measurement starts at an activating method" grep -qx 'AUTOSTART=2' "$dir/profile.ini"
+  build32 profileme -dPROFILE
+  (cd "$dir" && "$run386" ./profileme --quick) >/dev/null 2>&1 || fail "the run fails"
+  before='Numbers --- (FillSquares|INITIALIZATION|Square|Max#2)|Shapes (TShape|TCircle|TRectangle) [A-Za-z]+|Shapes TWorkbench (Run|BuildShapes|TotalArea)'
+  expected_calls 1 | grep -Ev "^($before) [0-9]+$" |
+    sed 's/^Shapes TWorkbench ClearShapes 2$/Shapes TWorkbench ClearShapes 1/' >"$work/expected"
+  roots='Shapes TWorkbench SortMany
+Shapes TWorkbench FindPrimes
+Shapes TWorkbench Run(Checksum)
+Shapes TWorkbench Report
+Shapes TWorkbench Destroy
+Numbers --- FINALIZATION'
+  check_run 1 "$work/expected"
+  bad="$(diff <(expected_calls 1 | grep -Ex "($before) [0-9]+" | sed 's/ [0-9]*$//' | sort) \
+    <(never_page | sort) || true)"
+  check "the methods started before SortMany are listed as never measured: $bad" [ -z "$bad" ]
   "$tickmeter" clean "$dir/profileme.dpr" >"$work/clean.out" 2>&1 || stop "tickmeter clean fails"
   same_sources
   ;;
