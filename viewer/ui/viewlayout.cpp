@@ -1,0 +1,85 @@
+#include "viewer/ui/viewlayout.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace tickmeter {
+
+namespace {
+
+int widthOf(const std::vector<int> &widths, int column)
+{
+    return static_cast<std::size_t>(column) < widths.size()
+               ? widths[static_cast<std::size_t>(column)]
+               : 0;
+}
+
+} // namespace
+
+int historyLeftPanelWidth(const std::vector<int> &columnWidths)
+{
+    return widthOf(columnWidths, 6) + 3;
+}
+
+int historyRightPanelWidth(const std::vector<int> &columnWidths)
+{
+    return widthOf(columnWidths, 8) + 3;
+}
+
+PopupRect historyPopupRect(const std::vector<int> &columnWidths, int row, int topRow,
+                           int defaultRowHeight, int viewerLeft, int viewerTop)
+{
+    PopupRect r;
+    r.width = widthOf(columnWidths, 6) + widthOf(columnWidths, 7) + widthOf(columnWidths, 8) + 5;
+    r.height = kHistoryPopupHeight;
+    int x = 7;
+    for (int c = 0; c <= 5; ++c)
+        x += widthOf(columnWidths, c);
+    const int y = (row - topRow + 1) * (defaultRowHeight + 1) - r.height - 5;
+    r.left = viewerLeft + x;
+    r.top = viewerTop + y;
+    return r;
+}
+
+MenuPoint sortMenuPoint(int viewerHeight)
+{
+    return {78, viewerHeight - 160};
+}
+
+ViewerSizeRules::ViewerSizeRules(int height, int width, int rankPanelHeight, int rankTableWidth,
+                                 int detailsClientWidth, int detailsClientHeight)
+    : m_minHeight(height - rankPanelHeight - 11), m_minWidth(rankTableWidth + 28),
+      m_outsideWidth(width - detailsClientWidth), m_clientWidth(detailsClientWidth),
+      m_clientHeight(detailsClientHeight)
+{
+}
+
+ViewerSizeRules::Decision ViewerSizeRules::resized(int width, int height, int detailsClientHeight)
+{
+    Decision d;
+    d.width = width;
+    d.height = height;
+    if (height < m_minHeight || width < m_minWidth) {
+        d.step = Step::SnapToMinimum;
+        d.height = std::max(height, m_minHeight);
+        d.width = std::max(width, m_minWidth);
+        return d;
+    }
+    const int w = width - m_outsideWidth;
+    if (w == m_clientWidth && detailsClientHeight == m_clientHeight)
+        return d;
+    m_clientWidth = w;
+    m_clientHeight = detailsClientHeight;
+    d.step = Step::Refit;
+    return d;
+}
+
+ProgressScale progressScale(int barWidth, int count)
+{
+    const int m = barWidth - 2;
+    if (m > 0 && m < count)
+        return {m, count / m + 1};
+    return {std::max(count, 0), 1};
+}
+
+} // namespace tickmeter
