@@ -219,6 +219,35 @@ TEST_F(ViewFormTest, ViewShowsTheFirstRunOnEveryPage)
         << bars->maximumHeight();
 }
 
+// Records the text of a label each time it is painted.
+class PaintedTexts : public QObject
+{
+public:
+    explicit PaintedTexts(QLabel *label) : m_label(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint)
+            texts << m_label->text();
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+};
+
+TEST_F(ViewFormTest, ProgressTextsArePaintedWhileLoading)
+{
+    PaintedTexts painted(form.RTLabel);
+    ASSERT_EQ(view(false, 1), 0);
+    EXPECT_TRUE(painted.texts.contains(QStringLiteral("  Loading")));
+    EXPECT_TRUE(painted.texts.contains(QStringLiteral("  Filltering out small runtime routines")));
+    EXPECT_TRUE(painted.texts.contains(QStringLiteral("  Preparing table")));
+    EXPECT_EQ(form.RTLabel->text(), latin1(form.viewer().state().statusText));
+}
+
 TEST_F(ViewFormTest, PreviousAndNextStepBetweenRuns)
 {
     ASSERT_EQ(view(false), 0);
