@@ -1,5 +1,7 @@
 #include "app/ui/profilerwindows.h"
 
+#include "activation/ui/tactform.h"
+#include "app/ui/askuser.h"
 #include "app/ui/tlogform.h"
 #include "app/ui/tsaveform.h"
 #include "app/ui/tstepform.h"
@@ -24,7 +26,14 @@ ProfilerWindows CreateProfilerWindows(Settings &settings, const StartupProject &
 
     windows.stepForm = std::make_unique<TStepForm>();
 
-    // The activating-methods editor (TActForm) is created here once it exists.
+    // The activating-methods editor asks its questions through the profiler's
+    // message boxes and shows the window that opened it again when it hides.
+    windows.actForm = std::make_unique<TActForm>();
+    windows.actForm->setAnswerer(AskUser);
+    TActForm *act = windows.actForm.get();
+    TTickwatch *mainWindow = windows.main.get();
+    windows.main->setActivationEditor(
+        [act, mainWindow](const std::string &listPath) { act->OpenFor(mainWindow, listPath); });
 
     windows.logForm = std::make_unique<TLogForm>();
     windows.saveForm = std::make_unique<TSaveForm>();

@@ -7,6 +7,7 @@
 namespace tickmeter {
 
 class Settings;
+class TActForm;
 class TLogForm;
 class TSaveForm;
 class TStepForm;
@@ -17,6 +18,7 @@ struct ProfilerWindows
 {
     std::unique_ptr<TTickwatch> main;
     std::unique_ptr<TStepForm> stepForm;
+    std::unique_ptr<TActForm> actForm;
     std::unique_ptr<TLogForm> logForm;
     std::unique_ptr<TSaveForm> saveForm;
 

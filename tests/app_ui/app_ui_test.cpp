@@ -21,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "activation/ui/tactform.h"
 #include "app/settings.h"
 #include "app/ui/askuser.h"
 #include "app/ui/profilerwindows.h"
@@ -731,8 +732,12 @@ private slots:
         child<QRadioButton>(w, "EventBut")->click();
         answerSaveDialog(prof.windows.saveForm.get(), "YesIdid");
         child<QPushButton>(w, "PreparePro")->click();
-        // Without the editor the window says so instead of pretending.
-        QVERIFY(w->statusText().contains(QStringLiteral("not available")));
+        // The program's own editor opens on the new list in place of the
+        // main window, and hiding it brings the main window back.
+        TActForm *editor = prof.windows.actForm.get();
+        QVERIFY(editor->isVisible());
+        QVERIFY(!w->isVisible());
+        editor->hide();
         QVERIFY(w->isVisible());
 
         std::string opened;
