@@ -40,7 +40,7 @@ void writeRuns(const ResultSet &files, bool history)
             record(1, "Unit1", "TForm1", "FormCreate", 1, 500, 500, 600, 600, "0.2", "1"),
             record(2, "Unit1", "TForm1", "Button1Click", 3, 2000, 3000, 9000, 27000, "100", "100"),
         });
-    files.writeLines("nev", {"Unit2;TB;NeverRun", "Unit2;---;Helper"});
+    files.writeLines("nev", {"Unit2;TB;NeverRun", "Unit2;---;Tidy"});
     if (history)
         files.writeLines("hst", {"Unit1,TForm1,Button1Click,3,3000,27000"});
 }
@@ -435,7 +435,7 @@ TEST_F(ViewFormTest, NeverCalledTreeListsTheMethodsNeverRun)
     QTreeWidgetItem *unit2 = tree->topLevelItem(0);
     unit2->setExpanded(true);
     ASSERT_EQ(unit2->childCount(), 2);
-    EXPECT_EQ(unit2->child(0)->text(0), QStringLiteral("Helper"));
+    EXPECT_EQ(unit2->child(0)->text(0), QStringLiteral("Tidy"));
     EXPECT_EQ(unit2->child(1)->text(0), QStringLiteral("TB"));
     EXPECT_EQ(unit2->child(1)->child(0)->text(0), QStringLiteral("NeverRun"));
     EXPECT_EQ(never->gauge()->value(), never->gauge()->maximum());

@@ -111,7 +111,7 @@ TStringGridPlus *legend(const char *name, const QStringList &rows)
     return g;
 }
 
-struct PageSpec
+struct PageDesign
 {
     const char *caption;
     const char *gridName;
@@ -119,7 +119,7 @@ struct PageSpec
     const char *gaugeName;
 };
 
-constexpr std::array<PageSpec, kTableCount> kPages = {{
+constexpr std::array<PageDesign, kTableCount> kPages = {{
     {"Details", "StringGridDet", -1, nullptr},
     {"Max RT-T", "StringGridRT", -1, nullptr},
     {"Max RT-G", "StringGridTTRT", static_cast<int>(Gauge::RT), "GaugesRT"},
@@ -223,7 +223,7 @@ void TViewForm::buildLayout()
 
     // The nine pages.
     for (std::size_t i = 0; i < kPages.size(); ++i) {
-        const PageSpec &spec = kPages[i];
+        const PageDesign &design = kPages[i];
         const auto t = static_cast<ViewTable>(i);
         auto *page = new QWidget;
         auto *v = new QVBoxLayout(page);
@@ -231,7 +231,7 @@ void TViewForm::buildLayout()
         v->setSpacing(2);
 
         auto *grid = new TStringGridPlus;
-        grid->setObjectName(QLatin1String(spec.gridName));
+        grid->setObjectName(QLatin1String(design.gridName));
         m_tables[i] = grid;
         const bool eleven = elevenColumns(t);
         grid->setColCount(eleven ? 11 : 6);
@@ -281,7 +281,7 @@ void TViewForm::buildLayout()
 
         // Tables shrink with the window; their own hints would hold it large.
         grid->setMinimumSize(1, 1);
-        if (spec.gauge >= 0) {
+        if (design.gauge >= 0) {
             // A six-column ranking table with its bars beside it, row by row:
             // the rows share the table's height, and the box of bars stands
             // beside the twelve places below the title row.
@@ -294,10 +294,10 @@ void TViewForm::buildLayout()
             QLabel *title = text(bars, kPercentTitle, t == ViewTable::MaxChildG ? Navy : Maroon,
                                  true, Qt::AlignHCenter);
             auto *gauge = new TPaintBoxG;
-            gauge->setObjectName(QLatin1String(spec.gaugeName));
+            gauge->setObjectName(QLatin1String(design.gaugeName));
             gauge->setMinimumSize(1, 1);
             gauge->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            const auto g = static_cast<std::size_t>(spec.gauge);
+            const auto g = static_cast<std::size_t>(design.gauge);
             m_gauges[g] = gauge;
             m_gaugeTitles[g] = title;
             bars->addWidget(gauge, 1);
@@ -417,7 +417,7 @@ void TViewForm::buildLayout()
         if (t != ViewTable::Details)
             bottom->setFixedHeight(kRankPanelHeight);
         v->addWidget(bottom);
-        PageControl1->addTab(page, QLatin1String(spec.caption));
+        PageControl1->addTab(page, QLatin1String(design.caption));
     }
 
     SortMenu = new QMenu(this);
@@ -578,6 +578,8 @@ void TViewForm::MausLos(int x, int y)
 
 void TViewForm::ZeileSelectiert7(ViewTable t, int row)
 {
+    if (row < 1)
+        return; // the title row names no method
     if (t == ViewTable::Details)
         m_viewer.setDetailsCurrentRow(row);
     const ViewerState &s = m_viewer.state();
