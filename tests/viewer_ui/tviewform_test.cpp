@@ -359,6 +359,15 @@ TEST_F(ViewFormTest, HistoryPopupShowsTheReferenceAboveTheClickedRow)
               QRect(expected.left, expected.top, expected.width, expected.height));
     EXPECT_EQ(popup->Panel1->width(), widths[6] + 3);
 
+    // A ranking table shows the popup over its own columns.
+    form.PageControl1->setCurrentIndex(1);
+    TStringGridPlus *rt = form.table(ViewTable::MaxRT);
+    ASSERT_EQ(rt->cellBytes(3, 2), "Button1Click");
+    QTest::mouseClick(rt->viewport(), Qt::LeftButton, {}, cellCentre(rt, 2, 2));
+    EXPECT_EQ(popup->Panel6->text(), QString::fromUtf8("18.000 \u00b5s "));
+    EXPECT_EQ(popup->width(), rt->colWidth(6) + rt->colWidth(7) + rt->colWidth(8) + 5);
+    form.PageControl1->setCurrentIndex(0);
+
     // A method without a history line.
     QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
                       cellCentre(details, 2, detailsRowOf(form, "Tally")));
@@ -482,6 +491,18 @@ TEST_F(ViewFormTest, SizePagesAndSelections)
     form.hide();
     form.show();
     EXPECT_EQ(details->gridSelection(), GridRect{});
+}
+
+TEST_F(ViewFormTest, AnEmulationCannotBeSavedAsHistory)
+{
+    writeRuns(files, true);
+    ASSERT_EQ(form.View(files.resultFile(), false, 0, 200, 100, 1000), 0);
+    EXPECT_FALSE(form.HistBut->isEnabled());
+    EXPECT_TRUE(form.StringGridCommRT->isHidden()); // the history is not compared
+    EXPECT_TRUE(
+        form.RTLabel->text().startsWith(QStringLiteral("  CPU: 500 MHz (emulating 1000 MHz) /")));
+    ASSERT_EQ(form.View(files.resultFile(), false, 0, 0, 0, 0), 0);
+    EXPECT_TRUE(form.HistBut->isEnabled());
 }
 
 TEST_F(ViewFormTest, SaveHistoryAsksFirst)
