@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fpc fpc-source binutils qemu-user
+  clang libclang-rt-14-dev
   ca-certificates
 )
 
