@@ -1,6 +1,7 @@
 #include "viewer/messdaten.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tickmeter {
 
@@ -66,13 +67,36 @@ double TMessDaten::key(int number) const
     }
 }
 
+void appendUpperAscii(std::string &out, std::string_view text)
+{
+    const std::size_t at = out.size();
+    out.resize(at + text.size());
+    char *to = out.data() + at;
+    const char *from = text.data();
+    std::size_t left = text.size();
+    // Eight bytes at a time: the bytes below 0x80 that lie between "a" and
+    // "z" get 0x80 in `lower` (no sum carries out of its byte), and lose
+    // 0x20.
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    for (; left >= 8; left -= 8, from += 8, to += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from, 8);
+        const std::uint64_t seven = word & low7;
+        const std::uint64_t fromA = seven + 0x1F1F1F1F1F1F1F1FULL; // 0x80 from "a" on
+        const std::uint64_t pastZ = seven + 0x0505050505050505ULL; // 0x80 after "z"
+        const std::uint64_t lower = fromA & ~pastZ & ~word & high;
+        word -= lower >> 2;
+        std::memcpy(to, &word, 8);
+    }
+    for (; left > 0; --left)
+        *to++ = (*from >= 'a' && *from <= 'z') ? static_cast<char>(*from++ - 'a' + 'A') : *from++;
+}
+
 std::string upperAscii(std::string_view text)
 {
-    std::string out(text);
-    for (char &c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    std::string out;
+    appendUpperAscii(out, text);
     return out;
 }
 
@@ -80,17 +104,13 @@ std::string makeSortKey(std::string_view unit, std::string_view cls, std::string
 {
     std::string key;
     key.reserve(std::max<std::size_t>(unit.size(), 40) + cls.size() + 40 + method.size());
-    const auto appendUpper = [&key](std::string_view text) {
-        for (const char c : text)
-            key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    };
-    appendUpper(unit);
+    appendUpperAscii(key, unit);
     if (key.size() < 40)
         key.resize(40, ' ');
-    appendUpper(cls);
+    appendUpperAscii(key, cls);
     if (key.size() < 80)
         key.resize(80, ' ');
-    appendUpper(method);
+    appendUpperAscii(key, method);
     return key;
 }
 

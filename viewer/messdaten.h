@@ -55,6 +55,8 @@ struct TMessDaten
 
 // Upper-cases the letters a to z only; every other byte stays as it is.
 std::string upperAscii(std::string_view text);
+// Appends `text` to `out`, upper-cased the same way.
+void appendUpperAscii(std::string &out, std::string_view text);
 
 // Whether two texts are equal when the letters a to z are upper-cased.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);

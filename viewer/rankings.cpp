@@ -5,8 +5,10 @@
 #include "viewer/timeformat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 namespace tickmeter {
 
@@ -18,6 +20,27 @@ std::int32_t barValue(double percent)
     return static_cast<std::int32_t>(
         std::clamp<long long>(rounded, std::numeric_limits<std::int32_t>::min(),
                               std::numeric_limits<std::int32_t>::max()));
+}
+
+// RTSum as whole cycles, truncated; values beyond the 64-bit range stay at
+// its ends.
+std::int64_t wholeCycles(double cycles)
+{
+    if (std::isnan(cycles))
+        return 0;
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (cycles >= limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (cycles < -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(cycles);
+}
+
+// Adds up group totals; a total beyond the 64-bit range wraps around
+// instead of being undefined.
+std::int64_t addCycles(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
 
 // Sorts ResultOrder[1..count] by keys taken once from each record into a
@@ -62,13 +85,6 @@ struct OneKeyEntry
     std::int32_t slot;
 };
 
-struct TwoKeyEntry
-{
-    double k1;
-    double k2;
-    std::int32_t slot;
-};
-
 void sortByKeyThenRTSum(ViewerState &state, std::int32_t count)
 {
     sortOrder<KeyEntry>(
@@ -97,55 +113,65 @@ void sortByKeyThenRTSum(ViewerState &state, std::int32_t count)
         });
 }
 
-template <class Field> void sortByOneKey(ViewerState &state, std::int32_t count, Field field)
+// A place on a group page: the group's representative and its total.
+struct GroupPlace
 {
-    sortOrder<OneKeyEntry>(
-        state, 1, count,
-        [&](std::int32_t s) {
-            return OneKeyEntry{field(state.slot(s)), s};
-        },
-        [](const OneKeyEntry &a, const OneKeyEntry &b) { return a.k1 > b.k1; });
-}
+    std::int32_t slot;
+    std::int64_t total;
+};
 
-// Fills a group page (units or classes) from the representatives at the end
-// of ResultOrder.
-void fillGroupPage(ViewerState &state, std::int32_t groups, std::int32_t n, ViewTable table,
+// Fills a group page (units or classes) from its places, place 1 first.
+void fillGroupPage(ViewerState &state, const std::vector<GroupPlace> &places, ViewTable table,
                    Gauge gauge)
 {
-    if (groups <= 0)
-        return;
     ResultGrid &grid = state.grid(table);
     GaugeValues &bars = state.gauge(gauge);
-    const std::int32_t places = std::min(groups, n);
-    for (std::int32_t k = 1; k <= places; ++k) {
-        const TMessDaten &r = state.ordered(state.measuredCount - k + 1);
+    const auto count = static_cast<std::int32_t>(places.size());
+    for (std::int32_t k = 1; k <= count; ++k) {
+        const GroupPlace &place = places[static_cast<std::size_t>(k - 1)];
+        const TMessDaten &r = state.slot(place.slot);
         const double share = state.totalRT == 0 ? 0.0
-                                                : static_cast<double>(r.GroupSum) * 100.0 /
+                                                : static_cast<double>(place.total) * 100.0 /
                                                       static_cast<double>(state.totalRT);
         grid.setCell(0, k, std::to_string(k));
         grid.setCell(1, k, r.UnitName);
         grid.setCell(2, k, r.ClassName);
         grid.setCell(3, k, r.MethodName);
-        grid.setCell(4, k, state.formatTime(static_cast<double>(r.GroupSum)));
+        grid.setCell(4, k, state.formatTime(static_cast<double>(place.total)));
         grid.setCell(5, k, formatFixed(share, 2, 5));
         bars.values[static_cast<std::size_t>(k - 1)] = barValue(share);
     }
-    state.filledRows[static_cast<std::size_t>(table)] = places;
+    state.filledRows[static_cast<std::size_t>(table)] = count;
     bars.valid = true;
+}
+
+// The places of a group page from ResultOrder after GroupSums: the
+// representatives at its end, the largest total last.
+std::vector<GroupPlace> placesFromOrder(ViewerState &state, std::int32_t groups, std::int32_t n)
+{
+    std::vector<GroupPlace> places;
+    const std::int32_t count = std::min(groups, n);
+    for (std::int32_t k = 1; k <= count; ++k) {
+        const std::int32_t slot =
+            state.order[static_cast<std::size_t>(state.measuredCount - k + 1)];
+        places.push_back({slot, state.slot(slot).GroupSum});
+    }
+    return places;
 }
 
 enum class Column4 { RTSum, Calls, RTSumChild };
 
 // Fills a method ranking: the eleven-column -T table and the six-column -G
 // table with its bars, from the end of ResultOrder.
-void fillMethodPages(ViewerState &state, std::int32_t n, ViewTable full, ViewTable small,
-                     Gauge gauge, Column4 column4)
+void fillMethodPages(ViewerState &state, const std::vector<std::int32_t> &places, ViewTable full,
+                     ViewTable small, Gauge gauge, Column4 column4)
 {
     ResultGrid &fullGrid = state.grid(full);
     ResultGrid &smallGrid = state.grid(small);
     GaugeValues &bars = state.gauge(gauge);
+    const auto n = static_cast<std::int32_t>(places.size());
     for (std::int32_t k = 1; k <= n; ++k) {
-        const TMessDaten &r = state.ordered(state.measuredCount - k + 1);
+        const TMessDaten &r = state.slot(places[static_cast<std::size_t>(k - 1)]);
         const std::string place = std::to_string(k);
         fullGrid.setCell(0, k, place);
         for (int column = 1; column <= 10; ++column)
@@ -202,7 +228,7 @@ std::int32_t GroupSums(ViewerState &state, std::int32_t first, std::int32_t last
         d.GroupSum = 0;
         if (skipped(d.SortKey))
             continue;
-        const auto rtSum = static_cast<std::int64_t>(d.RTSum);
+        const std::int64_t rtSum = wholeCycles(d.RTSum);
         if (!representative || !equalIgnoringAsciiCase(d.SortKey, representative->SortKey)) {
             closeGroup();
             representative = &d;
@@ -210,7 +236,7 @@ std::int32_t GroupSums(ViewerState &state, std::int32_t first, std::int32_t last
             sum = rtSum;
             ++groups;
         } else {
-            sum += rtSum;
+            sum = addCycles(sum, rtSum);
         }
     }
     closeGroup();
@@ -224,68 +250,253 @@ std::int32_t GroupSums(ViewerState &state, std::int32_t first, std::int32_t last
     return groups;
 }
 
-void Rankings(ViewerState &state)
+namespace {
+
+// The n best of the records offered to it, best first: a higher first
+// value, then a higher second value, then the later slot. That is the end
+// of the ascending sort of a ranking, where equal values keep slot order.
+class TopPlaces
+{
+public:
+    explicit TopPlaces(std::int32_t n) : m_n(static_cast<std::size_t>(n)) {}
+
+    void offer(double first, double second, std::int32_t slot)
+    {
+        const Entry e{first, second, slot};
+        if (m_best.size() == m_n && (m_n == 0 || !above(e, m_best.back())))
+            return;
+        if (m_best.size() == m_n)
+            m_best.pop_back();
+        std::size_t at = m_best.size();
+        while (at > 0 && above(e, m_best[at - 1]))
+            --at;
+        m_best.insert(m_best.begin() + static_cast<std::ptrdiff_t>(at), e);
+    }
+
+    std::vector<std::int32_t> slots() const
+    {
+        std::vector<std::int32_t> out;
+        for (const Entry &e : m_best)
+            out.push_back(e.slot);
+        return out;
+    }
+
+private:
+    struct Entry
+    {
+        double first, second;
+        std::int32_t slot;
+    };
+    static bool above(const Entry &a, const Entry &b)
+    {
+        if (a.first != b.first)
+            return a.first > b.first;
+        if (a.second != b.second)
+            return a.second > b.second;
+        return a.slot > b.slot;
+    }
+
+    std::size_t m_n;
+    std::vector<Entry> m_best;
+};
+
+// Groups of records with equal keys (units or classes), found by their keys
+// rather than by sorting: each group's RTSum total and its representative,
+// the record with the largest RTSum (the later slot among equal ones) —
+// the record that GroupSums leaves the total on.
+class GroupTotals
+{
+public:
+    // The group of the key `key`; `skipped` groups take no part.
+    std::size_t groupOf(const std::string &key, bool skipped)
+    {
+        const auto found = m_index.find(key);
+        if (found != m_index.end())
+            return found->second;
+        m_groups.push_back(Group{key, skipped, 0, 0, 0});
+        m_index.emplace(key, m_groups.size() - 1);
+        return m_groups.size() - 1;
+    }
+
+    void add(std::size_t group, std::int32_t slot, double rtSum)
+    {
+        Group &g = m_groups[group];
+        g.total = addCycles(g.total, wholeCycles(rtSum));
+        if (g.representative == 0 || rtSum >= g.representativeRTSum) {
+            g.representative = slot;
+            g.representativeRTSum = rtSum;
+        }
+    }
+
+    // The number of groups that take part.
+    std::int32_t count() const
+    {
+        std::int32_t n = 0;
+        for (const Group &g : m_groups)
+            n += g.skipped ? 0 : 1;
+        return n;
+    }
+
+    // The first `places` places of the page, or false when they cannot be
+    // told without the sort. After GroupSums' sort by total, the positions
+    // from the end hold the representatives by total, then by key (a
+    // group's records stand in key order); every other record has the
+    // total 0, so a page reaching down to totals of 0 or below needs that
+    // order of all records.
+    bool topPlaces(std::int32_t places, std::vector<GroupPlace> &out) const
+    {
+        std::vector<const Group *> positive;
+        for (const Group &g : m_groups) {
+            if (!g.skipped && static_cast<double>(g.total) > 0)
+                positive.push_back(&g);
+        }
+        if (static_cast<std::int32_t>(positive.size()) < places)
+            return false;
+        // GroupSums compares the totals as floats, as the sort keys are.
+        const auto above = [](const Group *a, const Group *b) {
+            const double x = static_cast<double>(a->total), y = static_cast<double>(b->total);
+            if (x != y)
+                return x > y;
+            return a->key > b->key;
+        };
+        const auto end = positive.begin() + places;
+        std::partial_sort(positive.begin(), end, positive.end(), above);
+        out.clear();
+        for (auto it = positive.begin(); it != end; ++it)
+            out.push_back({(*it)->representative, (*it)->total});
+        return true;
+    }
+
+    // Writes each representative's total into GroupSum.
+    void setGroupSums(ViewerState &state) const
+    {
+        for (const Group &g : m_groups) {
+            if (!g.skipped)
+                state.slot(g.representative).GroupSum = g.total;
+        }
+    }
+
+private:
+    struct Group
+    {
+        std::string key;
+        bool skipped;
+        std::int64_t total;
+        std::int32_t representative;
+        double representativeRTSum;
+    };
+    std::vector<Group> m_groups;
+    std::unordered_map<std::string, std::size_t> m_index;
+};
+
+// A group page the way its steps describe it: keys in SortKey, ResultOrder
+// sorted by key, then RTSum, and GroupSums. Used where the quick way above
+// cannot tell the places.
+std::vector<GroupPlace> groupPlacesBySorting(ViewerState &state, std::int32_t n, GroupMode mode)
 {
     const std::int32_t count = state.measuredCount;
-    state.setStatus("  Sorting");
-    if (count > 1)
-        state.sortSlotsByKey(1, count);
+    state.identityOrder(count);
+    if (n > 1)
+        sortByKeyThenRTSum(state, count);
+    const std::int32_t groups = GroupSums(state, 1, count, mode);
+    return placesFromOrder(state, groups, n);
+}
+
+// The rankings once the measured slots stand in key order.
+void rankSortedRecords(ViewerState &state)
+{
+    const std::int32_t count = state.measuredCount;
     if (state.observer) {
         state.observer->recordsInKeyOrder();
         state.setStatus("  Sorting");
     }
     const std::int32_t n = std::min(kRankRows, count);
 
-    // Units.
-    for (std::int32_t s = 1; s <= count; ++s)
-        state.slot(s).SortKey = upperAscii(state.slot(s).UnitName);
-    state.identityOrder(count);
-    if (n > 1)
-        sortByKeyThenRTSum(state, count);
-    std::int32_t groups = GroupSums(state, 1, count, GroupMode::Units);
-    fillGroupPage(state, groups, n, ViewTable::Units, Gauge::Units);
+    // One walk for the three method rankings and the unit totals. Records
+    // of one unit mostly stand together, so a unit equal to the one before
+    // needs no look-up.
+    TopPlaces byRTSum(n), byCalls(n), byRTSumChild(n);
+    GroupTotals units;
+    std::string key;
+    std::size_t group = 0;
+    for (std::int32_t s = 1; s <= count; ++s) {
+        const TMessDaten &r = state.slot(s);
+        byRTSum.offer(r.RTSum, 0, s);
+        byCalls.offer(r.Calls, r.RTSum, s);
+        byRTSumChild.offer(r.RTSumChild, 0, s);
+        if (s == 1 || !equalIgnoringAsciiCase(r.UnitName, state.slot(s - 1).UnitName)) {
+            key = upperAscii(r.UnitName);
+            group = units.groupOf(key, false);
+        }
+        units.add(group, s, r.RTSum);
+    }
 
-    // Classes: unit and class joined without a separator.
+    // Units: every unit forms a group.
+    std::vector<GroupPlace> places;
+    const std::int32_t unitGroups = units.count();
+    if (count > 0 && !units.topPlaces(std::min(unitGroups, n), places)) {
+        for (std::int32_t s = 1; s <= count; ++s)
+            state.slot(s).SortKey = upperAscii(state.slot(s).UnitName);
+        places = groupPlacesBySorting(state, n, GroupMode::Units);
+    }
+    if (unitGroups > 0)
+        fillGroupPage(state, places, ViewTable::Units, Gauge::Units);
+
+    // Classes: unit and class joined without a separator; routines outside
+    // a class ("---") take no part. The keys stay in SortKey.
+    GroupTotals classes;
     for (std::int32_t s = 1; s <= count; ++s) {
         TMessDaten &r = state.slot(s);
-        r.SortKey =
-            r.ClassName == "---" ? std::string("---") : upperAscii(r.UnitName + r.ClassName);
+        r.GroupSum = 0;
+        if (s > 1 && equalIgnoringAsciiCase(r.UnitName, state.slot(s - 1).UnitName) &&
+            equalIgnoringAsciiCase(r.ClassName, state.slot(s - 1).ClassName)) {
+            r.SortKey = state.slot(s - 1).SortKey;
+        } else {
+            if (r.ClassName == "---") {
+                key = "---";
+            } else {
+                key.assign(r.UnitName);
+                key += r.ClassName;
+                key = upperAscii(key);
+            }
+            group = classes.groupOf(key, key == "---");
+            r.SortKey = key;
+        }
+        classes.add(group, s, r.RTSum);
     }
-    state.identityOrder(count);
-    if (n > 1)
-        sortByKeyThenRTSum(state, count);
-    groups = GroupSums(state, 1, count, GroupMode::Classes);
-    fillGroupPage(state, groups, n, ViewTable::Classes, Gauge::Classes);
-
-    // Runtime without called methods.
-    state.identityOrder(count);
-    if (n > 1)
-        sortByOneKey(state, count, [](const TMessDaten &r) { return r.RTSum; });
-    fillMethodPages(state, n, ViewTable::MaxRT, ViewTable::MaxRTG, Gauge::RT, Column4::RTSum);
-
-    // Calls, then runtime.
-    state.identityOrder(count);
-    if (n > 1) {
-        sortOrder<TwoKeyEntry>(
-            state, 1, count,
-            [&state](std::int32_t s) {
-                return TwoKeyEntry{state.slot(s).Calls, state.slot(s).RTSum, s};
-            },
-            [](const TwoKeyEntry &a, const TwoKeyEntry &b) {
-                return a.k1 > b.k1 || (a.k1 == b.k1 && a.k2 > b.k2);
-            });
+    const std::int32_t classGroups = classes.count();
+    if (classes.topPlaces(std::min(classGroups, n), places)) {
+        classes.setGroupSums(state);
+    } else {
+        places = groupPlacesBySorting(state, n, GroupMode::Classes);
     }
-    fillMethodPages(state, n, ViewTable::MaxCalls, ViewTable::MaxCallsG, Gauge::Calls,
+    if (classGroups > 0)
+        fillGroupPage(state, places, ViewTable::Classes, Gauge::Classes);
+
+    fillMethodPages(state, byRTSum.slots(), ViewTable::MaxRT, ViewTable::MaxRTG, Gauge::RT,
+                    Column4::RTSum);
+    fillMethodPages(state, byCalls.slots(), ViewTable::MaxCalls, ViewTable::MaxCallsG, Gauge::Calls,
                     Column4::Calls);
-
-    // Runtime including called methods.
-    state.identityOrder(count);
-    if (n > 1)
-        sortByOneKey(state, count, [](const TMessDaten &r) { return r.RTSumChild; });
-    fillMethodPages(state, n, ViewTable::MaxChild, ViewTable::MaxChildG, Gauge::Child,
-                    Column4::RTSumChild);
+    fillMethodPages(state, byRTSumChild.slots(), ViewTable::MaxChild, ViewTable::MaxChildG,
+                    Gauge::Child, Column4::RTSumChild);
 
     state.identityOrder(count);
+}
+
+} // namespace
+
+void Rankings(ViewerState &state)
+{
+    state.setStatus("  Sorting");
+    if (state.measuredCount > 1)
+        state.sortSlotsByKey(1, state.measuredCount);
+    rankSortedRecords(state);
+}
+
+void rankingsInKeyOrder(ViewerState &state)
+{
+    state.setStatus("  Sorting");
+    rankSortedRecords(state);
 }
 
 } // namespace tickmeter

@@ -22,4 +22,8 @@ std::int32_t GroupSums(ViewerState &state, std::int32_t first, std::int32_t last
 // they stand in alphabetical order; ResultOrder ends as identity.
 void Rankings(ViewerState &state);
 
+// The same for measured slots that already stand in SortKey order (as a
+// load leaves them): the slots are not sorted again.
+void rankingsInKeyOrder(ViewerState &state);
+
 } // namespace tickmeter

@@ -1,10 +1,14 @@
 #include "viewer/resultfiles.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
 #include <limits>
-#include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tickmeter {
 
@@ -39,21 +43,70 @@ std::string historyPath(const std::string &resultFile)
     return withoutLast(resultFile, 3) + "hst";
 }
 
+// Reads up to eight decimal digits from p (of which `available` bytes may be
+// read) into value, behind the digits it holds already; returns how many
+// digits there were. All eight bytes are examined at once: each byte is a
+// digit exactly when its high half is 3 and adding 6 keeps it so, and the
+// first byte that is not ends the number. A carry out of a byte that is no
+// digit only reaches bytes behind it.
+std::size_t eightDigits(const char *p, std::size_t available, std::uint64_t &value)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, std::min<std::size_t>(available, 8));
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    constexpr std::uint64_t highHalves = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr std::uint64_t threes = 0x3030303030303030ULL;
+    const std::uint64_t notDigit =
+        ((word & highHalves) ^ threes) | (((word + 0x0606060606060606ULL) & highHalves) ^ threes);
+    const std::size_t count =
+        notDigit == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(notDigit) / 8);
+    if (count == 0)
+        return 0;
+    // The digits moved to the top bytes, zero digits in front of them, then
+    // combined pairwise: two digits, four, eight.
+    word = (word & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - count));
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;
+    word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFULL;
+    static constexpr std::uint64_t scale[9] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+    value = value * scale[count] + word;
+    return count;
+}
+
 std::int64_t leadingInteger(std::string_view field)
 {
+    const char *p = field.data();
+    const std::size_t size = field.size();
     std::size_t i = 0;
-    while (i < field.size() && field[i] == ' ')
+    while (i < size && p[i] == ' ')
         ++i;
     bool negative = false;
-    if (i < field.size() && (field[i] == '-' || field[i] == '+')) {
-        negative = field[i] == '-';
+    if (i < size && (p[i] == '-' || p[i] == '+')) {
+        negative = p[i] == '-';
         ++i;
     }
-    // Accumulate as a negative number: its range holds the smallest value too.
+    // Up to 16 digits, read eight at a time, cannot overflow; nearly every
+    // number is that short.
+    const std::size_t digits = i;
+    std::uint64_t quick = 0;
+    for (int chunk = 0; chunk < 2; ++chunk) {
+        const std::size_t taken = eightDigits(p + i, size - i, quick);
+        i += taken;
+        if (taken < 8)
+            break;
+    }
+    if (i == size || static_cast<unsigned char>(p[i] - '0') >= 10) {
+        const auto value = static_cast<std::int64_t>(quick);
+        return negative ? -value : value;
+    }
+    // Longer: accumulate as a negative number, whose range holds the
+    // smallest value too, and saturate.
     constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
     std::int64_t value = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
-        const int digit = field[i] - '0';
+    for (i = digits; i < size && p[i] >= '0' && p[i] <= '9'; ++i) {
+        const int digit = p[i] - '0';
         if (value < (lowest + digit) / 10) {
             value = lowest;
             continue;
@@ -91,24 +144,39 @@ bool parseRunNumber(std::string_view field, std::int32_t &run)
 
 FileRead readWholeFile(const std::string &path, std::string &content)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
-                                                          &std::fclose);
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return FileRead::OpenFailed;
+    // The bytes go straight into `content`, sized once to the file (a
+    // regular file has a size) with one byte to spare, so that the read
+    // after the whole file sees its end. Reusing a string keeps its storage.
+    std::size_t room = 1 << 16;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        room = static_cast<std::size_t>(info.st_size) + 1;
     content.clear();
-    // One allocation of the file's size; growing while reading copies a
-    // large result file several times. Only a regular file has a size.
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
+    content.resize(room);
+    std::size_t size = 0;
+    FileRead result = FileRead::Ok;
     for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        content.append(buffer, got);
-        if (got < sizeof buffer)
-            break;
+        if (size == content.size())
+            content.resize(content.size() * 2);
+        const ssize_t got = ::read(fd, content.data() + size, content.size() - size);
+        if (got > 0) {
+            size += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            result = FileRead::ReadFailed;
+        break;
     }
-    return std::ferror(file.get()) == 0 ? FileRead::Ok : FileRead::ReadFailed;
+    ::close(fd);
+    content.resize(size);
+    return result;
 }
 
 std::string_view TextLines::next()
@@ -158,16 +226,45 @@ bool splitRecord(std::string_view line, RecordFields &fields)
 {
     if (line.size() < 25)
         return false;
+    // The separators are found eight bytes at a time: a byte of the word
+    // equal to ";" becomes zero after the exclusive or, and the zero test
+    // below marks exactly those bytes (no carry crosses a byte).
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t semicolons = 0x3B3B3B3B3B3B3B3BULL;
+    const char *p = line.data();
+    const std::size_t size = line.size();
     std::size_t start = 0;
-    for (int i = 0; i < 10; ++i) {
-        const std::size_t semicolon = line.find(';', start);
-        if (semicolon == std::string_view::npos)
-            return false;
-        fields.field[i] = line.substr(start, semicolon - start);
-        start = semicolon + 1;
+    int found = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + at, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        const std::uint64_t x = word ^ semicolons;
+        std::uint64_t zero = ~(((x & low7) + low7) | x | low7);
+        while (zero != 0) {
+            const std::size_t end = at + static_cast<std::size_t>(__builtin_ctzll(zero) / 8);
+            fields.field[static_cast<std::size_t>(found)] = line.substr(start, end - start);
+            start = end + 1;
+            if (++found == 10) {
+                fields.field[10] = line.substr(start);
+                return true;
+            }
+            zero &= zero - 1;
+        }
     }
-    fields.field[10] = line.substr(start);
-    return true;
+    for (; at < size; ++at) {
+        if (p[at] != ';')
+            continue;
+        fields.field[static_cast<std::size_t>(found)] = line.substr(start, at - start);
+        start = at + 1;
+        if (++found == 10) {
+            fields.field[10] = line.substr(start);
+            return true;
+        }
+    }
+    return false;
 }
 
 NeverCalledName splitNeverCalled(std::string_view line)

@@ -29,6 +29,15 @@ void ResultGrid::setCell(int column, int row, std::string text)
         m_cells[index(column, row)] = std::move(text);
 }
 
+void ResultGrid::assignCell(int column, int row, std::string_view text)
+{
+    if (inside(column, row)) {
+        std::string &cell = m_cells[index(column, row)];
+        cell.clear();
+        cell.append(text);
+    }
+}
+
 std::uint8_t ResultGrid::mark(int column, int row) const
 {
     return inside(column, row) ? m_marks[index(column, row)] : std::uint8_t{MarkNone};

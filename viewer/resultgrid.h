@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tickmeter {
@@ -30,6 +31,9 @@ public:
 
     const std::string &cell(int column, int row) const;
     void setCell(int column, int row, std::string text);
+    // The same, copying `text` into the cell's own storage: filling a large
+    // table again then allocates nothing.
+    void assignCell(int column, int row, std::string_view text);
     std::uint8_t mark(int column, int row) const;
     void setMark(int column, int row, std::uint8_t code);
 

@@ -161,8 +161,9 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
                 return s.loadStatus = historyStatus;
         }
     }
+    // The reader has put the records in key order already.
     if (s.measuredCount > 0)
-        Rankings(s);
+        rankingsInKeyOrder(s);
     if (s.threshold != 0 && s.measuredCount > 0)
         excludeSmallRuntimes();
     fillDetails();
@@ -175,76 +176,7 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
 
 int ResultViewer::readRunRecords(std::int32_t run)
 {
-    ViewerState &s = m_state;
-    std::string content;
-    const FileRead read = readWholeFile(s.resultFile, content);
-    if (read == FileRead::OpenFailed) {
-        s.accessErrorDisplay();
-        return LoadAccessError;
-    }
-    if (read == FileRead::ReadFailed)
-        return LoadAccessError;
-
-    TextLines lines(content);
-    RecordFields f;
-    while (!lines.atEnd()) {
-        const std::string_view line = lines.next();
-        // An empty line ends the run's records; the rest is not read.
-        if (line.empty())
-            break;
-        std::int32_t number = 0;
-        if (!splitRecord(line, f) || !parseRunNumber(f.field[0], number)) {
-            s.accessErrorDisplay();
-            return LoadAccessError;
-        }
-        // Run 0 marks a record that belongs to every run.
-        if (number != 0) {
-            if (s.earlierRunsExist == 0 && number > 1)
-                s.earlierRunsExist = 1;
-            if (number != run) {
-                if (s.highestRunSeen >= number)
-                    continue;
-                // Records of later runs follow; they are not read now.
-                s.highestRunSeen = number;
-                break;
-            }
-            s.runText = std::string(f.field[0]);
-        }
-
-        ++s.measuredCount;
-        s.ensureSlots(s.measuredCount);
-        TMessDaten &r = s.slot(s.measuredCount);
-        r.resetValues();
-        r.UnitName = f.field[1];
-        r.ClassName = f.field[2];
-        r.MethodName = f.field[3];
-        r.PercentText = f.field[4];
-        r.Percent = static_cast<double>(leadingInteger(f.field[4]));
-        r.CallsCount = leadingInteger(f.field[5]);
-        r.Calls = static_cast<double>(r.CallsCount);
-        r.CallsText = FormatThousands(r.Calls);
-        r.RT = static_cast<double>(leadingInteger(f.field[6]));
-        r.RTSumCycles = leadingInteger(f.field[7]);
-        r.RTSum = static_cast<double>(r.RTSumCycles);
-        r.RTSumText = s.formatTime(r.RTSum);
-        s.totalRT = saturatingAdd(s.totalRT, r.RTSumCycles);
-        r.RTChild = static_cast<double>(leadingInteger(f.field[8]));
-        r.RTSumChildCycles = leadingInteger(f.field[9]);
-        r.RTSumChild = static_cast<double>(r.RTSumChildCycles);
-        r.RTSumChildText = s.formatTime(r.RTSumChild);
-        r.PercentChildText = f.field[10];
-        r.PercentChild = static_cast<double>(leadingInteger(f.field[10]));
-        r.SortKey = makeSortKey(r.UnitName, r.ClassName, r.MethodName);
-        // In time mode a call's runtime is the exact mean of all calls; the
-        // runtime's own per-call figures are whole cycles.
-        if (!s.cyclesMode) {
-            r.RT = perCall(r.RTSum, r.Calls);
-            r.RTChild = perCall(r.RTSumChild, r.Calls);
-        }
-        r.RTText = s.formatTime(r.RT);
-        r.RTChildText = s.formatTime(r.RTChild);
-    }
-    return LoadOk;
+    return m_reader.read(m_state, m_state.resultFile, run);
 }
 
 void ResultViewer::Recalculate()
@@ -257,8 +189,12 @@ void ResultViewer::Recalculate()
     const double factor = s.emulationFactor;
     if (factor != 0)
         s.totalRT = 0;
+    // The records are visited in the order of the file, so that the new
+    // total is summed as the file lists the methods.
+    const std::vector<std::int32_t> &fileOrder = m_reader.slotsInFileOrder();
+    const bool inFileOrder = fileOrder.size() == static_cast<std::size_t>(s.measuredCount);
     for (std::int32_t i = 1; i <= s.measuredCount; ++i) {
-        TMessDaten &r = s.slot(i);
+        TMessDaten &r = s.slot(inFileOrder ? fileOrder[static_cast<std::size_t>(i - 1)] : i);
         if (factor != 0) {
             r.RTSum = static_cast<double>(roundToInt64(r.RTSum * factor));
             s.totalRT = saturatingAdd(s.totalRT, static_cast<std::int64_t>(r.RTSum));
@@ -305,9 +241,9 @@ void ResultViewer::fillDetails()
     for (std::int32_t p = 1; p <= s.measuredCount; ++p) {
         TMessDaten &r = s.slot(p);
         r.AlphaPos = p;
-        details.setCell(0, p, s.runText);
+        details.assignCell(0, p, s.runText);
         for (int column = 1; column <= 10; ++column)
-            details.setCell(column, p, r.columnText(column));
+            details.assignCell(column, p, r.columnText(column));
         details.setMark(3, p, r.Percent >= 1 ? MarkPercent : MarkNone);
         SetHistoryMarks(s, r, p, details);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/history.h"
+#include "viewer/runrecords.h"
 #include "viewer/sorting.h"
 #include "viewer/viewerstate.h"
 
@@ -60,6 +61,7 @@ private:
     void clearTables();
 
     ViewerState m_state;
+    RunRecordReader m_reader;
 };
 
 } // namespace tickmeter

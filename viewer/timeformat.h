@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tickmeter {
@@ -27,5 +28,15 @@ std::string formatFixed(double x, int decimals, int width = 0);
 // `x` rounded to the nearest whole number, clamped to the 64-bit range
 // (NaN gives 0).
 long long roundToInt64(double x);
+
+// Room for any text of the formatting routines below.
+inline constexpr std::size_t kFormatBufferSize = 400;
+
+// The same texts written into `out` (at least kFormatBufferSize bytes),
+// without a terminating NUL; each returns the number of bytes written.
+// Loading a run formats several numbers per method, and these keep that
+// free of allocations.
+std::size_t formatThousandsTo(char *out, double x);
+std::size_t formatTimeTo(char *out, double x, bool cyclesMode, double mhz);
 
 } // namespace tickmeter

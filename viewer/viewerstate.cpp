@@ -1,6 +1,5 @@
 #include "viewer/viewerstate.h"
 
-#include "viewer/ordersort.h"
 #include "viewer/timeformat.h"
 
 #include <algorithm>
@@ -88,28 +87,46 @@ void ViewerState::sortSlotsByKey(std::int32_t first, std::int32_t last)
 {
     if (first < 1 || last <= first || static_cast<std::size_t>(last) >= records.size())
         return;
-    // Sort slot numbers first and move each record once afterwards; the
-    // records themselves are large.
-    std::vector<std::int32_t> slots;
-    slots.reserve(static_cast<std::size_t>(last - first + 1));
+    // Sort slot numbers with the keys' first 16 bytes beside them, so that
+    // most comparisons read no record, and move each record once afterwards;
+    // the records themselves are large. Equal keys keep their slot order.
+    struct Entry
+    {
+        std::uint64_t head0, head1;
+        std::int32_t slot;
+    };
+    const auto head = [](const std::string &key, std::size_t from) {
+        std::uint64_t value = 0;
+        for (std::size_t i = from; i < from + 8; ++i)
+            value = (value << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        return value;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(last - first + 1));
     for (std::int32_t s = first; s <= last; ++s)
-        slots.push_back(s);
-    sortOutOfOrder(slots, 0, slots.size() - 1, [this](std::int32_t earlier, std::int32_t later) {
-        return slot(earlier).SortKey > slot(later).SortKey;
+        entries.push_back({head(slot(s).SortKey, 0), head(slot(s).SortKey, 8), s});
+    std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) {
+        if (a.head0 != b.head0)
+            return a.head0 < b.head0;
+        if (a.head1 != b.head1)
+            return a.head1 < b.head1;
+        if (const int c = slot(a.slot).SortKey.compare(slot(b.slot).SortKey); c != 0)
+            return c < 0;
+        return a.slot < b.slot;
     });
     // Put slot first + i's record in place by following the permutation's
     // cycles: each record moves once, and no second table is needed.
-    const std::size_t count = slots.size();
+    const std::size_t count = entries.size();
     std::vector<bool> placed(count, false);
     for (std::size_t start = 0; start < count; ++start) {
-        if (placed[start] || static_cast<std::size_t>(slots[start] - first) == start) {
+        if (placed[start] || static_cast<std::size_t>(entries[start].slot - first) == start) {
             placed[start] = true;
             continue;
         }
         TMessDaten held = std::move(slot(first + static_cast<std::int32_t>(start)));
         std::size_t target = start;
         for (;;) {
-            const auto source = static_cast<std::size_t>(slots[target] - first);
+            const auto source = static_cast<std::size_t>(entries[target].slot - first);
             placed[target] = true;
             if (source == start) {
                 slot(first + static_cast<std::int32_t>(target)) = std::move(held);

@@ -1,0 +1,323 @@
+#include "viewer/runrecords.h"
+
+#include "viewer/resultfiles.h"
+#include "viewer/timeformat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace tickmeter {
+
+namespace {
+
+constexpr std::size_t kHalf = 40; // a name key pads its unit part to 40 bytes, then to 80
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
+
+double perCall(double sum, double calls)
+{
+    // A record with 0 calls has 0 per call, not a division by zero.
+    return calls == 0 ? 0.0 : sum / calls;
+}
+
+// Up to eight bytes from `p` as a big-endian number, zero-filled on the right,
+// so that numbers compare as the bytes do.
+std::uint64_t bigEndianHead(const char *p, std::size_t length)
+{
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, p, std::min<std::size_t>(length, 8));
+    std::uint64_t value = 0;
+    for (const unsigned char b : bytes)
+        value = (value << 8) | b;
+    return value;
+}
+
+std::uint64_t hashHalf(const char *p)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (std::size_t i = 0; i < kHalf; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    }
+    return h;
+}
+
+// Replaces a record's text, keeping the storage it has.
+void setText(std::string &text, std::string_view value)
+{
+    text.clear();
+    text.append(value);
+}
+
+void formatInto(std::string &text, double x, bool cyclesMode, double mhz)
+{
+    char buffer[kFormatBufferSize];
+    setText(text, std::string_view(buffer, formatTimeTo(buffer, x, cyclesMode, mhz)));
+}
+
+} // namespace
+
+int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std::int32_t run)
+{
+    m_lines.clear();
+    m_keys.clear();
+    m_keyStart.clear();
+    m_slotOfLine.clear();
+
+    const FileRead got = readWholeFile(resultFile, m_content);
+    if (got == FileRead::OpenFailed) {
+        state.accessErrorDisplay();
+        return LoadAccessError;
+    }
+    if (got == FileRead::ReadFailed)
+        return LoadAccessError;
+
+    std::string_view runText;
+    bool runTextSeen = false;
+    bool malformed = false;
+    TextLines lines(m_content);
+    RecordFields f;
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.next();
+        // An empty line ends the run's records; the rest is not read.
+        if (line.empty())
+            break;
+        std::int32_t number = 0;
+        if (!splitRecord(line, f) || !parseRunNumber(f.field[0], number)) {
+            malformed = true;
+            break;
+        }
+        // Run 0 marks a record that belongs to every run.
+        if (number != 0) {
+            if (state.earlierRunsExist == 0 && number > 1)
+                state.earlierRunsExist = 1;
+            if (number != run) {
+                if (state.highestRunSeen >= number)
+                    continue;
+                // Records of later runs follow; they are not read now.
+                state.highestRunSeen = number;
+                break;
+            }
+            runText = f.field[0];
+            runTextSeen = true;
+        }
+        state.totalRT = saturatingAdd(state.totalRT, leadingInteger(f.field[7]));
+        RecordLine &kept = m_lines.emplace_back();
+        kept.begin = line.data();
+        kept.length = line.size();
+        if (line.size() <= 0xFFFF) {
+            for (std::size_t i = 0; i < 10; ++i) {
+                kept.separator[i] =
+                    static_cast<std::uint16_t>(f.field[i].data() + f.field[i].size() - line.data());
+            }
+        }
+        m_keyStart.push_back(m_keys.size());
+        addKey(f.field[1], f.field[2], f.field[3]);
+    }
+    m_keyStart.push_back(m_keys.size());
+    if (runTextSeen)
+        state.runText.assign(runText);
+
+    const auto count = static_cast<std::int32_t>(m_lines.size());
+    state.ensureSlots(count);
+    if (malformed) {
+        // The records read so far stay, in the order of the file.
+        for (std::int32_t i = 0; i < count; ++i)
+            fillSlot(state, i + 1, static_cast<std::uint32_t>(i));
+        state.measuredCount = count;
+        state.accessErrorDisplay();
+        return LoadAccessError;
+    }
+
+    sortKeys();
+    m_slotOfLine.resize(m_lines.size());
+    for (std::int32_t slot = 1; slot <= count; ++slot) {
+        const std::uint32_t line = m_entries[static_cast<std::size_t>(slot - 1)].line;
+        m_slotOfLine[line] = slot;
+        fillSlot(state, slot, line);
+    }
+    state.measuredCount = count;
+    return LoadOk;
+}
+
+void RunRecordReader::addKey(std::string_view unit, std::string_view cls, std::string_view method)
+{
+    // The same key as makeSortKey builds, written behind the others.
+    const std::size_t start = m_keys.size();
+    appendUpperAscii(m_keys, unit);
+    if (m_keys.size() - start < kHalf)
+        m_keys.resize(start + kHalf, ' ');
+    appendUpperAscii(m_keys, cls);
+    if (m_keys.size() - start < 2 * kHalf)
+        m_keys.resize(start + 2 * kHalf, ' ');
+    appendUpperAscii(m_keys, method);
+}
+
+std::uint32_t RunRecordReader::halfId(std::size_t offset)
+{
+    const char *half = m_keys.data() + offset;
+    const std::uint64_t hash = hashHalf(half);
+    if (m_halfOffset.size() * 2 >= m_halfTable.size()) {
+        // Grow, and place every known half again.
+        m_halfTable.assign(std::max<std::size_t>(1024, m_halfTable.size() * 2), 0);
+        const std::size_t mask = m_halfTable.size() - 1;
+        for (std::size_t id = 0; id < m_halfOffset.size(); ++id) {
+            std::size_t i = m_halfHash[id] & mask;
+            while (m_halfTable[i] != 0)
+                i = (i + 1) & mask;
+            m_halfTable[i] = static_cast<std::uint32_t>(id + 1);
+        }
+    }
+    const std::size_t mask = m_halfTable.size() - 1;
+    std::size_t i = hash & mask;
+    for (; m_halfTable[i] != 0; i = (i + 1) & mask) {
+        const std::uint32_t id = m_halfTable[i] - 1;
+        if (m_halfHash[id] == hash &&
+            std::memcmp(m_keys.data() + m_halfOffset[id], half, kHalf) == 0)
+            return id;
+    }
+    const auto id = static_cast<std::uint32_t>(m_halfOffset.size());
+    m_halfOffset.push_back(offset);
+    m_halfHash.push_back(hash);
+    m_halfTable[i] = id + 1;
+    return id;
+}
+
+void RunRecordReader::rankHalves()
+{
+    std::vector<std::uint32_t> ids(m_halfOffset.size());
+    for (std::size_t id = 0; id < ids.size(); ++id)
+        ids[id] = static_cast<std::uint32_t>(id);
+    const char *keys = m_keys.data();
+    std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::memcmp(keys + m_halfOffset[a], keys + m_halfOffset[b], kHalf) < 0;
+    });
+    m_halfRank.resize(ids.size());
+    for (std::size_t rank = 0; rank < ids.size(); ++rank)
+        m_halfRank[ids[rank]] = static_cast<std::uint32_t>(rank);
+}
+
+void RunRecordReader::sortKeys()
+{
+    const std::size_t count = m_lines.size();
+    m_entries.resize(count);
+    m_halfOffset.clear();
+    m_halfHash.clear();
+    std::fill(m_halfTable.begin(), m_halfTable.end(), 0);
+
+    // Every key is at least 80 bytes long. Neighbouring records mostly
+    // share their unit and class, so a half equal to the one of the line
+    // before takes that line's id without a look-up.
+    const char *keys = m_keys.data();
+    std::uint32_t firstId = 0, secondId = 0;
+    for (std::size_t line = 0; line < count; ++line) {
+        const std::size_t start = m_keyStart[line];
+        const std::size_t previous = line > 0 ? m_keyStart[line - 1] : 0;
+        if (line == 0 || std::memcmp(keys + start, keys + previous, kHalf) != 0)
+            firstId = halfId(start);
+        if (line == 0 || std::memcmp(keys + start + kHalf, keys + previous + kHalf, kHalf) != 0)
+            secondId = halfId(start + kHalf);
+        const std::size_t restStart = start + 2 * kHalf;
+        const std::size_t restLength = m_keyStart[line + 1] - restStart;
+        KeyEntry &e = m_entries[line];
+        e.halves = (static_cast<std::uint64_t>(firstId) << 32) | secondId;
+        e.rest0 = bigEndianHead(keys + restStart, restLength);
+        e.rest1 = restLength > 8 ? bigEndianHead(keys + restStart + 8, restLength - 8) : 0;
+        e.restLength = static_cast<std::uint32_t>(
+            std::min<std::size_t>(restLength, std::numeric_limits<std::uint32_t>::max()));
+        e.line = static_cast<std::uint32_t>(line);
+    }
+    rankHalves();
+    for (KeyEntry &e : m_entries) {
+        e.halves = (static_cast<std::uint64_t>(m_halfRank[e.halves >> 32]) << 32) |
+                   m_halfRank[e.halves & 0xFFFFFFFFu];
+    }
+
+    const auto rest = [this](const KeyEntry &e) {
+        const std::size_t start = m_keyStart[e.line] + 2 * kHalf;
+        return std::string_view(m_keys).substr(start, m_keyStart[e.line + 1] - start);
+    };
+    std::sort(m_entries.begin(), m_entries.end(), [&rest](const KeyEntry &a, const KeyEntry &b) {
+        if (a.halves != b.halves)
+            return a.halves < b.halves;
+        if (a.rest0 != b.rest0)
+            return a.rest0 < b.rest0;
+        if (a.rest1 != b.rest1)
+            return a.rest1 < b.rest1;
+        // The first 16 bytes after the halves are equal: a rest no longer
+        // than that is a prefix of the other one; longer rests compare in full.
+        if (a.restLength <= 16 && b.restLength <= 16) {
+            if (a.restLength != b.restLength)
+                return a.restLength < b.restLength;
+        } else if (const int c = rest(a).compare(rest(b)); c != 0) {
+            return c < 0;
+        }
+        return a.line < b.line;
+    });
+}
+
+void RunRecordReader::fieldsOf(const RecordLine &line, RecordFields &fields) const
+{
+    const std::string_view text(line.begin, line.length);
+    if (line.length > 0xFFFF) {
+        splitRecord(text, fields);
+        return;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < 10; ++i) {
+        fields.field[i] = text.substr(start, line.separator[i] - start);
+        start = line.separator[i] + 1u;
+    }
+    fields.field[10] = text.substr(start);
+}
+
+void RunRecordReader::fillSlot(ViewerState &state, std::int32_t slot, std::uint32_t line)
+{
+    RecordFields f;
+    fieldsOf(m_lines[line], f);
+    TMessDaten &r = state.slot(slot);
+    r.resetValues();
+    setText(r.UnitName, f.field[1]);
+    setText(r.ClassName, f.field[2]);
+    setText(r.MethodName, f.field[3]);
+    setText(r.PercentText, f.field[4]);
+    r.Percent = static_cast<double>(leadingInteger(f.field[4]));
+    r.CallsCount = leadingInteger(f.field[5]);
+    r.Calls = static_cast<double>(r.CallsCount);
+    char buffer[kFormatBufferSize];
+    setText(r.CallsText, std::string_view(buffer, formatThousandsTo(buffer, r.Calls)));
+    r.RT = static_cast<double>(leadingInteger(f.field[6]));
+    r.RTSumCycles = leadingInteger(f.field[7]);
+    r.RTSum = static_cast<double>(r.RTSumCycles);
+    r.RTChild = static_cast<double>(leadingInteger(f.field[8]));
+    r.RTSumChildCycles = leadingInteger(f.field[9]);
+    r.RTSumChild = static_cast<double>(r.RTSumChildCycles);
+    setText(r.PercentChildText, f.field[10]);
+    r.PercentChild = static_cast<double>(leadingInteger(f.field[10]));
+    const std::size_t keyStart = m_keyStart[line];
+    setText(r.SortKey, std::string_view(m_keys).substr(keyStart, m_keyStart[line + 1] - keyStart));
+    // In time mode a call's runtime is the exact mean of all calls; the
+    // runtime's own per-call figures are whole cycles.
+    if (!state.cyclesMode) {
+        r.RT = perCall(r.RTSum, r.Calls);
+        r.RTChild = perCall(r.RTSumChild, r.Calls);
+    }
+    const bool cycles = state.cyclesMode;
+    const double mhz = state.conversionMHz;
+    formatInto(r.RTText, r.RT, cycles, mhz);
+    formatInto(r.RTSumText, r.RTSum, cycles, mhz);
+    formatInto(r.RTChildText, r.RTChild, cycles, mhz);
+    formatInto(r.RTSumChildText, r.RTSumChild, cycles, mhz);
+}
+
+} // namespace tickmeter

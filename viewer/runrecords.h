@@ -1,0 +1,79 @@
+#pragma once
+
+#include "viewer/resultfiles.h"
+#include "viewer/viewerstate.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tickmeter {
+
+// Reads the records of one run from a result file into the measured slots
+// of the result table, already in SortKey order: the lines are read and
+// checked first, their keys are ordered on a compact table, and each record
+// is then filled once, straight into its final slot. Records with equal
+// keys keep the order of the file. The reader keeps its buffers, so that
+// the next run is read without allocating them again.
+class RunRecordReader
+{
+public:
+    // Reads run `run` of `resultFile` into slots 1..measuredCount of
+    // `state`, which must have no measured records yet; sets TotalRT,
+    // RunText, EarlierRunsExist and HighestRunSeen as the lines are met.
+    // Returns LoadOk, or LoadAccessError: with the access error display
+    // when the file cannot be opened or a line is malformed (the records
+    // before that line are kept in file order), without it on a read
+    // error.
+    int read(ViewerState &state, const std::string &resultFile, std::int32_t run);
+
+    // The slot of each record read by the last successful read, in the
+    // order of the file.
+    const std::vector<std::int32_t> &slotsInFileOrder() const { return m_slotOfLine; }
+
+private:
+    // The first 80 bytes of a key are ordered through the ranks of their
+    // two 40-byte halves, the rest through its first 16 bytes and, where
+    // those are equal, in full.
+    struct KeyEntry
+    {
+        std::uint64_t halves; // rank of bytes 0..39, then rank of bytes 40..79
+        std::uint64_t rest0, rest1;
+        std::uint32_t restLength; // saturated; decides only up to 16
+        std::uint32_t line;       // the record's place in the file
+    };
+
+    void addKey(std::string_view unit, std::string_view cls, std::string_view method);
+    std::uint32_t halfId(std::size_t offset);
+    void rankHalves();
+    void sortKeys();
+    void fillSlot(ViewerState &state, std::int32_t slot, std::uint32_t line);
+
+    // A record line of the run, with where its ten separators stand when
+    // the line is short enough to say so in 16 bits (else it is split again).
+    struct RecordLine
+    {
+        const char *begin;
+        std::size_t length;
+        std::uint16_t separator[10];
+    };
+
+    void fieldsOf(const RecordLine &line, RecordFields &fields) const;
+
+    std::string m_content;
+    std::vector<RecordLine> m_lines;     // the run's record lines, in file order
+    std::string m_keys;                  // their sort keys, one after the other
+    std::vector<std::size_t> m_keyStart; // per line, where its key starts in m_keys
+    std::vector<KeyEntry> m_entries;
+    std::vector<std::int32_t> m_slotOfLine;
+
+    // Distinct 40-byte key halves: an open addressing table of half ids,
+    // each id naming its first occurrence in m_keys.
+    std::vector<std::uint32_t> m_halfTable; // id + 1, 0 for a free place
+    std::vector<std::size_t> m_halfOffset;  // per id
+    std::vector<std::uint64_t> m_halfHash;  // per id
+    std::vector<std::uint32_t> m_halfRank;  // per id, after rankHalves
+};
+
+} // namespace tickmeter
