@@ -8,12 +8,13 @@
 #   2. tickmeter profile with every option; build again without PROFILE; the
 #      machine code of every object file must equal the original's
 #      (bench/equivalence/compare_code.sh; Assert line numbers aside);
-#   3. with the 32-bit compiler and our measurement runtime, build the
-#      instrumented sources with PROFILE; for a deterministic program, run the
-#      uninstrumented and the instrumented 32-bit builds: same output, and the
-#      result file loads in the viewer (tickmeter view);
-#   4. tickmeter clean; every source must equal its original (byte for byte,
-#      or equal but for blanks and line breaks where a line was split).
+#   3. tickmeter clean; every source must equal its original (byte for byte,
+#      or equal but for blanks and line breaks where a line was split);
+#   4. with the 32-bit compiler and our measurement runtime: instrument again
+#      (with the 32-bit compiler's symbols), build with PROFILE; for a
+#      deterministic program, run the uninstrumented and the instrumented
+#      32-bit builds: same output, and the result file loads in the viewer
+#      (tickmeter view); clean again, every source back.
 # Then the same project is instrumented in post-mortem mode, built without
 # PROFILE (same code again) and cleaned.
 #
@@ -95,19 +96,25 @@ verdict() {
   fi
 }
 
+# Assertions are compiled in (-Sa) so that the line numbers they pass show up
+# in the code; compare_code.sh tells them apart from real differences.
 fpc_build() { # fpc_build DIR OUT-SUBDIR [extra options]: x86_64 build of DIR/<name>.dpr
   local dir="$1" sub="$2"
   shift 2
   rm -rf "$dir/$sub" && mkdir -p "$dir/$sub/units"
-  (cd "$dir/project" && fpc -FU"$dir/$sub/units" -FE"$dir/$sub" -o"$dir/$sub/prog" "$@" "$name.dpr") \
+  (cd "$dir/project" && fpc -Sa -FU"$dir/$sub/units" -FE"$dir/$sub" -o"$dir/$sub/prog" "$@" "$name.dpr") \
     >"$dir/$sub.log" 2>&1
 }
 
+# The inserted statements are Intel-syntax asm blocks inside try/finally, as
+# the target compiler takes them; Free Pascal needs -Rintel for the former
+# and, in its default mode, -Sx for the latter. Both builds of a program get
+# the same options.
 ppc386_build() { # ppc386_build DIR SOURCE-SUBDIR OUT-SUBDIR [extra options]: 32-bit build, program DIR/OUT/<name>
   local dir="$1" from="$2" sub="$3"
   shift 3
   rm -rf "$dir/$sub" && mkdir -p "$dir/$sub/units"
-  (cd "$dir/$from" && "$ppc386" -n -Rintel -Fu"$units386/*" -Fu"$here/runtime" -FU"$dir/$sub/units" \
+  (cd "$dir/$from" && "$ppc386" -n -Rintel -Sx -Fu"$units386/*" -Fu"$here/runtime" -FU"$dir/$sub/units" \
     -FE"$dir/$sub" -o"$dir/$sub/$name" "$@" "$name.dpr") >"$dir/$sub.log" 2>&1
 }
 
@@ -118,6 +125,8 @@ sources_back() {
   split_only=0
   for f in "$dir/pristine"/*; do
     rel="$(basename "$f")"
+    # The option file is the bench's own, rewritten for the 32-bit pass.
+    [ "$rel" = "$name.kof" ] && continue
     if ! cmp -s "$f" "$dir/project/$rel"; then
       if [ -f "$dir/project/$rel" ] &&
         [ "$(tr -d ' \t\r\n' <"$f" | md5sum)" = "$(tr -d ' \t\r\n' <"$dir/project/$rel" | md5sum)" ]; then
@@ -165,7 +174,7 @@ while IFS='|' read -r name main dirs run; do
   # The project: every file of the listed folders, flat; .pp becomes .pas
   # unless a .pas of that name exists (the driver visits .pas, .inc, .dpr).
   for d in $dirs; do
-    for f in "$src/$d"/*; do
+    for f in "$src/$d" "$src/$d"/*; do
       [ -f "$f" ] || continue
       base="$(basename "$f")"
       case "$base" in *.pp) [ -e "$src/$d/${base%.pp}.pas" ] || base="${base%.pp}.pas" ;; esac
@@ -210,20 +219,40 @@ while IFS='|' read -r name main dirs run; do
   fi
   c_code="$cell"
 
-  # 3. The 32-bit PROFILE build, runs and viewer.
+  # 3. Clean.
+  "$tickmeter" clean "$dir/project/$name.dpr" --delete-results --delete-settings >"$dir/clean.log" 2>&1
+  cleaned=$?
+  sources_back "$dir"
+  verdict "$name" clean $(( $? != 0 || cleaned != 0 ))
+  c_clean="$cell"
+  [ "$split_only" -gt 0 ] && c_clean="$c_clean($split_only)"
+
+  # 4. The 32-bit PROFILE build, runs and viewer. The project is instrumented
+  # again with the symbols the 32-bit compiler defines (the instrumenter
+  # decides by them which branch of a conditional it measures), and cleaned
+  # afterwards. A program whose original does not build for i386 (it needs
+  # package units that only the 64-bit installation has) counts as "n/a".
   c_386="-"
   c_out="-"
   if [ -n "$ppc386" ]; then
-    ppc386_build "$dir" project prof386 -dPROFILE
-    verdict "$name" build386 $?
-    c_386="$cell"
-    [ "$c_386" = yes ] || echo "  $name: 32-bit PROFILE build: $(grep -m3 -E 'Error|Fatal' "$dir/prof386.log" | tr '\n' ' ')" >>"$work/details.txt"
-    if [ "$run" = run ] && [ -x "$dir/prof386/$name" ]; then
-      ok=1
-      # The runtime reads profile.ini and proflst.asc beside the program and
-      # writes its results there (<program>.txt).
-      cp "$dir/project/profile.ini" "$dir/project/proflst.asc" "$dir/prof386/"
-      if ppc386_build "$dir" pristine orig386; then
+    if ! ppc386_build "$dir" pristine orig386; then
+      c_386="n/a"
+      [ "$run" = run ] && c_out="n/a"
+      echo "  $name: not built for i386: $(grep -m1 -E 'Fatal' "$dir/orig386.log")" >>"$work/details.txt"
+    else
+      printf '[Directories]\nSearchPath=\nConditionals=FPC;UNIX;LINUX;CPU32;CPU386;CPUI386;ENDIAN_LITTLE\n' \
+        >"$dir/project/$name.kof"
+      "$tickmeter" profile "$dir/project/$name.dpr" "${all_options[@]}" >"$dir/profile386.log" 2>&1
+      rm -rf "$dir/instrumented386" && cp -r "$dir/project" "$dir/instrumented386"
+      ppc386_build "$dir" project prof386 -dPROFILE
+      verdict "$name" build386 $?
+      c_386="$cell"
+      [ "$c_386" = yes ] || echo "  $name: 32-bit PROFILE build: $(grep -m3 -E 'Error|Fatal' "$dir/prof386.log" | tr '\n' ' ')" >>"$work/details.txt"
+      if [ "$run" = run ] && [ -x "$dir/prof386/$name" ]; then
+        ok=1
+        # The runtime reads profile.ini and proflst.asc beside the program and
+        # writes its results there (<program>.txt).
+        cp "$dir/project/profile.ini" "$dir/project/proflst.asc" "$dir/prof386/"
         rm -rf "$dir/run" && cp -r "$dir/pristine" "$dir/run"
         (cd "$dir/run" && timeout 300 "$run386" "$dir/orig386/$name" </dev/null >"$dir/out.orig" 2>&1)
         rm -rf "$dir/run" && cp -r "$dir/pristine" "$dir/run"
@@ -238,21 +267,17 @@ while IFS='|' read -r name main dirs run; do
         else
           echo "  $name: output differs (see $dir/out.orig, $dir/out.prof)" >>"$work/details.txt"
         fi
-      else
-        echo "  $name: the uninstrumented 32-bit build fails (see $dir/orig386.log)" >>"$work/details.txt"
+        verdict "$name" output $ok
+        c_out="$cell"
       fi
-      verdict "$name" output $ok
-      c_out="$cell"
+      "$tickmeter" clean "$dir/project/$name.dpr" --delete-results --delete-settings >"$dir/clean386.log" 2>&1
+      cleaned=$?
+      sources_back "$dir"
+      verdict "$name" clean386 $(( $? != 0 || cleaned != 0 ))
+      [ "$cell" = yes ] || c_386="$c_386/clean:$cell"
     fi
+    cp "$dir/pristine/$name.kof" "$dir/project/$name.kof"
   fi
-
-  # 4. Clean.
-  "$tickmeter" clean "$dir/project/$name.dpr" --delete-results --delete-settings >"$dir/clean.log" 2>&1
-  cleaned=$?
-  sources_back "$dir"
-  verdict "$name" clean $(( $? != 0 || cleaned != 0 ))
-  c_clean="$cell"
-  [ "$split_only" -gt 0 ] && c_clean="$c_clean($split_only)"
 
   # Post-mortem mode: code without PROFILE unchanged, and clean gives every source back.
   "$tickmeter" pm "$dir/project/$name.dpr" --local --asm --threads >"$dir/pm.log" 2>&1
@@ -284,6 +309,6 @@ echo " for blanks and line breaks, where instrumenting split a line)"
 if [ -s "$work/details.txt" ]; then
   echo
   echo "Details:"
-  cat "$work/details.txt"
+  awk '!seen[$0]++' "$work/details.txt"
 fi
 [ "$failures" -eq 0 ]

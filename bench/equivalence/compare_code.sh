@@ -3,8 +3,9 @@
 # object file: compare_code.sh ORIGINAL_UNIT_DIR REBUILT_UNIT_DIR
 #
 # Every *.o of the original build must have a partner of the same name in the
-# rebuilt one. Both are disassembled (objdump -d, raw bytes hidden, file names
-# dropped) and compared line by line. A differing instruction is accepted only
+# rebuilt one. Both are disassembled with their relocations (objdump -dr, raw
+# bytes hidden, file names dropped), so that every symbol a call or load
+# refers to takes part, and compared line by line. A differing instruction is accepted only
 # when it is a source line number: both lines are the same instruction and
 # differ in nothing but one immediate operand, and a call of the run-time's
 # assertion routine (fpc_assert / FPC_ASSERT) follows within the next eight
@@ -19,7 +20,7 @@ orig="$1"
 rebuilt="$2"
 
 disasm() { # strip the file-name header so that equal code gives equal text
-  objdump -d --no-show-raw-insn "$1" | sed -e '1,/file format/d'
+  objdump -dr --no-show-raw-insn "$1" | sed -e '1,/file format/d'
 }
 
 total_lines=0
@@ -40,7 +41,7 @@ for o in "$orig"/*.o; do
     function imm_free(s) { gsub(/\$0x[0-9a-f]+/, "$IMM", s); gsub(/0x[0-9a-f]+\(/, "OFF(", s); return s }
     function assert_call_after(i,   k) {
       for (k = i + 1; k <= i + 8 && k <= na; k++)
-        if (tolower(A[k]) ~ /call.*fpc_assert/) return 1
+        if (tolower(A[k]) ~ /fpc_assert/) return 1
       return 0
     }
     END {
