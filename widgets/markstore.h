@@ -11,11 +11,11 @@ namespace tickmeter {
 
 // Mark codes of a grid cell.
 enum GridMark : std::uint8_t {
-    MarkNone = 0,
-    MarkFaster = 1, // teal frame: faster than the history
-    MarkSlower = 2, // red frame: slower than the history
-    MarkShare = 3,  // purple frame: more than 1 % of the runtime
-    MarkHidden = 4, // the cell is not drawn at all
+    GridMarkNone = 0,
+    GridMarkFaster = 1, // teal frame: faster than the history
+    GridMarkSlower = 2, // red frame: slower than the history
+    GridMarkShare = 3,  // purple frame: more than 1 % of the runtime
+    GridMarkHidden = 4, // the cell is not drawn at all
 };
 
 class MarkStore

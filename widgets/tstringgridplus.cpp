@@ -475,11 +475,11 @@ QColor TStringGridPlus::backgroundColour(std::uint8_t code) const
 QColor TStringGridPlus::markColour(std::uint8_t code)
 {
     switch (code) {
-    case MarkFaster:
+    case GridMarkFaster:
         return {0x00, 0x80, 0x80};
-    case MarkSlower:
+    case GridMarkSlower:
         return {0xff, 0x00, 0x00};
-    case MarkShare:
+    case GridMarkShare:
         return {0x80, 0x00, 0x80};
     default:
         return {};
@@ -557,7 +557,7 @@ void TStringGridPlus::DrawCell(QPainter &painter, int column, int row, const QRe
         pen.lineTo(right, bottom);
     }
     const std::uint8_t mark = GetMark(column, row);
-    if (mark == MarkHidden) {
+    if (mark == GridMarkHidden) {
         return;
     }
 
@@ -592,7 +592,7 @@ void TStringGridPlus::DrawCell(QPainter &painter, int column, int row, const QRe
         pen.moveTo(right - 1, top - 1);
         pen.lineTo(right - 1, bottom - 1);
         pen.lineTo(left + 1, bottom - 1);
-    } else if (mark >= MarkFaster && mark <= MarkShare) {
+    } else if (mark >= GridMarkFaster && mark <= GridMarkShare) {
         pen.setColour(markColour(mark));
         outline(pen, left, top, right, bottom);
         outline(pen, left + 1, top + 1, right - 1, bottom - 1);

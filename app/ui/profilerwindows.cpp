@@ -6,6 +6,7 @@
 #include "app/ui/tsaveform.h"
 #include "app/ui/tstepform.h"
 #include "app/ui/ttickwatch.h"
+#include "viewer/ui/tviewform.h"
 
 namespace tickmeter {
 
@@ -20,9 +21,16 @@ ProfilerWindows CreateProfilerWindows(Settings &settings, const StartupProject &
     windows.main = std::make_unique<TTickwatch>(settings, start);
     windows.main->show();
 
-    // The result viewer (TViewForm), its history popup (THistForm) and the
-    // browser and never-called trees (TPTForm, TPTFormN) are created here,
-    // in this order, once the viewer window exists.
+    // The result viewer creates its history popup and the browser and
+    // never-called trees itself, in that order. "View" sizes and shows it
+    // and loads run 1 of the chosen result file.
+    windows.viewForm = std::make_unique<TViewForm>();
+    windows.viewForm->setQuestion([](const std::string &text) { return AskUser(text, 2, 0) == 3; });
+    TViewForm *viewer = windows.viewForm.get();
+    windows.main->setViewer([viewer](const TTickwatch::ViewRequest &r) {
+        return viewer->View(r.resultFile.toLocal8Bit().toStdString(), r.cycles, r.threshold,
+                            r.otherIndex, r.localIndex, r.otherMHz);
+    });
 
     windows.stepForm = std::make_unique<TStepForm>();
 

@@ -12,11 +12,13 @@ class TLogForm;
 class TSaveForm;
 class TStepForm;
 class TTickwatch;
+class TViewForm;
 
 // Every window of the profiler, created once at start and kept to the end.
 struct ProfilerWindows
 {
     std::unique_ptr<TTickwatch> main;
+    std::unique_ptr<TViewForm> viewForm;
     std::unique_ptr<TStepForm> stepForm;
     std::unique_ptr<TActForm> actForm;
     std::unique_ptr<TLogForm> logForm;

@@ -24,6 +24,7 @@
 #include "activation/ui/tactform.h"
 #include "app/settings.h"
 #include "app/ui/askuser.h"
+#include "viewer/ui/tviewform.h"
 #include "app/ui/profilerwindows.h"
 #include "app/ui/startup.h"
 #include "app/ui/tlogform.h"
@@ -782,7 +783,8 @@ private slots:
         child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
         w->ViewResults();
         QCOMPARE(w->statusText(), QStringLiteral("No resultfile selected"));
-        // A result file but no viewer: said plainly.
+        // A result file without its run header file: the viewer's load
+        // status reaches the status bar.
         const std::string dir = prof.copyProject();
         writeFile(dir + "/prj.txt", "x");
         w->setFileChooser([&](const QString &, const QString &, const QString &) {
@@ -790,7 +792,28 @@ private slots:
         });
         w->selectProject();
         child<QPushButton>(w, "ViewIt")->click();
-        QVERIFY(w->statusText().contains(QStringLiteral("not available")));
+        QCOMPARE(w->statusText(), QStringLiteral("Error at file access"));
+        QVERIFY(prof.windows.viewForm->isVisible());
+    }
+
+    void viewShowsTheFirstRunOfTheResultFile()
+    {
+        Profiler prof;
+        TTickwatch *w = prof.open();
+        const std::string dir = prof.copyProject();
+        for (const char *ext : {"txt", "tx2", "nev"})
+            fs::copy_file(std::string(TICKMETER_TEST_DATA) + "/viewer/runs/prog." + ext,
+                          dir + "/prog." + ext);
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        w->setFileChooser([&](const QString &, const QString &, const QString &) {
+            return QString::fromStdString(dir + "/prog.txt");
+        });
+        w->selectProject();
+        child<QPushButton>(w, "ViewIt")->click();
+        QCOMPARE(w->statusText(), QStringLiteral("Waiting"));
+        TViewForm *viewer = prof.windows.viewForm.get();
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(viewer->size(), QSize(780, 520));
     }
 
     void viewChecksTheEmulationInput_data()

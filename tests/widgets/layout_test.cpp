@@ -165,18 +165,18 @@ TEST(MarkStore, SizeFollowsTheGridAtCreation)
     EXPECT_EQ(none.get(3, 1), 0);
 
     MarkStore small;
-    ASSERT_TRUE(small.set(3, 5, MarkShare, 13));
+    ASSERT_TRUE(small.set(3, 5, GridMarkShare, 13));
     EXPECT_EQ(small.rows(), 20);
     EXPECT_EQ(small.bytes(), 220u);
-    EXPECT_EQ(small.get(3, 5), MarkShare);
+    EXPECT_EQ(small.get(3, 5), GridMarkShare);
     EXPECT_EQ(small.get(4, 5), 0);
     EXPECT_EQ(small.get(3, 4), 0);
 
     MarkStore details;
-    ASSERT_TRUE(details.set(6, 100, MarkSlower, 110));
+    ASSERT_TRUE(details.set(6, 100, GridMarkSlower, 110));
     EXPECT_EQ(details.rows(), 32001);
     EXPECT_EQ(details.bytes(), 352011u);
-    EXPECT_EQ(details.get(6, 100), MarkSlower);
+    EXPECT_EQ(details.get(6, 100), GridMarkSlower);
 
     // 20 rows exactly is still small; creating again keeps the first size.
     MarkStore twenty;
@@ -188,20 +188,20 @@ TEST(MarkStore, SizeFollowsTheGridAtCreation)
 TEST(MarkStore, GrowsForRowsPastTheSmallStoreAndRefusesCellsOutside)
 {
     MarkStore s;
-    ASSERT_TRUE(s.set(1, 19, MarkFaster, 18));
-    ASSERT_TRUE(s.set(2, 25, MarkSlower, 18));
+    ASSERT_TRUE(s.set(1, 19, GridMarkFaster, 18));
+    ASSERT_TRUE(s.set(2, 25, GridMarkSlower, 18));
     EXPECT_EQ(s.rows(), 32001);
-    EXPECT_EQ(s.get(1, 19), MarkFaster);
-    EXPECT_EQ(s.get(2, 25), MarkSlower);
+    EXPECT_EQ(s.get(1, 19), GridMarkFaster);
+    EXPECT_EQ(s.get(2, 25), GridMarkSlower);
 
-    EXPECT_FALSE(s.set(11, 1, MarkShare, 18));
-    EXPECT_FALSE(s.set(-1, 1, MarkShare, 18));
-    EXPECT_FALSE(s.set(0, 32001, MarkShare, 18));
-    EXPECT_FALSE(s.set(0, -1, MarkShare, 18));
+    EXPECT_FALSE(s.set(11, 1, GridMarkShare, 18));
+    EXPECT_FALSE(s.set(-1, 1, GridMarkShare, 18));
+    EXPECT_FALSE(s.set(0, 32001, GridMarkShare, 18));
+    EXPECT_FALSE(s.set(0, -1, GridMarkShare, 18));
     EXPECT_EQ(s.get(11, 1), 0);
     EXPECT_EQ(s.get(0, 32001), 0);
     // Column 10 of a row must not reach column 0 of the next one.
-    ASSERT_TRUE(s.set(10, 3, MarkShare, 18));
+    ASSERT_TRUE(s.set(10, 3, GridMarkShare, 18));
     EXPECT_EQ(s.get(0, 4), 0);
 }
 

@@ -98,14 +98,14 @@ TEST(TStringGridPlus, MarkStoreSizedByTheRowCountWhenFirstUsed)
     TStringGridPlus ranking;
     ranking.setColCount(11);
     ranking.setRowCount(13);
-    ranking.SetMark(6, 3, MarkFaster);
+    ranking.SetMark(6, 3, GridMarkFaster);
     EXPECT_EQ(ranking.markStoreRows(), 20);
-    EXPECT_EQ(ranking.GetMark(6, 3), MarkFaster);
+    EXPECT_EQ(ranking.GetMark(6, 3), GridMarkFaster);
 
     TStringGridPlus details;
     details.setColCount(11);
     details.setRowCount(110);
-    details.SetMark(3, 1, MarkShare);
+    details.SetMark(3, 1, GridMarkShare);
     EXPECT_EQ(details.markStoreRows(), 32001);
 
     // Drawing creates the store as well.
@@ -117,9 +117,9 @@ TEST(TStringGridPlus, MarkStoreSizedByTheRowCountWhenFirstUsed)
 TEST(TStringGridPlus, TwoPixelFramesInTheMarkColours)
 {
     SmallGrid g;
-    g.grid.SetMark(1, 1, MarkFaster);
-    g.grid.SetMark(2, 1, MarkSlower);
-    g.grid.SetMark(1, 2, MarkShare);
+    g.grid.SetMark(1, 1, GridMarkFaster);
+    g.grid.SetMark(2, 1, GridMarkSlower);
+    g.grid.SetMark(1, 2, GridMarkShare);
     const QImage img = g.image();
     save(g.grid, "grid-marks.png");
 
@@ -156,10 +156,10 @@ TEST(TStringGridPlus, MarkFourLeavesTheCellUnpainted)
     g.grid.setColumnBackground(1, BackYellow);
     g.grid.setCell(1, 1, QStringLiteral("Hidden text"));
     g.grid.setCell(1, 2, QStringLiteral("Hidden text"));
-    g.grid.SetMark(1, 1, MarkHidden);
+    g.grid.SetMark(1, 1, GridMarkHidden);
     // A title cell with mark 4 is not drawn either.
     g.grid.setCell(2, 0, QStringLiteral("Title"));
-    g.grid.SetMark(2, 0, MarkHidden);
+    g.grid.SetMark(2, 0, GridMarkHidden);
     const QImage img = g.image();
 
     // What the grid shows where no cell is: below the last row.
@@ -399,9 +399,9 @@ TEST(TStringGridPlus, BorderlessLegendWithoutTitleRow)
     for (int r = 0; r < 3; ++r) {
         g.setCell(0, r, rows[r]);
     }
-    g.SetMark(0, 0, MarkShare);
-    g.SetMark(0, 1, MarkHidden);
-    g.SetMark(0, 2, MarkHidden);
+    g.SetMark(0, 0, GridMarkShare);
+    g.SetMark(0, 1, GridMarkHidden);
+    g.SetMark(0, 2, GridMarkHidden);
     g.resize(300, 80);
     g.show();
     QCoreApplication::processEvents();

@@ -1,20 +1,15 @@
 #pragma once
 
-// The grid widgets for files that also use the viewer's result tables.
-// Both name their mark codes MarkNone to MarkHidden in the same namespace
-// (with the same values); the widgets' names are renamed here so that the
-// two headers can be included together.
-#define MarkNone GridMarkNone
-#define MarkFaster GridMarkFaster
-#define MarkSlower GridMarkSlower
-#define MarkShare GridMarkShare
-#define MarkHidden GridMarkHidden
+// The grid widgets for the viewer's windows. Their mark codes
+// (GridMarkNone ... GridMarkHidden) have the values of the viewer core's
+// cell marks, so a core mark is passed to a grid as it is.
+#include "viewer/resultgrid.h"
 #include "widgets/markstore.h"
-#undef MarkNone
-#undef MarkFaster
-#undef MarkSlower
-#undef MarkShare
-#undef MarkHidden
-
 #include "widgets/tpaintboxg.h"
 #include "widgets/tstringgridplus.h"
+
+static_assert(int(tickmeter::GridMarkNone) == int(tickmeter::MarkNone));
+static_assert(int(tickmeter::GridMarkFaster) == int(tickmeter::MarkFaster));
+static_assert(int(tickmeter::GridMarkSlower) == int(tickmeter::MarkSlower));
+static_assert(int(tickmeter::GridMarkShare) == int(tickmeter::MarkPercent));
+static_assert(int(tickmeter::GridMarkHidden) == int(tickmeter::MarkHidden));
