@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers shared by the fuzz targets: a scratch directory of this process,
+// Shared by the fuzz targets: a scratch directory of this process,
 // and a check that stops the fuzzer with a message (so that a broken
 // property is reported as a crash with its input).
 

@@ -268,6 +268,21 @@ result-files)
     check "view $args: a result or a message" [ -n "$out" ]
   done
   run "history" "$tickmeter" history "$dir/prog.txt" --run 1
+  # One record at a time: a record with all its fields loads whatever the
+  # numbers (huge ones are capped), one cut short is a file error.
+  printf '1;100;run\n' >"$dir/one.tx2"
+  : >"$dir/one.nev"
+  while IFS='|' read -r what record want_rc want_text; do
+    printf '%s\n' "$record" >"$dir/one.txt"
+    run "view $what" "$tickmeter" view "$dir/one.txt"
+    check "view $what: exit $want_rc, shows '$want_text' (got $rc: $(head -2 <<<"$out" | tail -1))" \
+      [ "$rc" -eq "$want_rc" -a -n "$(grep -F -- "$want_text" <<<"$out")" ]
+  done <<EOT
+huge fields|1;Unit1;TForm1;Huge;$big;$big;$big;$big;$big;$big;1|0|9,223,372,036,854,775,807
+negative fields|1;Unit1;TForm1;Negative;-5;-3;-2000;-6000;-9000;-27000;-55|0|Negative
+missing fields|1;Unit1;TForm1;Missing;;;;;;;|0|Missing
+record cut short|1;Unit1;TForm1;Short;1|1|Error at file access
+EOT
   ;;
 
 list-files)
