@@ -17,4 +17,7 @@ int historyCommand(const std::vector<std::string> &args);
 // The full usage text, printed by --help and on usage errors.
 const char *usageText();
 
+// profiler.cfi beside this program, where the window program keeps it too.
+std::string configFileBesideProgram();
+
 } // namespace tickmeter::cli

@@ -15,16 +15,6 @@ namespace tickmeter::cli {
 
 namespace {
 
-// profiler.cfi beside this program, as the window program keeps it.
-std::string configFileBesideProgram()
-{
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return "profiler.cfi";
-    return (self.parent_path() / "profiler.cfi").string();
-}
-
 int usageError(const std::string &message)
 {
     std::cerr << "tickmeter info: " << message << "\n" << usageText();

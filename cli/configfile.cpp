@@ -1,0 +1,17 @@
+#include "cli/commands.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tickmeter::cli {
+
+std::string configFileBesideProgram()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "profiler.cfi";
+    return (self.parent_path() / "profiler.cfi").string();
+}
+
+} // namespace tickmeter::cli
