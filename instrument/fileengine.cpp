@@ -45,8 +45,8 @@ bool FileEngine::fetch(SourceLine &line)
 
 void FileEngine::scanCurrent(Current &cur)
 {
-    cur.scanned = m_s.scanner.ScanLine(cur.line.text);
-    cur.upper = UpperCase(cur.scanned);
+    m_s.scanner.ScanLine(cur.line.text, cur.scanned);
+    UpperCaseInto(cur.scanned, cur.upper);
 }
 
 bool FileEngine::fetchScanned(Current &cur)
@@ -310,8 +310,10 @@ bool FileEngine::CountBlocks(std::string_view upper, bool assembler)
 {
     // Found keywords are cut out of a working copy so that the finders see
     // what is left; `origin` maps the copy's positions back to the line's.
-    std::string work(upper);
-    std::vector<int> origin;
+    std::string &work = m_blockWork;
+    std::vector<int> &origin = m_blockOrigin; // empty until the first cut
+    work.assign(upper);
+    origin.clear();
     auto column = [&origin](std::size_t p) {
         return origin.empty() ? static_cast<int>(p) : origin[p - 1] + 1;
     };

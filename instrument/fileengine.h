@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tickmeter {
 
@@ -130,6 +131,10 @@ private:
     bool m_library = false;        // the project file is a library
     int m_headerColumn = 0;        // column of the last recognised header keyword
     bool m_beginOpensLine = false; // the last counted line's first opener is its BEGIN
+    // Working copy of the line CountBlocks cuts keywords out of, and the column
+    // each of its characters had in the line; kept to reuse their buffers.
+    std::string m_blockWork;
+    std::vector<int> m_blockOrigin;
     int m_firstCarry = 0;          // blocks a section's first statement line left open
 };
 

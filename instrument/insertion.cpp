@@ -264,13 +264,12 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
         if (!fetch(cur.line))
             return BodyEnd::EndOfInput;
         if (!m_s.initSection) {
-            const std::string upper = UpperAscii(cur.line.text);
-            if (upper.find("//PROFILE-BEGIN") != std::string::npos) {
+            if (ContainsNoCase(cur.line.text, "//PROFILE-BEGIN")) {
                 m_s.scanner.ScanLine(cur.line.text); // keeps comment state in step
                 blocks.push_back(beginBlock(cur.line));
                 continue;
             }
-            if (upper.find("//PROFILE-END") != std::string::npos) {
+            if (ContainsNoCase(cur.line.text, "//PROFILE-END")) {
                 m_s.scanner.ScanLine(cur.line.text);
                 m_out->write(cur.line);
                 if (!blocks.empty()) {

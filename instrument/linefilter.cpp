@@ -1,6 +1,7 @@
 #include "instrument/linefilter.h"
 
 #include "instrument/enginestate.h"
+#include "instrument/scanner.h"
 
 namespace tickmeter {
 
@@ -104,6 +105,32 @@ std::string UpperAscii(std::string_view text)
     return upper;
 }
 
+bool ContainsNoCase(std::string_view text, std::string_view upperKey)
+{
+    if (upperKey.empty())
+        return true;
+    if (upperKey.size() > text.size())
+        return false;
+    const std::size_t last = text.size() - upperKey.size();
+    // A key that starts with anything but a letter (the marks start with "//")
+    // can only start where that very byte stands: the search jumps there.
+    const char first = upperKey.front();
+    const bool jump = first < 'A' || first > 'Z';
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (jump) {
+            i = text.find(first, i);
+            if (i == std::string_view::npos || i > last)
+                return false;
+        }
+        std::size_t k = 0;
+        while (k < upperKey.size() && UpperChar(text[i + k]) == upperKey[k])
+            ++k;
+        if (k == upperKey.size())
+            return true;
+    }
+    return false;
+}
+
 bool LineFilter::read(SourceLine &line)
 {
     if (m_atEnd)
@@ -120,13 +147,12 @@ bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)
 {
     haveLine = true;
     for (;;) {
-        const std::string upper = UpperAscii(line.text);
-        if (contains(upper, "//PROFILE-ACTIVATE")) {
+        if (ContainsNoCase(line.text, "//PROFILE-ACTIVATE")) {
             m_state.activation.pending = true;
             m_state.activation.level = m_state.level;
             return true;
         }
-        if (!contains(upper, "//PROFILE-NO"))
+        if (!ContainsNoCase(line.text, "//PROFILE-NO"))
             return true;
 
         // A region the instrumenter must not touch: copied as it stands, with
@@ -143,7 +169,7 @@ bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)
                 continue;
             }
             m_out.write(line);
-            if (contains(UpperAscii(line.text), "//PROFILE-YES"))
+            if (ContainsNoCase(line.text, "//PROFILE-YES"))
                 break;
         }
         // The line behind the region may open the next one.

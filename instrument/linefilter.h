@@ -141,6 +141,10 @@ std::string Restore(std::string_view line);
 // ASCII upper case (only a..z change).
 std::string UpperAscii(std::string_view text);
 
+// True when `text` holds `upperKey` (upper case) with its letters in either
+// case; the same as searching UpperAscii(text), without making the copy.
+bool ContainsNoCase(std::string_view text, std::string_view upperKey);
+
 // The line filter between a source and the engine: it drops inserted lines,
 // restores replaced ones, copies "//PROFILE-NO" ... "//PROFILE-YES" regions
 // straight to the output, notes "//PROFILE-ACTIVATE" marks, and writes the

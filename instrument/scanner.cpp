@@ -148,10 +148,16 @@ char UpperChar(char c)
 
 std::string UpperCase(std::string_view text)
 {
-    std::string result(text);
-    for (char &c : result)
-        c = UpperChar(c);
+    std::string result;
+    UpperCaseInto(text, result);
     return result;
+}
+
+void UpperCaseInto(std::string_view text, std::string &upper)
+{
+    upper.assign(text);
+    for (char &c : upper)
+        c = UpperChar(c);
 }
 
 Scanner::Scanner(Conditionals &conditionals) : m_conditionals(conditionals) {}
@@ -164,19 +170,23 @@ void Scanner::Reset()
 
 std::string Scanner::ScanLine(std::string_view line)
 {
+    std::string scanned;
+    ScanLine(line, scanned);
+    return scanned;
+}
+
+void Scanner::ScanLine(std::string_view line, std::string &w)
+{
     const std::size_t n = line.size();
+    w.assign(line);
     if (!m_inParenComment && !m_inBraceComment && m_conditionals.Depth() == 0 &&
         isPlainCode(line)) {
-        std::string plain(line);
-        blankTabs(plain);
-        return plain;
+        blankTabs(w);
+        return;
     }
 
     // One blank is appended so that a two-character look-ahead always exists;
     // index n is that blank.
-    std::string w;
-    w.reserve(n + 1);
-    w.assign(line);
     w.push_back(' ');
     blankTabs(w);
 
@@ -284,7 +294,6 @@ std::string Scanner::ScanLine(std::string_view line)
         }
     }
     w.resize(n);
-    return w;
 }
 
 std::size_t FindKeyword(std::string_view key, std::string_view text)

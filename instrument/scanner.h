@@ -24,6 +24,8 @@ public:
     // The scanned copy of `line` (tabs become blanks); interprets the
     // directives of the line through the conditional state.
     std::string ScanLine(std::string_view line);
+    // The same, written into `scanned` (its buffer is reused line after line).
+    void ScanLine(std::string_view line, std::string &scanned);
 
     bool InParenComment() const { return m_inParenComment; }
     bool InBraceComment() const { return m_inBraceComment; }
@@ -42,6 +44,8 @@ private:
 // ASCII upper-casing; bytes outside 'a'..'z' are kept as they are.
 char UpperChar(char c);
 std::string UpperCase(std::string_view text);
+// Upper-case `text` into `upper`, reusing its buffer.
+void UpperCaseInto(std::string_view text, std::string &upper);
 
 // All positions are 1-based columns; 0 means "not found" / "check failed".
 
