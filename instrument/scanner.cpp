@@ -190,10 +190,11 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
     w.push_back(' ');
     blankTabs(w);
 
-    auto blankFrom = [&w](std::size_t from) {
-        for (std::size_t k = from; k < w.size(); ++k)
+    auto blankRange = [&w](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
             w[k] = ' ';
     };
+    auto blankFrom = [&w, &blankRange](std::size_t from) { blankRange(from, w.size()); };
 
     bool inString = false;
     std::size_t i = 0;
@@ -220,19 +221,21 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
             w[i] = ' ';
             ++i;
         } else if (m_inParenComment) {
-            w[i] = ' ';
-            if (c == '*' && next == ')') {
-                w[i + 1] = ' ';
+            // Blank the comment up to and including its "*)", or to the line end.
+            const std::size_t close = w.find("*)", i);
+            const std::size_t end = close == npos ? w.size() : close + 2;
+            blankRange(i, end);
+            if (close != npos)
                 m_inParenComment = false;
-                i += 2;
-            } else {
-                ++i;
-            }
+            i = end;
         } else if (m_inBraceComment) {
-            w[i] = ' ';
-            if (c == '}')
+            // Blank the comment up to and including its "}", or to the line end.
+            const std::size_t close = w.find('}', i);
+            const std::size_t end = close == npos ? w.size() : close + 1;
+            blankRange(i, end);
+            if (close != npos)
                 m_inBraceComment = false;
-            ++i;
+            i = end;
         } else if (!inString || inactive) {
             if (!inactive && c == '/' && next == '/') {
                 blankFrom(i);
@@ -286,11 +289,12 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
         } else {
             // Inside a string literal: the quotes stay, the contents become
             // blanks. A doubled quote ends and restarts the string.
-            if (c == '\'')
+            const std::size_t quote = w.find('\'', i);
+            const std::size_t end = quote == npos ? w.size() : quote;
+            blankRange(i, end);
+            if (quote != npos)
                 inString = false;
-            else
-                w[i] = ' ';
-            ++i;
+            i = end + 1;
         }
     }
     w.resize(n);
