@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -14,8 +14,44 @@ namespace tickmeter {
 
 namespace {
 
+// A hash of a text, eight bytes at a time, continuing from `h`.
+std::uint64_t hashText(std::string_view text, std::uint64_t h)
+{
+    constexpr std::uint64_t k = 0x9FB21C651E98DF25ULL;
+    const char *p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; left -= 8, p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * k;
+        h ^= h >> 29;
+    }
+    // The last bytes through whole loads: two overlapping four-byte ones,
+    // or the first, middle and last byte.
+    std::uint64_t word = 0;
+    if (left >= 4) {
+        std::uint32_t first = 0, last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + left - 4, 4);
+        word = (static_cast<std::uint64_t>(first) << 32) | last;
+    } else if (left > 0) {
+        word = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+               (static_cast<std::uint64_t>(static_cast<unsigned char>(p[left / 2])) << 8) |
+               static_cast<unsigned char>(p[left - 1]);
+    }
+    h = (h ^ word ^ (static_cast<std::uint64_t>(text.size()) << 56)) * k;
+    return h ^ (h >> 32);
+}
+
+std::uint64_t hashNames(std::string_view unit, std::string_view cls, std::string_view method)
+{
+    return hashText(method, hashText(cls, hashText(unit, 0x243F6A8885A308D3ULL)));
+}
+
 // The first measured record, in slot order, of each name triple: an open
-// addressing table of slot numbers, probed linearly.
+// addressing table of slot numbers, each with 32 bits of its names' hash,
+// probed linearly. It is small enough to stay in the cache while a large
+// history file is matched against it.
 class SlotsByName
 {
 public:
@@ -25,44 +61,56 @@ public:
         while (size < static_cast<std::size_t>(state.measuredCount) * 2)
             size *= 2;
         m_mask = size - 1;
-        m_table.assign(size, Entry{});
+        m_table.assign(size, 0);
         for (std::int32_t s = 1; s <= state.measuredCount; ++s) {
             const TMessDaten &r = state.slot(s);
-            const std::size_t hash = hashOf(r.UnitName, r.ClassName, r.MethodName);
+            const std::uint64_t hash = hashNames(r.UnitName, r.ClassName, r.MethodName);
             std::size_t i = hash & m_mask;
-            while (m_table[i].slot != 0) {
-                if (m_table[i].hash == hash &&
-                    sameNames(m_table[i].slot, r.UnitName, r.ClassName, r.MethodName))
+            for (; m_table[i] != 0; i = (i + 1) & m_mask) {
+                if (tagOf(m_table[i]) == tagOf(hash) &&
+                    sameNames(slotOf(m_table[i]), r.UnitName, r.ClassName, r.MethodName))
                     break;
-                i = (i + 1) & m_mask;
             }
-            if (m_table[i].slot == 0)
-                m_table[i] = Entry{hash, s};
+            if (m_table[i] == 0)
+                m_table[i] = (hash & 0xFFFFFFFF00000000ULL) | static_cast<std::uint32_t>(s);
         }
     }
 
-    // The slot whose names equal these byte for byte, or 0.
-    std::int32_t find(std::string_view unit, std::string_view cls, std::string_view method) const
+    // Where the search for a hash starts.
+    std::size_t home(std::uint64_t hash) const { return hash & m_mask; }
+    const void *place(std::size_t i) const { return &m_table[i]; }
+
+    // The first place from `i` on that is free or holds the hash's tag;
+    // its slot, or 0 at a free place.
+    std::int32_t candidate(std::uint64_t hash, std::size_t &i) const
     {
-        const std::size_t hash = hashOf(unit, cls, method);
-        for (std::size_t i = hash & m_mask; m_table[i].slot != 0; i = (i + 1) & m_mask) {
-            if (m_table[i].hash == hash && sameNames(m_table[i].slot, unit, cls, method))
-                return m_table[i].slot;
+        for (; m_table[i] != 0; i = (i + 1) & m_mask) {
+            if (tagOf(m_table[i]) == tagOf(hash))
+                return slotOf(m_table[i]);
         }
         return 0;
     }
 
-private:
-    struct Entry
+    // The slot whose names equal these byte for byte, or 0, searching from
+    // place `i`, whose candidate is `slot`.
+    std::int32_t confirm(std::uint64_t hash, std::size_t i, std::int32_t slot,
+                         std::string_view unit, std::string_view cls, std::string_view method) const
     {
-        std::size_t hash = 0;
-        std::int32_t slot = 0;
-    };
+        while (slot != 0 && !sameNames(slot, unit, cls, method)) {
+            i = (i + 1) & m_mask;
+            slot = candidate(hash, i);
+        }
+        return slot;
+    }
 
-    static std::size_t hashOf(std::string_view unit, std::string_view cls, std::string_view method)
+private:
+    static std::uint32_t tagOf(std::uint64_t value)
     {
-        const std::hash<std::string_view> h;
-        return (h(unit) * 31 + h(cls)) * 31 + h(method);
+        return static_cast<std::uint32_t>(value >> 32);
+    }
+    static std::int32_t slotOf(std::uint64_t entry)
+    {
+        return static_cast<std::int32_t>(entry & 0xFFFFFFFFu);
     }
     bool sameNames(std::int32_t s, std::string_view unit, std::string_view cls,
                    std::string_view method) const
@@ -73,8 +121,22 @@ private:
 
     const ViewerState &m_state;
     std::size_t m_mask = 0;
-    std::vector<Entry> m_table;
+    std::vector<std::uint64_t> m_table; // tag << 32 | slot; 0 is a free place
 };
+
+// Splits a history line at its first five ",": false when it has fewer.
+bool splitHistoryLine(std::string_view rest, std::string_view (&field)[6])
+{
+    for (int i = 0; i < 5; ++i) {
+        const std::size_t comma = rest.find(',');
+        if (comma == std::string_view::npos)
+            return false;
+        field[i] = rest.substr(0, comma);
+        rest = rest.substr(comma + 1);
+    }
+    field[5] = rest;
+    return true;
+}
 
 // A per-call quotient; a line or record with 0 calls has 0 per call.
 double perCall(double sum, double calls)
@@ -98,36 +160,62 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
         r.InHistory = 0;
     }
 
-    std::string content;
-    if (readWholeFile(historyFile, content) != FileRead::Ok) {
+    FileBuffer file;
+    if (file.read(historyFile) != FileRead::Ok) {
         state.accessErrorDisplay();
         return LoadAccessError;
     }
 
     const SlotsByName bySlot(state);
 
-    TextLines lines(content);
-    while (!lines.atEnd()) {
-        std::string_view rest = lines.next();
+    // The lines are matched in batches: the table places of a batch, then
+    // its records, are fetched from memory together rather than one after
+    // the other. Each line still takes effect in the order of the file.
+    struct Line
+    {
         std::string_view field[6];
-        for (int i = 0; i < 5; ++i) {
-            const std::size_t comma = rest.find(',');
-            if (comma == std::string_view::npos) {
-                state.accessErrorDisplay();
-                return LoadHistoryError;
+        std::uint64_t hash;
+        std::size_t place;
+        std::int32_t slot;
+    };
+    constexpr std::size_t kBatch = 16;
+    Line batch[kBatch];
+    TextLines lines(file.text());
+    bool malformed = false;
+    while (!lines.atEnd() && !malformed) {
+        std::size_t taken = 0;
+        while (taken < kBatch && !lines.atEnd()) {
+            if (!splitHistoryLine(lines.next(), batch[taken].field)) {
+                malformed = true;
+                break;
             }
-            field[i] = rest.substr(0, comma);
-            rest = rest.substr(comma + 1);
+            Line &line = batch[taken++];
+            line.hash = hashNames(line.field[0], line.field[1], line.field[2]);
+            line.place = bySlot.home(line.hash);
+            __builtin_prefetch(bySlot.place(line.place));
         }
-        field[5] = rest;
-        const std::int32_t found = bySlot.find(field[0], field[1], field[2]);
-        if (found == 0)
-            continue;
-        TMessDaten &r = state.slot(found);
-        r.HistRTSum = leadingInteger(field[4]);
-        r.HistCalls = leadingInteger(field[3]);
-        r.HistRTSumChild = leadingInteger(field[5]);
-        r.InHistory = 1;
+        for (std::size_t i = 0; i < taken; ++i) {
+            Line &line = batch[i];
+            line.slot = bySlot.candidate(line.hash, line.place);
+            if (line.slot != 0)
+                __builtin_prefetch(&state.slot(line.slot));
+        }
+        for (std::size_t i = 0; i < taken; ++i) {
+            const Line &line = batch[i];
+            const std::int32_t found = bySlot.confirm(line.hash, line.place, line.slot,
+                                                      line.field[0], line.field[1], line.field[2]);
+            if (found == 0)
+                continue;
+            TMessDaten &r = state.slot(found);
+            r.HistRTSum = leadingInteger(line.field[4]);
+            r.HistCalls = leadingInteger(line.field[3]);
+            r.HistRTSumChild = leadingInteger(line.field[5]);
+            r.InHistory = 1;
+        }
+    }
+    if (malformed) {
+        state.accessErrorDisplay();
+        return LoadHistoryError;
     }
 
     state.historyLoaded = true;

@@ -71,7 +71,11 @@ void appendUpperAscii(std::string &out, std::string_view text)
 {
     const std::size_t at = out.size();
     out.resize(at + text.size());
-    char *to = out.data() + at;
+    copyUpperAscii(out.data() + at, text);
+}
+
+void copyUpperAscii(char *to, std::string_view text)
+{
     const char *from = text.data();
     std::size_t left = text.size();
     // Eight bytes at a time: the bytes below 0x80 that lie between "a" and

@@ -57,6 +57,8 @@ struct TMessDaten
 std::string upperAscii(std::string_view text);
 // Appends `text` to `out`, upper-cased the same way.
 void appendUpperAscii(std::string &out, std::string_view text);
+// Writes `text` upper-cased the same way to `out`, which has room for it.
+void copyUpperAscii(char *out, std::string_view text);
 
 // Whether two texts are equal when the letters a to z are upper-cased.
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);

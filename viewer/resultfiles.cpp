@@ -45,14 +45,22 @@ std::string historyPath(const std::string &resultFile)
 
 // Reads up to eight decimal digits from p (of which `available` bytes may be
 // read) into value, behind the digits it holds already; returns how many
-// digits there were. All eight bytes are examined at once: each byte is a
+// digits there were. Eight bytes are examined at once: each byte is a
 // digit exactly when its high half is 3 and adding 6 keeps it so, and the
 // first byte that is not ends the number. A carry out of a byte that is no
 // digit only reaches bytes behind it.
 std::size_t eightDigits(const char *p, std::size_t available, std::uint64_t &value)
 {
+    if (available < 8) {
+        // A short field, digit by digit; copying part of a word would cost
+        // more than it saves.
+        std::size_t count = 0;
+        while (count < available && static_cast<unsigned char>(p[count] - '0') < 10)
+            value = value * 10 + static_cast<unsigned>(p[count++] - '0');
+        return count;
+    }
     std::uint64_t word = 0;
-    std::memcpy(&word, p, std::min<std::size_t>(available, 8));
+    std::memcpy(&word, p, 8);
     if constexpr (std::endian::native == std::endian::big)
         word = __builtin_bswap64(word);
     constexpr std::uint64_t highHalves = 0xF0F0F0F0F0F0F0F0ULL;
@@ -75,7 +83,7 @@ std::size_t eightDigits(const char *p, std::size_t available, std::uint64_t &val
     return count;
 }
 
-std::int64_t leadingInteger(std::string_view field)
+std::int64_t leadingIntegerOfAnyField(std::string_view field)
 {
     const char *p = field.data();
     const std::size_t size = field.size();
@@ -176,6 +184,46 @@ FileRead readWholeFile(const std::string &path, std::string &content)
     }
     ::close(fd);
     content.resize(size);
+    return result;
+}
+
+FileRead FileBuffer::read(const std::string &path)
+{
+    m_size = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FileRead::OpenFailed;
+    // One byte to spare, so that the read after the whole file sees its end.
+    std::size_t wanted = 1 << 16;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        wanted = static_cast<std::size_t>(info.st_size) + 1;
+    if (m_capacity < wanted) {
+        m_data.reset(new char[wanted]);
+        m_capacity = wanted;
+    }
+    FileRead result = FileRead::Ok;
+    for (;;) {
+        if (m_size == m_capacity) {
+            std::unique_ptr<char[]> larger(new char[m_capacity * 2]);
+            std::memcpy(larger.get(), m_data.get(), m_size);
+            m_data = std::move(larger);
+            m_capacity *= 2;
+        }
+        const ssize_t got = ::read(fd, m_data.get() + m_size, m_capacity - m_size);
+        if (got > 0) {
+            m_size += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            result = FileRead::ReadFailed;
+        break;
+    }
+    ::close(fd);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,28 @@ std::string historyPath(const std::string &resultFile);
 // The leading integer of a numeric field: blanks skipped, an optional sign,
 // then the digits up to the first other character; 0 when there are none.
 // Values beyond the 64-bit range saturate.
-std::int64_t leadingInteger(std::string_view field);
+std::int64_t leadingIntegerOfAnyField(std::string_view field);
+
+// The same, quicker for the usual field of a few digits; a loaded run reads
+// several numbers per method.
+inline std::int64_t leadingInteger(std::string_view field)
+{
+    if (field.empty())
+        return 0;
+    if (field.size() <= 18 && static_cast<unsigned char>(field[0] - '0') < 10) {
+        // Up to 18 digits, without blanks or sign before them, cannot
+        // overflow.
+        std::uint64_t value = 0;
+        for (const char c : field) {
+            const unsigned digit = static_cast<unsigned char>(c - '0');
+            if (digit >= 10)
+                break;
+            value = value * 10 + digit;
+        }
+        return static_cast<std::int64_t>(value);
+    }
+    return leadingIntegerOfAnyField(field);
+}
 
 // A run number must be a complete signed 32-bit number, blanks before it
 // allowed. Returns false for anything else.
@@ -39,6 +61,21 @@ enum class FileRead { Ok, OpenFailed, ReadFailed };
 
 // Reads a whole file into `content`.
 FileRead readWholeFile(const std::string &path, std::string &content);
+
+// A file's bytes, in storage kept from one file to the next: a file whose
+// size is known is read with one system call straight into it, and nothing
+// is cleared beforehand.
+class FileBuffer
+{
+public:
+    FileRead read(const std::string &path);
+    std::string_view text() const { return {m_data.get(), m_size}; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 // Walks the lines of a file's content. A line ends with a line feed, which
 // is not part of it; every other byte (a carriage return too) is kept. The

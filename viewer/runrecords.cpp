@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tickmeter {
 
 namespace {
@@ -65,16 +69,118 @@ void formatInto(std::string &text, double x, bool cyclesMode, double mhz)
     setText(text, std::string_view(buffer, formatTimeTo(buffer, x, cyclesMode, mhz)));
 }
 
+// Where the ";" and the line feeds stand in 64 bytes: one bit per byte.
+void blockMarks(const char *p, std::uint64_t &semicolons, std::uint64_t &lineFeeds)
+{
+#ifdef __SSE2__
+    semicolons = lineFeeds = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        const auto semi = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
+        const auto feed = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+        semicolons |= static_cast<std::uint64_t>(semi) << (16 * i);
+        lineFeeds |= static_cast<std::uint64_t>(feed) << (16 * i);
+    }
+#else
+    semicolons = lineFeeds = 0;
+    for (int i = 0; i < 64; ++i) {
+        semicolons |= static_cast<std::uint64_t>(p[i] == ';') << i;
+        lineFeeds |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+    }
+#endif
+}
+
+// Walks the lines of a result file's content, finding each line's end and
+// its first ten ";" from bit masks of 64 bytes at a time.
+class LineScanner
+{
+public:
+    struct Line
+    {
+        std::string_view text;
+        std::size_t separator[10]; // from the line's start
+        int separators;            // how many of the ten were found
+    };
+
+    explicit LineScanner(std::string_view content) : m_text(content) {}
+
+    // The next line (without its line feed); false after the last one.
+    bool next(Line &line)
+    {
+        const std::size_t start = m_lineStart;
+        if (start >= m_text.size())
+            return false;
+        line.separators = 0;
+        std::size_t at = start;
+        for (;;) {
+            const std::size_t block = at & ~std::size_t{63};
+            if (block != m_blockAt)
+                loadBlock(block);
+            const unsigned shift = static_cast<unsigned>(at - block);
+            const std::uint64_t feeds = m_lineFeeds >> shift;
+            std::uint64_t semis = m_semicolons >> shift;
+            if (feeds != 0) {
+                // The line ends in this block: only the ";" before its end count.
+                const int end = __builtin_ctzll(feeds);
+                semis &= (std::uint64_t{1} << end) - 1;
+                takeSeparators(line, semis, at - start);
+                line.text = m_text.substr(start, at + static_cast<std::size_t>(end) - start);
+                m_lineStart = at + static_cast<std::size_t>(end) + 1;
+                return true;
+            }
+            takeSeparators(line, semis, at - start);
+            at = block + 64;
+            if (at >= m_text.size()) {
+                // A last line without a line feed.
+                line.text = m_text.substr(start);
+                m_lineStart = m_text.size();
+                return true;
+            }
+        }
+    }
+
+private:
+    static void takeSeparators(Line &line, std::uint64_t semis, std::size_t offset)
+    {
+        while (semis != 0 && line.separators < 10) {
+            line.separator[line.separators++] =
+                offset + static_cast<std::size_t>(__builtin_ctzll(semis));
+            semis &= semis - 1;
+        }
+    }
+
+    void loadBlock(std::size_t block)
+    {
+        m_blockAt = block;
+        if (block + 64 <= m_text.size()) {
+            blockMarks(m_text.data() + block, m_semicolons, m_lineFeeds);
+            return;
+        }
+        // The last bytes, with zero bytes behind them.
+        char last[64] = {};
+        std::memcpy(last, m_text.data() + block, m_text.size() - block);
+        blockMarks(last, m_semicolons, m_lineFeeds);
+    }
+
+    std::string_view m_text;
+    std::size_t m_blockAt = ~std::size_t{0}; // the block whose marks are held
+    std::uint64_t m_semicolons = 0;
+    std::uint64_t m_lineFeeds = 0;
+    std::size_t m_lineStart = 0; // where the next line starts
+};
+
 } // namespace
 
 int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std::int32_t run)
 {
     m_lines.clear();
-    m_keys.clear();
+    m_keysSize = 0;
     m_keyStart.clear();
     m_slotOfLine.clear();
 
-    const FileRead got = readWholeFile(resultFile, m_content);
+    const FileRead got = m_content.read(resultFile);
     if (got == FileRead::OpenFailed) {
         state.accessErrorDisplay();
         return LoadAccessError;
@@ -85,15 +191,18 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     std::string_view runText;
     bool runTextSeen = false;
     bool malformed = false;
-    TextLines lines(m_content);
-    RecordFields f;
-    while (!lines.atEnd()) {
-        const std::string_view line = lines.next();
+    LineScanner lines(m_content.text());
+    LineScanner::Line l;
+    while (lines.next(l)) {
+        const std::string_view line = l.text;
         // An empty line ends the run's records; the rest is not read.
         if (line.empty())
             break;
+        // At least 25 characters and ten ";", and a run number before the
+        // first of them.
         std::int32_t number = 0;
-        if (!splitRecord(line, f) || !parseRunNumber(f.field[0], number)) {
+        if (line.size() < 25 || l.separators < 10 ||
+            !parseRunNumber(line.substr(0, l.separator[0]), number)) {
             malformed = true;
             break;
         }
@@ -108,23 +217,24 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
                 state.highestRunSeen = number;
                 break;
             }
-            runText = f.field[0];
+            runText = line.substr(0, l.separator[0]);
             runTextSeen = true;
         }
-        state.totalRT = saturatingAdd(state.totalRT, leadingInteger(f.field[7]));
+        const auto field = [&](std::size_t i) {
+            return line.substr(l.separator[i - 1] + 1, l.separator[i] - l.separator[i - 1] - 1);
+        };
+        state.totalRT = saturatingAdd(state.totalRT, leadingInteger(field(7)));
         RecordLine &kept = m_lines.emplace_back();
         kept.begin = line.data();
         kept.length = line.size();
         if (line.size() <= 0xFFFF) {
-            for (std::size_t i = 0; i < 10; ++i) {
-                kept.separator[i] =
-                    static_cast<std::uint16_t>(f.field[i].data() + f.field[i].size() - line.data());
-            }
+            for (std::size_t i = 0; i < 10; ++i)
+                kept.separator[i] = static_cast<std::uint16_t>(l.separator[i]);
         }
-        m_keyStart.push_back(m_keys.size());
-        addKey(f.field[1], f.field[2], f.field[3]);
+        m_keyStart.push_back(m_keysSize);
+        addKey(field(1), field(2), field(3));
     }
-    m_keyStart.push_back(m_keys.size());
+    m_keyStart.push_back(m_keysSize);
     if (runTextSeen)
         state.runText.assign(runText);
 
@@ -141,7 +251,16 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
 
     sortKeys();
     m_slotOfLine.resize(m_lines.size());
+    // The lines are visited in key order, which jumps about the file: each
+    // is fetched from memory a few records ahead of its turn.
+    constexpr std::int32_t kAhead = 8;
     for (std::int32_t slot = 1; slot <= count; ++slot) {
+        if (slot + kAhead <= count) {
+            const RecordLine &ahead =
+                m_lines[m_entries[static_cast<std::size_t>(slot + kAhead - 1)].line];
+            __builtin_prefetch(ahead.begin);
+            __builtin_prefetch(ahead.begin + ahead.length - 1);
+        }
         const std::uint32_t line = m_entries[static_cast<std::size_t>(slot - 1)].line;
         m_slotOfLine[line] = slot;
         fillSlot(state, slot, line);
@@ -153,19 +272,37 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
 void RunRecordReader::addKey(std::string_view unit, std::string_view cls, std::string_view method)
 {
     // The same key as makeSortKey builds, written behind the others.
-    const std::size_t start = m_keys.size();
-    appendUpperAscii(m_keys, unit);
-    if (m_keys.size() - start < kHalf)
-        m_keys.resize(start + kHalf, ' ');
-    appendUpperAscii(m_keys, cls);
-    if (m_keys.size() - start < 2 * kHalf)
-        m_keys.resize(start + 2 * kHalf, ' ');
-    appendUpperAscii(m_keys, method);
+    const std::size_t longest = std::max(unit.size(), kHalf) + cls.size() + kHalf + method.size();
+    if (m_keysSize + longest > m_keysCapacity) {
+        const std::size_t capacity = std::max(2 * m_keysCapacity, m_keysSize + longest + 4096);
+        std::unique_ptr<char[]> larger(new char[capacity]);
+        if (m_keysSize > 0)
+            std::memcpy(larger.get(), m_keys.get(), m_keysSize);
+        m_keys = std::move(larger);
+        m_keysCapacity = capacity;
+    }
+    char *const start = m_keys.get() + m_keysSize;
+    char *to = start;
+    copyUpperAscii(to, unit);
+    to += unit.size();
+    if (to < start + kHalf) {
+        std::memset(to, ' ', static_cast<std::size_t>(start + kHalf - to));
+        to = start + kHalf;
+    }
+    copyUpperAscii(to, cls);
+    to += cls.size();
+    if (to < start + 2 * kHalf) {
+        std::memset(to, ' ', static_cast<std::size_t>(start + 2 * kHalf - to));
+        to = start + 2 * kHalf;
+    }
+    copyUpperAscii(to, method);
+    to += method.size();
+    m_keysSize += static_cast<std::size_t>(to - start);
 }
 
 std::uint32_t RunRecordReader::halfId(std::size_t offset)
 {
-    const char *half = m_keys.data() + offset;
+    const char *half = m_keys.get() + offset;
     const std::uint64_t hash = hashHalf(half);
     if (m_halfOffset.size() * 2 >= m_halfTable.size()) {
         // Grow, and place every known half again.
@@ -183,7 +320,7 @@ std::uint32_t RunRecordReader::halfId(std::size_t offset)
     for (; m_halfTable[i] != 0; i = (i + 1) & mask) {
         const std::uint32_t id = m_halfTable[i] - 1;
         if (m_halfHash[id] == hash &&
-            std::memcmp(m_keys.data() + m_halfOffset[id], half, kHalf) == 0)
+            std::memcmp(m_keys.get() + m_halfOffset[id], half, kHalf) == 0)
             return id;
     }
     const auto id = static_cast<std::uint32_t>(m_halfOffset.size());
@@ -198,7 +335,7 @@ void RunRecordReader::rankHalves()
     std::vector<std::uint32_t> ids(m_halfOffset.size());
     for (std::size_t id = 0; id < ids.size(); ++id)
         ids[id] = static_cast<std::uint32_t>(id);
-    const char *keys = m_keys.data();
+    const char *keys = m_keys.get();
     std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
         return std::memcmp(keys + m_halfOffset[a], keys + m_halfOffset[b], kHalf) < 0;
     });
@@ -218,7 +355,7 @@ void RunRecordReader::sortKeys()
     // Every key is at least 80 bytes long. Neighbouring records mostly
     // share their unit and class, so a half equal to the one of the line
     // before takes that line's id without a look-up.
-    const char *keys = m_keys.data();
+    const char *keys = m_keys.get();
     std::uint32_t firstId = 0, secondId = 0;
     for (std::size_t line = 0; line < count; ++line) {
         const std::size_t start = m_keyStart[line];
@@ -243,10 +380,7 @@ void RunRecordReader::sortKeys()
                    m_halfRank[e.halves & 0xFFFFFFFFu];
     }
 
-    const auto rest = [this](const KeyEntry &e) {
-        const std::size_t start = m_keyStart[e.line] + 2 * kHalf;
-        return std::string_view(m_keys).substr(start, m_keyStart[e.line + 1] - start);
-    };
+    const auto rest = [this](const KeyEntry &e) { return keyOf(e.line).substr(2 * kHalf); };
     std::sort(m_entries.begin(), m_entries.end(), [&rest](const KeyEntry &a, const KeyEntry &b) {
         if (a.halves != b.halves)
             return a.halves < b.halves;
@@ -296,22 +430,22 @@ void RunRecordReader::fillSlot(ViewerState &state, std::int32_t slot, std::uint3
     r.Calls = static_cast<double>(r.CallsCount);
     char buffer[kFormatBufferSize];
     setText(r.CallsText, std::string_view(buffer, formatThousandsTo(buffer, r.Calls)));
-    r.RT = static_cast<double>(leadingInteger(f.field[6]));
     r.RTSumCycles = leadingInteger(f.field[7]);
     r.RTSum = static_cast<double>(r.RTSumCycles);
-    r.RTChild = static_cast<double>(leadingInteger(f.field[8]));
     r.RTSumChildCycles = leadingInteger(f.field[9]);
     r.RTSumChild = static_cast<double>(r.RTSumChildCycles);
-    setText(r.PercentChildText, f.field[10]);
-    r.PercentChild = static_cast<double>(leadingInteger(f.field[10]));
-    const std::size_t keyStart = m_keyStart[line];
-    setText(r.SortKey, std::string_view(m_keys).substr(keyStart, m_keyStart[line + 1] - keyStart));
-    // In time mode a call's runtime is the exact mean of all calls; the
-    // runtime's own per-call figures are whole cycles.
-    if (!state.cyclesMode) {
+    if (state.cyclesMode) {
+        r.RT = static_cast<double>(leadingInteger(f.field[6]));
+        r.RTChild = static_cast<double>(leadingInteger(f.field[8]));
+    } else {
+        // In time mode a call's runtime is the exact mean of all calls; the
+        // runtime's own per-call figures are whole cycles.
         r.RT = perCall(r.RTSum, r.Calls);
         r.RTChild = perCall(r.RTSumChild, r.Calls);
     }
+    setText(r.PercentChildText, f.field[10]);
+    r.PercentChild = static_cast<double>(leadingInteger(f.field[10]));
+    setText(r.SortKey, keyOf(line));
     const bool cycles = state.cyclesMode;
     const double mhz = state.conversionMHz;
     formatInto(r.RTText, r.RT, cycles, mhz);

@@ -4,6 +4,7 @@
 #include "viewer/viewerstate.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,10 @@ private:
     };
 
     void addKey(std::string_view unit, std::string_view cls, std::string_view method);
+    std::string_view keyOf(std::size_t line) const
+    {
+        return {m_keys.get() + m_keyStart[line], m_keyStart[line + 1] - m_keyStart[line]};
+    }
     std::uint32_t halfId(std::size_t offset);
     void rankHalves();
     void sortKeys();
@@ -61,10 +66,14 @@ private:
 
     void fieldsOf(const RecordLine &line, RecordFields &fields) const;
 
-    std::string m_content;
-    std::vector<RecordLine> m_lines;     // the run's record lines, in file order
-    std::string m_keys;                  // their sort keys, one after the other
-    std::vector<std::size_t> m_keyStart; // per line, where its key starts in m_keys
+    FileBuffer m_content;
+    std::vector<RecordLine> m_lines; // the run's record lines, in file order
+    // Their sort keys, one after the other, and per line where its key
+    // starts (one more entry marks the end of the last key).
+    std::unique_ptr<char[]> m_keys;
+    std::size_t m_keysSize = 0;
+    std::size_t m_keysCapacity = 0;
+    std::vector<std::size_t> m_keyStart;
     std::vector<KeyEntry> m_entries;
     std::vector<std::int32_t> m_slotOfLine;
 

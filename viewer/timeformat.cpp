@@ -26,11 +26,11 @@ std::size_t writeThreeDecimals(char *out, double x)
     // conversion handles the rest.
     if (x >= 0 && !std::signbit(x) && x < 1e12) {
         const double scaled = x * 1000.0;
-        const double below = std::floor(scaled);
-        const double fraction = scaled - below;
+        // Truncation is the floor here, and exact below 2^53.
+        const auto below = static_cast<unsigned long long>(scaled);
+        const double fraction = scaled - static_cast<double>(below);
         if (std::fabs(fraction - 0.5) > scaled * 0x1p-45 + 0x1p-60) {
-            const auto thousandths =
-                static_cast<unsigned long long>(below) + (fraction > 0.5 ? 1 : 0);
+            const unsigned long long thousandths = below + (fraction > 0.5 ? 1 : 0);
             std::size_t n = writeDigits(out, thousandths / 1000);
             const auto decimals = static_cast<unsigned>(thousandths % 1000);
             out[n++] = '.';
