@@ -34,7 +34,7 @@ struct Clock
 };
 constexpr int kMethods = 32001;
 constexpr int kRuns = 3;
-constexpr int kRepeats = 7;
+constexpr int kRepeats = 15;
 
 struct Method
 {
@@ -91,23 +91,29 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Reads every file the load reads and splits each into lines.
-std::size_t readAndSplit(const std::vector<std::string> &files)
+// Reads every file the load reads and splits each into lines. Like the
+// viewer, which keeps its buffers from one load to the next, it keeps its
+// file buffer and line table between repeats, so that neither figure pays
+// for fresh memory.
+struct LineSplitter
 {
-    std::size_t lines = 0;
-    std::string content;
-    std::vector<std::string_view> split;
-    for (const std::string &file : files) {
-        if (tickmeter::readWholeFile(file, content) != tickmeter::FileRead::Ok)
-            return 0;
-        split.clear();
-        tickmeter::TextLines text(content);
-        while (!text.atEnd())
-            split.push_back(text.next());
-        lines += split.size();
+    std::size_t readAndSplit(const std::vector<std::string> &files)
+    {
+        std::size_t lines = 0;
+        for (const std::string &file : files) {
+            if (buffer.read(file) != tickmeter::FileRead::Ok)
+                return 0;
+            split.clear();
+            tickmeter::TextLines text(buffer.text());
+            while (!text.atEnd())
+                split.push_back(text.next());
+            lines += split.size();
+        }
+        return lines;
     }
-    return lines;
-}
+    tickmeter::FileBuffer buffer;
+    std::vector<std::string_view> split;
+};
 
 // Notes when each progress text of a load appears.
 class PhaseClock : public tickmeter::ViewerObserver
@@ -146,9 +152,10 @@ int main()
 
     std::vector<double> loads, reads;
     std::size_t lines = 0;
+    LineSplitter splitter;
     for (int i = 0; i < kRepeats; ++i) {
         auto start = Clock::now();
-        lines = readAndSplit(files);
+        lines = splitter.readAndSplit(files);
         reads.push_back(millisecondsSince(start));
 
         phaseClock.phases.clear();
