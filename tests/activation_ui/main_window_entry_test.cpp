@@ -17,27 +17,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/common/testfiles.h"
+
 using namespace tickmeter;
+using tickmeter::test::TempDir;
+using tickmeter::test::readFile;
+using tickmeter::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "tickmeter-actmain-XXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string operator/(const std::string &name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 template <typename T> T *child(QWidget *form, const char *name)
 {

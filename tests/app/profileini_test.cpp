@@ -1,7 +1,7 @@
 #include "app/profileini.h"
 #include "app/settings.h"
 
-#include "tempdir.h"
+#include "tests/common/testfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/settings.h"
 
-#include "tempdir.h"
+#include "tests/common/testfiles.h"
 
 #include <gtest/gtest.h>
 

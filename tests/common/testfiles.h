@@ -15,7 +15,7 @@ public:
     TempDir()
     {
         std::string tmpl =
-            (std::filesystem::temp_directory_path() / "tickmeter-app-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "tickmeter-test-XXXXXX").string();
         m_path = ::mkdtemp(tmpl.data());
     }
     ~TempDir() { std::filesystem::remove_all(m_path); }
