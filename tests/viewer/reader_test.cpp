@@ -1,0 +1,143 @@
+// The run reader's line splitting and key order on inputs that its quick
+// paths treat apart: long lines, lines across many 64-byte blocks, a last
+// line without a line feed, carriage returns, and equal keys.
+#include "resultset.h"
+
+#include "viewer/resultviewer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tickmeter {
+namespace {
+
+using test::detailsMethods;
+using test::rankedMethods;
+using test::record;
+using test::ResultSet;
+
+TEST(RunReader, LinesOfEveryLength)
+{
+    const std::string longName(70000, 'q'); // more than 16 bits of separator offsets
+    struct Case
+    {
+        const char *what;
+        std::string content;
+        std::vector<std::string> methods; // Details column 3, top to bottom
+        std::string lastPercent;          // column 10 of the last row
+    };
+    const std::string a = record(1, "Unit1", "TA", "Alpha", 1, 10, 10, 10, 10);
+    const std::string b = record(1, "Unit1", "TA", "Beta", 1, 10, 10, 10, 10, "0", "7;x");
+    const Case cases[] = {
+        {"last line without a line feed", a + "\n" + b, {"Alpha", "Beta"}, "7;x"},
+        {"carriage returns stay in field 11", a + "\r\n" + b + "\r\n", {"Alpha", "Beta"}, "7;x\r"},
+        {"a name across several blocks",
+         record(1, "Unit1", "TA", std::string(200, 'm'), 1, 10, 10, 10, 10) + "\n" + a + "\n",
+         {"Alpha", std::string(200, 'm')},
+         "0"},
+        {"a line longer than 64 KiB",
+         record(1, "Unit1", "TA", longName, 1, 10, 10, 10, 10, "0", "9") + "\n" + b + "\n",
+         {"Beta", longName},
+         "9"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResultSet files;
+        files.writeLines("tx2", {"1;500;first run"});
+        files.write("txt", c.content);
+        ResultViewer viewer;
+        viewer.setResultFile(files.resultFile());
+        viewer.ShowResults(false, 0, 0, 0, 0);
+        const ViewerState &s = viewer.state();
+        ASSERT_EQ(s.loadStatus, 0);
+        EXPECT_EQ(detailsMethods(s), c.methods);
+        EXPECT_EQ(s.grid(ViewTable::Details).cell(10, s.measuredCount), c.lastPercent);
+        EXPECT_EQ(s.grid(ViewTable::Details).cell(5, 1), "1");
+    }
+}
+
+TEST(RunReader, MalformedLineAfterManyBlocksKeepsTheRecordsBeforeIt)
+{
+    ResultSet files;
+    std::string content;
+    for (int i = 0; i < 40; ++i)
+        content +=
+            record(1, "Unit1", "TA", "M" + std::to_string(100 + i), 1, 10, 10, 10, 10) + "\n";
+    content += "1;Unit1;TA;Short;0;1;10;10;10;10\n"; // nine separators
+    files.writeLines("tx2", {"1;500;first run"});
+    files.write("txt", content);
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(false, 0, 0, 0, 0);
+    const ViewerState &s = viewer.state();
+    EXPECT_EQ(s.loadStatus, LoadAccessError);
+    EXPECT_EQ(s.statusPanel, "  Error at file access");
+    // The records read before the bad line, in the order of the file.
+    ASSERT_EQ(s.measuredCount, 40);
+    EXPECT_EQ(s.slot(1).MethodName, "M100");
+    EXPECT_EQ(s.slot(40).MethodName, "M139");
+}
+
+TEST(RunReader, EqualValuesKeepTheirOrderInLargeTables)
+{
+    // More than sixteen records, so that no sort falls back to insertion
+    // alone: equal keys stay in file order, equal ranking values rank the
+    // alphabetically later method first, as with a handful of records.
+    ResultSet files;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 30; ++i)
+        lines.push_back(record(1, "Unit1", "TA", "M" + std::to_string(10 + i), 1, 0, 50, 0, 50));
+    // The same key three times: two spellings of one name, then the first again.
+    lines.push_back(record(1, "Unit1", "TA", "Twin", 1, 0, 1, 0, 1, "0", "first"));
+    lines.push_back(record(1, "UNIT1", "ta", "TWIN", 1, 0, 1, 0, 1, "0", "second"));
+    lines.push_back(record(1, "Unit1", "TA", "Twin", 1, 0, 1, 0, 1, "0", "third"));
+    files.writeLines("tx2", {"1;500;first run"});
+    files.writeLines("txt", lines);
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(false, 0, 0, 0, 0);
+    const ViewerState &s = viewer.state();
+    ASSERT_EQ(s.measuredCount, 33);
+    const ResultGrid &d = s.grid(ViewTable::Details);
+    EXPECT_EQ(d.cell(10, 31) + "|" + d.cell(10, 32) + "|" + d.cell(10, 33), "first|second|third");
+    const std::vector<std::string> top = {"M39", "M38", "M37", "M36", "M35", "M34",
+                                          "M33", "M32", "M31", "M30", "M29", "M28"};
+    EXPECT_EQ(rankedMethods(s, ViewTable::MaxRT), top);
+    EXPECT_EQ(rankedMethods(s, ViewTable::MaxCalls), top);
+
+    // "Alphabetical (method)": equal method and class texts keep slot order.
+    ASSERT_TRUE(viewer.sort(SortOrder::AlphaSortM));
+    EXPECT_EQ(d.cell(10, 31) + "|" + d.cell(10, 32) + "|" + d.cell(10, 33), "first|second|third");
+}
+
+TEST(RunReader, GroupPagesWithTotalsOfZero)
+{
+    // Fewer units with a positive total than places: the places after them
+    // are the last records in key order, as the sort by group total leaves
+    // them.
+    ResultSet files;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20; ++i)
+        lines.push_back(record(1, "U" + std::to_string(10 + i % 4), "T" + std::to_string(i % 4),
+                               "m" + std::to_string(10 + i), 1, 0, 0, 0, 0));
+    lines.push_back(record(1, "U10", "T0", "busy", 1, 0, 900, 0, 900));
+    files.writeLines("tx2", {"1;500;first run"});
+    files.writeLines("txt", lines);
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(false, 0, 0, 0, 0);
+    const ViewerState &s = viewer.state();
+    const ResultGrid &units = s.grid(ViewTable::Units);
+    EXPECT_EQ(s.filledRows[static_cast<std::size_t>(ViewTable::Units)], 4);
+    EXPECT_EQ(units.cell(3, 1), "busy");
+    EXPECT_EQ(units.cell(5, 1), "100.00");
+    // Then the records at the end of the key order, whose totals are 0.
+    EXPECT_EQ(units.cell(1, 2) + "/" + units.cell(3, 2), "U13/m29");
+    EXPECT_EQ(units.cell(1, 3) + "/" + units.cell(3, 3), "U13/m25");
+    EXPECT_EQ(units.cell(5, 3), " 0.00");
+}
+
+} // namespace
+} // namespace tickmeter
