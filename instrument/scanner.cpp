@@ -35,6 +35,19 @@ bool isPlainCode(std::string_view line)
     return true;
 }
 
+// Characters that may start a comment, a string or a directive in code.
+bool isCodeMark(char c)
+{
+    return c == '/' || c == '(' || c == '{' || c == '\'';
+}
+
+// Characters that matter in code skipped by a conditional: a directive, a "//"
+// comment, and the "}" that closes an unfinished directive.
+bool isSkippedCodeMark(char c)
+{
+    return c == '/' || c == '{' || c == '}';
+}
+
 void blankTabs(std::string &text)
 {
     for (char &c : text) {
@@ -179,7 +192,9 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
 {
     const std::size_t n = line.size();
     w.assign(line);
-    if (!m_inParenComment && !m_inBraceComment && m_conditionals.Depth() == 0 &&
+    // Active code without comment, string or directive scans to itself (a
+    // line without "{" cannot switch the conditional state).
+    if (!m_inParenComment && !m_inBraceComment && m_conditionals.IsActive() &&
         isPlainCode(line)) {
         blankTabs(w);
         return;
@@ -220,6 +235,11 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
                 m_inBraceComment = false;
             w[i] = ' ';
             ++i;
+            // Up to the next character that may start a directive, "//" or "}".
+            while (i < n && !isSkippedCodeMark(w[i])) {
+                w[i] = ' ';
+                ++i;
+            }
         } else if (m_inParenComment) {
             // Blank the comment up to and including its "*)", or to the line end.
             const std::size_t close = w.find("*)", i);
@@ -281,10 +301,15 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
                     ++i;
                     break;
                 }
-            } else {
-                if (c == '\'')
-                    inString = true;
+            } else if (c == '\'') {
+                inString = true;
                 ++i;
+            } else {
+                // Plain code stays as it is, up to the next character that
+                // may open a comment, a string or a directive.
+                ++i;
+                while (i < n && !isCodeMark(w[i]))
+                    ++i;
             }
         } else {
             // Inside a string literal: the quotes stay, the contents become
