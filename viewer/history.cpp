@@ -55,7 +55,9 @@ std::uint64_t hashNames(std::string_view unit, std::string_view cls, std::string
 class SlotsByName
 {
 public:
-    explicit SlotsByName(const ViewerState &state) : m_state(state)
+    // `visit` is called with each measured record as the table takes it in,
+    // so that a caller's own pass over the records costs no second walk.
+    template <class Visit> SlotsByName(ViewerState &state, Visit visit) : m_state(state)
     {
         std::size_t size = 64;
         while (size < static_cast<std::size_t>(state.measuredCount) * 2)
@@ -63,7 +65,8 @@ public:
         m_mask = size - 1;
         m_table.assign(size, 0);
         for (std::int32_t s = 1; s <= state.measuredCount; ++s) {
-            const TMessDaten &r = state.slot(s);
+            TMessDaten &r = state.slot(s);
+            visit(r);
             const std::uint64_t hash = hashNames(r.UnitName, r.ClassName, r.MethodName);
             std::size_t i = hash & m_mask;
             for (; m_table[i] != 0; i = (i + 1) & m_mask) {
@@ -150,23 +153,21 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
 {
     state.setStatus("  Retrieving history data");
     const std::int32_t count = state.measuredCount;
-    for (std::int32_t s = 1; s <= count; ++s) {
-        TMessDaten &r = state.slot(s);
+    // Every record starts out equal to itself, without a history line.
+    const SlotsByName bySlot(state, [](TMessDaten &r) {
         r.HistCalls = r.CallsCount;
         r.HistRTSum = r.RTSumCycles;
         r.HistRTSumChild = r.RTSumChildCycles;
         r.ChangeRT = 0;
         r.ChangeRTChild = 0;
         r.InHistory = 0;
-    }
+    });
 
     FileBuffer file;
     if (file.read(historyFile) != FileRead::Ok) {
         state.accessErrorDisplay();
         return LoadAccessError;
     }
-
-    const SlotsByName bySlot(state);
 
     // The lines are matched in batches: the table places of a batch, then
     // its records, are fetched from memory together rather than one after
