@@ -196,8 +196,11 @@ void ResultViewer::Recalculate()
     for (std::int32_t i = 1; i <= s.measuredCount; ++i) {
         TMessDaten &r = s.slot(inFileOrder ? fileOrder[static_cast<std::size_t>(i - 1)] : i);
         if (factor != 0) {
-            r.RTSum = static_cast<double>(roundToInt64(r.RTSum * factor));
-            s.totalRT = saturatingAdd(s.totalRT, static_cast<std::int64_t>(r.RTSum));
+            // The whole-cycle value is added as an integer: converting the
+            // double back could leave the 64-bit range at its upper end.
+            const std::int64_t sum = roundToInt64(r.RTSum * factor);
+            r.RTSum = static_cast<double>(sum);
+            s.totalRT = saturatingAdd(s.totalRT, sum);
             r.RT = static_cast<double>(roundToInt64(perCall(r.RTSum, r.Calls)));
             r.RTSumChild = static_cast<double>(roundToInt64(r.RTSumChild * factor));
             r.RTChild = static_cast<double>(roundToInt64(perCall(r.RTSumChild, r.Calls)));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,20 @@ TEST(Emulation, ScalesRuntimesAndIgnoresTheHistory)
     EXPECT_EQ(s.emulationFactor, 0);
     EXPECT_EQ(s.slot(1).RTSum, 3000);
     EXPECT_EQ(s.grid(ViewTable::Details).cell(7, 1), "3.000" + us);
+}
+
+TEST(Emulation, RuntimesBeyondTheIntegerRangeSaturateTheTotal)
+{
+    ResultSet files;
+    files.writeLines("tx2", {"1;500;one"});
+    files.writeLines("txt", {record(1, "Unit1", "TA", "Go", 3, 1000, 9000000000000000000LL, 2000,
+                                    9000000000000000000LL, "30", "60")});
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(true, 0, 200, 100, 1000);
+    const ViewerState &s = viewer.state();
+    ASSERT_EQ(s.loadStatus, 0);
+    EXPECT_EQ(s.totalRT, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(Emulation, ZeroCallsStayFinite)
