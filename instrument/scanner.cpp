@@ -2,6 +2,7 @@
 
 #include "instrument/conditionals.h"
 
+#include <array>
 #include <vector>
 
 namespace tickmeter {
@@ -20,6 +21,20 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// The characters that may start a comment, a string or a directive in code,
+// as a table: one look-up per character on the long runs of plain code.
+constexpr std::array<bool, 256> codeMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const unsigned char c : {'/', '(', '{', '\''})
+        marks[c] = true;
+    return marks;
+}();
+
+bool isCodeMark(char c)
+{
+    return codeMarks[static_cast<unsigned char>(c)];
+}
+
 // True when the line holds none of "(*", "{", "//" and "'": then it has no
 // comment, string or directive and scans to itself.
 bool isPlainCode(std::string_view line)
@@ -27,18 +42,14 @@ bool isPlainCode(std::string_view line)
     const std::size_t n = line.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char c = line[i];
+        if (!isCodeMark(c))
+            continue;
         if (c == '{' || c == '\'')
             return false;
         if (i + 1 < n && ((c == '(' && line[i + 1] == '*') || (c == '/' && line[i + 1] == '/')))
             return false;
     }
     return true;
-}
-
-// Characters that may start a comment, a string or a directive in code.
-bool isCodeMark(char c)
-{
-    return c == '/' || c == '(' || c == '{' || c == '\'';
 }
 
 // Characters that matter in code skipped by a conditional: a directive, a "//"
@@ -50,10 +61,9 @@ bool isSkippedCodeMark(char c)
 
 void blankTabs(std::string &text)
 {
-    for (char &c : text) {
-        if (c == '\t')
-            c = ' ';
-    }
+    // Every byte is stored, tab or not, so that the loop runs on whole vectors.
+    for (char &c : text)
+        c = c == '\t' ? ' ' : c;
 }
 
 // The characters allowed next to a keyword by one boundary check.
@@ -330,8 +340,8 @@ std::size_t FindKeyword(std::string_view key, std::string_view text)
     const std::size_t first = findPlain(key, text);
     if (first <= 1)
         return first;
-    // The first occurrence that follows " ", ":" or ";".
-    for (std::size_t p = text.find(key, 1); p != npos; p = text.find(key, p + 1)) {
+    // The first occurrence that follows " ", ":" or ";" (none starts before `first`).
+    for (std::size_t p = first - 1; p != npos; p = text.find(key, p + 1)) {
         const char before = text[p - 1];
         if (before == ' ' || before == ':' || before == ';')
             return p + 1;
