@@ -30,7 +30,7 @@ bool StreamLineReader::readLine(SourceLine &line)
     if (!std::getline(m_in, line.text))
         return false;
     if (!m_in.eof())
-        line.eol = "\n";
+        line.eol.assign(1, '\n');
     splitLineEnd(line.text, line.eol);
     return true;
 }
@@ -47,7 +47,7 @@ bool StringLineReader::readLine(SourceLine &line)
         m_pos = m_text.size();
     } else {
         line.text.assign(m_text, m_pos, lf - m_pos);
-        line.eol = "\n";
+        line.eol.assign(1, '\n');
         m_pos = lf + 1;
     }
     splitLineEnd(line.text, line.eol);

@@ -105,7 +105,7 @@ public:
                     static_cast<std::size_t>(static_cast<const char *>(lf) - begin);
                 line.text.append(begin, n);
                 m_pos += n + 1;
-                line.eol = "\n";
+                line.eol.assign(1, '\n');
                 splitLineEnd(line.text, line.eol);
                 return true;
             }
