@@ -15,31 +15,12 @@ case_name="$1"
 work="$2/$case_name"
 tickmeter="$3"
 
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); }
-fail() { echo "FAIL [$case_name]: $*"; failed=$((failed + 1)); }
-check() { # check DESCRIPTION COMMAND...
-  local what="$1"
-  shift
-  if "$@"; then ok; else fail "$what"; fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-}
+# shellcheck source=../common/checks.sh
+source "$root/tests/common/checks.sh"
 stop() {
   fail "$*"
   finish || true
   exit 1
-}
-
-compiler() {
-  local out
-  out="$("$root/scripts/fetch-fpc386.sh")"
-  ppc="$(sed -n 1p <<<"$out")"
-  units="$(sed -n 2p <<<"$out")"
-  run386="$(dirname "$ppc")/run386"
 }
 
 # fresh_copy: PROFILE-ME in a clean work directory $dir; $orig keeps the

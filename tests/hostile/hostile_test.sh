@@ -15,19 +15,8 @@ tickmeter="$2"
 work="$3/$case_name"
 limit=300
 
-passed=0
-failed=0
-fail() { echo "FAIL [$case_name]: $*"; failed=$((failed + 1)); }
-ok() { passed=$((passed + 1)); }
-check() { # check DESCRIPTION COMMAND...
-  local what="$1"
-  shift
-  if "$@"; then ok; else fail "$what"; fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-}
+# shellcheck source=../common/checks.sh
+source "$(dirname "$0")/../common/checks.sh"
 
 # run WHAT COMMAND...: runs under the time limit; rc holds the exit status,
 # out the combined output. A signal or the time limit is a failure.
