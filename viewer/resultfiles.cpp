@@ -152,38 +152,10 @@ bool parseRunNumber(std::string_view field, std::int32_t &run)
 
 FileRead readWholeFile(const std::string &path, std::string &content)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return FileRead::OpenFailed;
-    // The bytes go straight into `content`, sized once to the file (a
-    // regular file has a size) with one byte to spare, so that the read
-    // after the whole file sees its end. Reusing a string keeps its storage.
-    std::size_t room = 1 << 16;
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        room = static_cast<std::size_t>(info.st_size) + 1;
-    content.clear();
-    content.resize(room);
-    std::size_t size = 0;
-    FileRead result = FileRead::Ok;
-    for (;;) {
-        if (size == content.size())
-            content.resize(content.size() * 2);
-        const ssize_t got = ::read(fd, content.data() + size, content.size() - size);
-        if (got > 0) {
-            size += static_cast<std::size_t>(got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            result = FileRead::ReadFailed;
-        break;
-    }
-    ::close(fd);
-    content.resize(size);
+    FileBuffer buffer;
+    const FileRead result = buffer.read(path);
+    if (result != FileRead::OpenFailed)
+        content.assign(buffer.text());
     return result;
 }
 
