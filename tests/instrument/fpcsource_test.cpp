@@ -12,6 +12,7 @@
 // whole tree (bench/fpcsource_roundtrip.sh does that and prints the counts).
 
 #include "instrument/instrumenter.h"
+#include "tests/instrument/roundtrip.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include <vector>
 
 using namespace tickmeter;
+using tickmeter::test::CleanText;
+using tickmeter::test::WithoutBlanks;
 namespace fs = std::filesystem;
 
 namespace {
@@ -96,28 +99,6 @@ Instrumented instrument(const std::string &source, const fs::path &file, RunMode
     return out;
 }
 
-std::string clean(const std::string &text)
-{
-    StringChannels channels(text);
-    InstrumentRunState run;
-    MethodListWriter list;
-    InstrumentRequest request;
-    request.mode = RunMode::Clean;
-    InstrumentSource(channels, request, run, list, nullptr);
-    return channels.result();
-}
-
-std::string withoutBlanks(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            out += c;
-    }
-    return out;
-}
-
 struct Tally
 {
     int files = 0;
@@ -148,20 +129,20 @@ void check(const fs::path &file, const fs::path &root, RunMode mode, bool crlf, 
     const std::string source = crlf ? toCrlf(readFile(file)) : readFile(file);
     const std::string rel = fs::relative(file, root).string();
     const Instrumented once = instrument(source, file, mode);
-    const std::string cleaned = clean(once.text);
+    const std::string cleaned = CleanText(once.text);
     // A source's own "{$IFDEF PROFILE}" lines are taken out by cleaning as well;
     // the cleaned source is what a round trip must give back.
-    const std::string original = clean(source);
+    const std::string original = CleanText(source);
 
     ++tally.files;
     tally.methods += once.methods;
     if (cleaned == original)
         ++tally.exact;
-    else if (withoutBlanks(cleaned) == withoutBlanks(original))
+    else if (WithoutBlanks(cleaned) == WithoutBlanks(original))
         ++tally.splitOnly;
     else
         tally.differing.push_back(rel);
-    if (clean(cleaned) != cleaned)
+    if (CleanText(cleaned) != cleaned)
         tally.cleanTwice.push_back(rel);
     if (instrument(once.text, file, mode).text != once.text)
         tally.notIdempotent.push_back(rel);

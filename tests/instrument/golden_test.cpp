@@ -5,6 +5,7 @@
 // The files of a case are processed in name order as one run.
 
 #include "instrument/instrumenter.h"
+#include "tests/instrument/roundtrip.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 using namespace tickmeter;
+using tickmeter::test::CleanText;
+using tickmeter::test::WithoutBlanks;
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,27 +63,6 @@ FileKind kindOf(const std::string &name)
     if (ext == ".inc")
         return FileKind::IncludeFile;
     return FileKind::Unit;
-}
-
-std::string withoutBlanks(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            out += c;
-    }
-    return out;
-}
-
-std::string cleanText(const std::string &text)
-{
-    StringChannels channels(text);
-    InstrumentRunState run;
-    MethodListWriter list;
-    InstrumentRequest request;
-    request.mode = RunMode::Clean;
-    InstrumentSource(channels, request, run, list, nullptr);
-    return channels.result();
 }
 
 class GoldenCase : public ::testing::TestWithParam<std::string>
@@ -158,7 +140,7 @@ TEST_P(GoldenCase, MatchesExpectedFiles)
         EXPECT_EQ(output, readFile(dir / "expected" / name)) << name;
         // Whatever the engine did, cleaning takes it out again.
         if (request.mode != RunMode::Clean) {
-            EXPECT_EQ(withoutBlanks(cleanText(output)), withoutBlanks(cleanText(source))) << name;
+            EXPECT_EQ(WithoutBlanks(CleanText(output)), WithoutBlanks(CleanText(source))) << name;
         }
     }
     if (request.mode != RunMode::Clean) {
