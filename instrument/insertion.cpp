@@ -71,17 +71,7 @@ std::string ExitLine(RunMode mode, int n, bool assembler)
 std::string InsertEndif(std::string_view text, std::size_t from)
 {
     std::string result(text);
-    if (from > result.size())
-        from = result.size();
-    std::size_t at = result.find("//", from);
-    if (at == std::string::npos)
-        at = result.find("(*", from);
-    if (at == std::string::npos)
-        at = result.find('{', from);
-    if (at == std::string::npos)
-        result += EndifText;
-    else
-        result.insert(at, EndifText);
+    result.insert(EndifPosition(text, from), EndifText);
     return result;
 }
 
@@ -94,9 +84,9 @@ CallReplacement FindReplacement(std::string_view upperScanned)
         std::size_t (*check)(std::string_view, std::size_t, std::size_t);
     };
     static constexpr Call calls[] = {
-        {"APPLICATION.PROCESSMESSAGES", ".ProcessMessages", CheckB},
-        {"APPLICATION.HANDLEMESSAGE", ".HandleMessage", CheckB},
-        {"APPLICATION.MESSAGEBOX", ".AMessageBox", CheckD},
+        {RedirectedCalls[0], ".ProcessMessages", CheckB},
+        {RedirectedCalls[1], ".HandleMessage", CheckB},
+        {RedirectedCalls[2], ".AMessageBox", CheckD},
     };
     CallReplacement found;
     for (const Call &call : calls) {

@@ -3,6 +3,10 @@
 #include "instrument/enginestate.h"
 #include "instrument/scanner.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace tickmeter {
 
 namespace {
@@ -82,16 +86,114 @@ void LineOutput::put(std::string_view text, std::string_view eol)
     m_lastOpen = eol.empty() || eol.back() != '\n';
 }
 
+std::size_t EndifPosition(std::string_view text, std::size_t from)
+{
+    from = std::min(from, text.size());
+    std::size_t at = text.find("//", from);
+    if (at == std::string_view::npos)
+        at = text.find("(*", from);
+    if (at == std::string_view::npos)
+        at = text.find('{', from);
+    return at == std::string_view::npos ? text.size() : at;
+}
+
+namespace {
+
+// For each byte of `text`: true when it stands in code, false inside a
+// comment or a string literal. The line is read as if no comment were open
+// in front of it; conditional directives count as comments.
+std::vector<bool> CodeMask(std::string_view text)
+{
+    std::vector<bool> code(text.size(), false);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        std::size_t close = i + 1;
+        if (c == '/' && next == '/') {
+            break;
+        } else if (c == '{') {
+            close = text.find('}', i + 1);
+            close = close == std::string_view::npos ? text.size() : close + 1;
+        } else if (c == '(' && next == '*') {
+            close = text.find("*)", i + 2);
+            close = close == std::string_view::npos ? text.size() : close + 2;
+        } else if (c == '\'') {
+            close = text.find('\'', i + 1);
+            close = close == std::string_view::npos ? text.size() : close + 1;
+        } else {
+            code[i] = true;
+        }
+        i = close;
+    }
+    return code;
+}
+
+// A pathological line with a great many "{$ENDIF}" texts is not searched
+// further than this; the instrumenter's own one is always among the first.
+constexpr int MaxEndifCandidates = 256;
+
+// The position of the "{$ENDIF}" in `rest` (the text behind "{$IFNDEF
+// PROFILE}") that the instrumenter put there, or npos when no candidate can
+// be told apart.
+//  - Behind a redirected call: taken out, it leaves a line on which
+//    EndifPosition behind the nearest call in code puts it back in the same
+//    place. (When a call further left explains it, the nearest one does too,
+//    and whether a call stands in code depends only on the text in front of
+//    it, which the candidate does not change.)
+//  - Behind the ";" that ends a uses clause, when no call explains any.
+std::size_t InsertedEndif(std::string_view rest)
+{
+    const std::string upper = UpperAscii(rest);
+    const std::vector<bool> code = CodeMask(rest);
+    std::vector<std::size_t> callEnds;
+    for (std::string_view call : RedirectedCalls) {
+        for (std::size_t p = upper.find(call); p != std::string::npos; p = upper.find(call, p + 1)) {
+            if (code[p])
+                callEnds.push_back(p + call.size());
+        }
+    }
+    std::sort(callEnds.begin(), callEnds.end());
+    std::string without;
+    std::size_t afterSemicolon = std::string_view::npos;
+    int candidates = 0;
+    for (std::size_t q = rest.find(EndifText);
+         q != std::string_view::npos && candidates < MaxEndifCandidates;
+         q = rest.find(EndifText, q + 1), ++candidates) {
+        if (afterSemicolon == std::string_view::npos && q > 0 && rest[q - 1] == ';' && code[q - 1])
+            afterSemicolon = q;
+        const auto behind = std::upper_bound(callEnds.begin(), callEnds.end(), q);
+        if (behind == callEnds.begin())
+            continue;
+        without.assign(rest.substr(0, q));
+        without.append(rest.substr(q + EndifText.size()));
+        if (EndifPosition(without, *std::prev(behind)) == q)
+            return q;
+    }
+    return afterSemicolon;
+}
+
+} // namespace
+
 std::string Restore(std::string_view line)
 {
     std::string text(line);
+    const std::size_t mark = text.find(ReplacedMark);
+    if (mark != std::string::npos) {
+        std::string rest = text.substr(mark + ReplacedMark.size());
+        const std::size_t inserted = InsertedEndif(rest);
+        if (inserted != std::string::npos) {
+            rest.erase(inserted, EndifText.size());
+            return rest;
+        }
+    }
     const std::size_t endif = text.rfind(EndifText);
     if (endif == std::string::npos)
         return text;
     text.erase(endif, EndifText.size());
-    const std::size_t mark = text.find(ReplacedMark);
-    if (mark != std::string::npos)
-        text.erase(0, mark + ReplacedMark.size());
+    const std::size_t kept = text.find(ReplacedMark);
+    if (kept != std::string::npos)
+        text.erase(0, kept + ReplacedMark.size());
     return text;
 }
 

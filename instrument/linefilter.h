@@ -133,9 +133,26 @@ inline constexpr std::string_view ReplacedMark = "{$IFNDEF PROFILE}";
 inline constexpr std::string_view EndifText = "{$ENDIF}";
 inline constexpr std::string_view OptimisationOffLine = "{$IFDEF PROFILE} {$O-} {$ENDIF }";
 
-// Give a replaced line its original text back: drop its last "{$ENDIF}", then
-// everything up to and including "{$IFNDEF PROFILE}". A line without "{$ENDIF}"
-// is returned unchanged.
+// The calls of Application that profile mode redirects to the runtime, in
+// upper case, in the order they are looked for.
+inline constexpr std::string_view RedirectedCalls[] = {
+    "APPLICATION.PROCESSMESSAGES",
+    "APPLICATION.HANDLEMESSAGE",
+    "APPLICATION.MESSAGEBOX",
+};
+
+// Where "{$ENDIF}" goes into `text` when it closes a kept or redirected call
+// that ends at `from` (0-based): before the first "//" at or after `from`;
+// when there is none, before the first "(*"; when there is none, before the
+// first "{"; else at the end.
+std::size_t EndifPosition(std::string_view text, std::size_t from);
+
+// Give a replaced line its original text back: drop the "{$ENDIF}" that the
+// instrumenter put in (behind a redirected Application call, or behind the
+// ";" that ends a uses clause), then everything up to and including
+// "{$IFNDEF PROFILE}". The user's own "{$ENDIF}" texts on the line stay where
+// they are. A line on which none can be told apart (edited by hand) loses its
+// last one. A line without "{$ENDIF}" is returned unchanged.
 std::string Restore(std::string_view line);
 
 // ASCII upper case (only a..z change).
