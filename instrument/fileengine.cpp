@@ -333,8 +333,11 @@ bool FileEngine::CountBlocks(std::string_view upper, bool assembler)
     int keyword = 0;
     int beginColumn = 0;
     int firstOpener = 0;
-    auto opener = [&firstOpener, &openers](int col) {
+    std::vector<std::pair<int, int>> &keywords = m_blockKeywords;
+    keywords.clear();
+    auto opener = [&firstOpener, &openers, &keywords](int col) {
         ++openers;
+        keywords.emplace_back(col, 1);
         if (firstOpener == 0 || col < firstOpener)
             firstOpener = col;
     };
@@ -366,14 +369,49 @@ bool FileEngine::CountBlocks(std::string_view upper, bool assembler)
     m_s.endColumn = 0;
     while (const std::size_t p = FindEnd(work)) {
         m_s.endColumn = column(p);
+        keywords.emplace_back(m_s.endColumn, -1);
         ++closers;
         cut(p, 3);
     }
     m_s.keywordColumn = keyword;
     m_beginOpensLine = beginColumn != 0 && keyword == beginColumn && firstOpener == beginColumn;
+    const int before = m_s.balance;
     m_s.balance += openers - closers;
+    if (before > 0 && m_s.balance < 0) {
+        // More ENDs than the open blocks need (code behind the method's final
+        // END on its line): the final END is the one that closes the last
+        // open block in line order, not the line's last one. Taking the last
+        // one would leave that END and the code in front of it inside the
+        // body, where the next run would find the final END again, earlier.
+        std::sort(keywords.begin(), keywords.end());
+        int open = before;
+        for (const auto &[col, step] : keywords) {
+            open += step;
+            if (open == 0 && step < 0) {
+                m_s.endColumn = col;
+                break;
+            }
+        }
+    }
     return openers + closers > 0;
 }
+
+namespace {
+
+// Words that cannot name a method: "procedure of object" in a type, and the
+// block keywords, which on a malformed header line would otherwise be taken
+// both for its name and for the start of its body.
+bool IsReservedName(std::string_view upperName)
+{
+    static constexpr std::string_view words[] = {"OF", "BEGIN", "ASM", "END", "CASE", "TRY"};
+    for (std::string_view word : words) {
+        if (upperName == word)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool FileEngine::IsMethodHeader(const Current &cur)
 {
@@ -418,7 +456,7 @@ bool FileEngine::IsMethodHeader(const Current &cur)
     if (end == std::string::npos)
         end = s.size();
     const std::string name = s.substr(start, end - start);
-    if (name.empty() || UpperCase(name) == "OF")
+    if (name.empty() || IsReservedName(UpperCase(name)))
         return false;
 
     if (m_s.level >= MaxLevel) {

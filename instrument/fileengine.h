@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tickmeter {
@@ -105,6 +106,7 @@ private:
     MethodLineResult writeMethodLine(bool block);
     bool beginBlock(const SourceLine &line);
     void endBlock();
+    void closeOpenBlocks();
     First FirstStatement(Current &cur);
     void SplitEnd(SourceLine &held);
     void finishSection(MethodListWriter::Section section, int n);
@@ -135,6 +137,10 @@ private:
     // each of its characters had in the line; kept to reuse their buffers.
     std::string m_blockWork;
     std::vector<int> m_blockOrigin;
+    std::vector<std::pair<int, int>> m_blockKeywords; // column, +1 opener / -1 END
+    // Measured blocks still open when ScanBody found the body's final END
+    // (true: measured); closeOpenBlocks() writes their exit statements.
+    std::vector<bool> m_openBlocks;
     int m_firstCarry = 0;          // blocks a section's first statement line left open
 };
 

@@ -84,9 +84,9 @@ CallReplacement FindReplacement(std::string_view upperScanned)
         std::size_t (*check)(std::string_view, std::size_t, std::size_t);
     };
     static constexpr Call calls[] = {
-        {RedirectedCalls[0], ".ProcessMessages", CheckB},
-        {RedirectedCalls[1], ".HandleMessage", CheckB},
-        {RedirectedCalls[2], ".AMessageBox", CheckD},
+        {RedirectedCalls[0], RedirectionTargets[0], CheckB},
+        {RedirectedCalls[1], RedirectionTargets[1], CheckB},
+        {RedirectedCalls[2], RedirectionTargets[2], CheckD},
     };
     CallReplacement found;
     for (const Call &call : calls) {
@@ -212,6 +212,7 @@ void FileEngine::ProcessMethod()
     if (endSplit)
         m_out->writeNew(
             std::string_view(m_s.heldLine.text).substr(0, static_cast<std::size_t>(ec - 1)));
+    closeOpenBlocks();
     if (inserts)
         m_out->writeNew(ExitLine(m_s.mode, n, assembler));
     if (listed.instrumented && level == 0)
@@ -249,6 +250,7 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
     // Measured blocks opened in this body: true for a measured one, false for
     // one copied unmeasured.
     std::vector<bool> blocks;
+    m_openBlocks.clear();
     Current cur;
     for (;;) {
         if (!fetch(cur.line))
@@ -289,12 +291,10 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
         }
 
         // The line holding the body's final END. Blocks left open are closed
-        // before it, so that every inserted Try has its finally.
-        while (!blocks.empty()) {
-            if (blocks.back())
-                endBlock();
-            blocks.pop_back();
-        }
+        // by the caller right before the body's exit statement, behind any
+        // code that stands in front of the END, so that every inserted Try
+        // has its finally and a second run finds them in the same place.
+        m_openBlocks = std::move(blocks);
         const std::size_t ec = static_cast<std::size_t>(m_s.endColumn);
         if (call.position != 0 && ec > 1 && call.position < ec) {
             // Redirect the call in the text before the END only, and leave the
@@ -308,6 +308,15 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
         }
         m_s.heldLine = cur.line;
         return BodyEnd::EndFound;
+    }
+}
+
+void FileEngine::closeOpenBlocks()
+{
+    while (!m_openBlocks.empty()) {
+        if (m_openBlocks.back())
+            endBlock();
+        m_openBlocks.pop_back();
     }
 }
 
@@ -425,6 +434,7 @@ void FileEngine::InstrumentInitialization()
         if (ScanBody(false) == BodyEnd::EndOfInput)
             return;
         SplitEnd(m_s.heldLine);
+        closeOpenBlocks();
         m_out->writeNew(ExitLine(m_s.mode, n, false));
         m_out->write(m_s.heldLine);
         m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Initialization,
@@ -509,6 +519,7 @@ void FileEngine::InstrumentFinalization()
     if (ScanBody(false) == BodyEnd::EndOfInput)
         return;
     SplitEnd(m_s.heldLine);
+    closeOpenBlocks();
     m_out->writeNew(ExitLine(m_s.mode, n, false));
     m_out->write(m_s.heldLine);
     m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Finalization,

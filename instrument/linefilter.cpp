@@ -1,6 +1,8 @@
 #include "instrument/linefilter.h"
 
 #include "instrument/enginestate.h"
+#include "instrument/insertion.h"
+#include "instrument/usesstep.h"
 #include "instrument/scanner.h"
 
 #include <algorithm>
@@ -175,13 +177,58 @@ std::size_t InsertedEndif(std::string_view rest)
 
 } // namespace
 
-std::string Restore(std::string_view line)
+namespace {
+
+// The candidate "{$ENDIF}" of `rest` whose removal leaves a text from which
+// the instrumenter would have written `before` (a redirected call) or
+// `after` (a uses clause with the runtime units), or npos.
+std::size_t EndifMatchingPartner(std::string_view rest, std::string_view before,
+                                 std::string_view after)
+{
+    const bool usesPartner = after.substr(0, InsertedMark.size()) == InsertedMark;
+    const bool callPartner = before.substr(0, InsertedMark.size()) == InsertedMark;
+    if (!usesPartner && !callPartner)
+        return std::string_view::npos;
+    std::string text;
+    int candidates = 0;
+    for (std::size_t q = rest.find(EndifText);
+         q != std::string_view::npos && candidates < MaxEndifCandidates;
+         q = rest.find(EndifText, q + 1), ++candidates) {
+        text.assign(rest.substr(0, q));
+        text.append(rest.substr(q + EndifText.size()));
+        if (usesPartner && q > 0 && rest[q - 1] == ';' &&
+            (after == ProfileUsesLine(text, q, false) || after == ProfileUsesLine(text, q, true)))
+            return q;
+        if (callPartner) {
+            const std::string upper = UpperAscii(text);
+            for (std::size_t c = 0; c < std::size(RedirectedCalls); ++c) {
+                const std::string_view call = RedirectedCalls[c];
+                for (std::size_t p = upper.find(call); p != std::string::npos && p + call.size() <= q;
+                     p = upper.find(call, p + 1)) {
+                    CallReplacement found;
+                    found.position = p + 1;
+                    found.length = call.size();
+                    found.replacement = RedirectionTargets[c];
+                    if (before == ReplacedCallLine(text, found))
+                        return q;
+                }
+            }
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::string Restore(std::string_view line, std::string_view lineBefore, std::string_view lineAfter)
 {
     std::string text(line);
     const std::size_t mark = text.find(ReplacedMark);
     if (mark != std::string::npos) {
         std::string rest = text.substr(mark + ReplacedMark.size());
-        const std::size_t inserted = InsertedEndif(rest);
+        std::size_t inserted = EndifMatchingPartner(rest, lineBefore, lineAfter);
+        if (inserted == std::string::npos)
+            inserted = InsertedEndif(rest);
         if (inserted != std::string::npos) {
             rest.erase(inserted, EndifText.size());
             return rest;
@@ -235,6 +282,11 @@ bool ContainsNoCase(std::string_view text, std::string_view upperKey)
 
 bool LineFilter::read(SourceLine &line)
 {
+    if (!m_ahead.empty()) {
+        line = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        return true;
+    }
     if (m_atEnd)
         return false;
     if (!m_in.readLine(line)) {
@@ -243,6 +295,32 @@ bool LineFilter::read(SourceLine &line)
     }
     m_out.noteLineRead(line);
     return true;
+}
+
+const SourceLine *LineFilter::peek(std::size_t ahead)
+{
+    while (m_ahead.size() <= ahead) {
+        if (m_atEnd)
+            return nullptr;
+        SourceLine line;
+        if (!m_in.readLine(line)) {
+            m_atEnd = true;
+            return nullptr;
+        }
+        m_out.noteLineRead(line);
+        m_ahead.push_back(std::move(line));
+    }
+    return &m_ahead[ahead];
+}
+
+std::string LineFilter::restoreLine(const SourceLine &line)
+{
+    // A project file's uses clause has the program marker line between the
+    // kept clause and the one with the runtime units.
+    const SourceLine *after = peek(0);
+    if (after && contains(after->text, ProgramMarkerLine()))
+        after = peek(1);
+    return Restore(line.text, m_lastDropped, after ? std::string_view(after->text) : std::string_view());
 }
 
 bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)
@@ -263,13 +341,17 @@ bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)
         for (;;) {
             if (!read(line))
                 return false;
-            if (contains(line.text, InsertedMark))
+            if (contains(line.text, InsertedMark)) {
+                m_lastDropped = line.text;
                 continue;
+            }
             if (contains(line.text, ReplacedMark)) {
-                line.text = Restore(line.text);
+                line.text = restoreLine(line);
+                m_lastDropped.clear();
                 m_out.write(line);
                 continue;
             }
+            m_lastDropped.clear();
             m_out.write(line);
             if (ContainsNoCase(line.text, "//PROFILE-YES"))
                 break;
@@ -301,10 +383,13 @@ LineFilter::Result LineFilter::NextLine(SourceLine &line)
                 }
             }
         }
-        if (contains(line.text, InsertedMark))
+        if (contains(line.text, InsertedMark)) {
+            m_lastDropped = line.text;
             continue;
+        }
         if (contains(line.text, ReplacedMark) && contains(line.text, EndifText))
-            line.text = Restore(line.text);
+            line.text = restoreLine(line);
+        m_lastDropped.clear();
         return Result::Line;
     }
 }

@@ -10,6 +10,7 @@
 
 #include <istream>
 #include <ostream>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -140,6 +141,12 @@ inline constexpr std::string_view RedirectedCalls[] = {
     "APPLICATION.HANDLEMESSAGE",
     "APPLICATION.MESSAGEBOX",
 };
+// The runtime routines they are redirected to, in the same order.
+inline constexpr std::string_view RedirectionTargets[] = {
+    ".ProcessMessages",
+    ".HandleMessage",
+    ".AMessageBox",
+};
 
 // Where "{$ENDIF}" goes into `text` when it closes a kept or redirected call
 // that ends at `from` (0-based): before the first "//" at or after `from`;
@@ -151,9 +158,16 @@ std::size_t EndifPosition(std::string_view text, std::size_t from);
 // instrumenter put in (behind a redirected Application call, or behind the
 // ";" that ends a uses clause), then everything up to and including
 // "{$IFNDEF PROFILE}". The user's own "{$ENDIF}" texts on the line stay where
-// they are. A line on which none can be told apart (edited by hand) loses its
-// last one. A line without "{$ENDIF}" is returned unchanged.
-std::string Restore(std::string_view line);
+// they are. The instrumenter writes a partner line beside every replaced
+// line: the redirected call's line just before it, the uses clause with the
+// runtime units just after it (in a project file behind one marker line).
+// When given, they tell the inserted "{$ENDIF}" apart for certain: it is the
+// one whose removal gives a text from which the instrumenter would have
+// written that partner. Without a matching partner the line itself decides;
+// a line on which nothing can be told apart (edited by hand) loses its last
+// "{$ENDIF}". A line without "{$ENDIF}" is returned unchanged.
+std::string Restore(std::string_view line, std::string_view lineBefore = {},
+                    std::string_view lineAfter = {});
 
 // ASCII upper case (only a..z change).
 std::string UpperAscii(std::string_view text);
@@ -186,10 +200,15 @@ public:
     Result NextLine(SourceLine &line);
 
     // True once the input is exhausted.
-    bool atEnd() const { return m_atEnd; }
+    bool atEnd() const { return m_atEnd && m_ahead.empty(); }
 
 private:
     bool read(SourceLine &line);
+    // The line `ahead` lines behind the last one read (0: the next one), or
+    // nullptr at the end of the input; it is read now and handed out later.
+    const SourceLine *peek(std::size_t ahead);
+    // Restore a replaced line with the help of its partner lines.
+    std::string restoreLine(const SourceLine &line);
     // RegionCheck: false when the input ended inside a region; `line` is the
     // current line afterwards (the line behind a region when one was copied).
     bool RegionCheck(SourceLine &line, bool &haveLine);
@@ -197,7 +216,9 @@ private:
     LineReader &m_in;
     LineOutput &m_out;
     EngineState &m_state;
-    bool m_atEnd = false;
+    bool m_atEnd = false;               // the reader has no more lines
+    std::deque<SourceLine> m_ahead;     // lines read by peek, not yet handed out
+    std::string m_lastDropped;          // text of the inserted line just dropped
 };
 
 // Clean one file: copy `in` to `out` through the line filter in clean mode, so

@@ -5,6 +5,7 @@
 #include "instrument/insertion.h"
 #include "instrument/instrumenter.h"
 #include "instrument/usesstep.h"
+#include "tests/instrument/roundtrip.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,40 @@ TEST(Engine, UnbalancedBlockCommentsKeepTryAndFinallyPaired)
     // The open block is closed before the method's exit.
     EXPECT_LT(out.text.find("mov ecx,1;"), out.text.find("mov ecx,0;"));
     EXPECT_EQ(out.counter, 2);
+}
+
+TEST(Engine, MalformedLinesComeOutTheSameFromASecondRun)
+{
+    // Each line here once made the second run over the engine's own output
+    // differ from the first; cleaning must still give the source back.
+    struct Case
+    {
+        const char *name;
+        std::string source;
+        FileKind kind;
+        RunMode mode;
+        std::string expected; // a piece the first run must write
+    };
+    const std::string unit = "unit U;\ninterface\nimplementation\nuses A;\n";
+    const std::vector<Case> cases = {
+        {"a block keyword is no method name", "\nFUNCTION begin", FileKind::IncludeFile,
+         RunMode::Profile, "FUNCTION begin"},
+        {"code behind the final END: the END closing the body counts",
+         unit + "procedure P;\nbegin\n  X; end; Y; end;\n\nend.\n", FileKind::Unit,
+         RunMode::Profile, "  X; \n{$IFDEF PROFILE}finally;"},
+        {"a block left open closes behind the code in front of the END",
+         unit + "procedure P; begin\n  //PROFILE-BEGIN:B\n  x;  end;\nend.\n", FileKind::Unit,
+         RunMode::PostMortem, "  x;  \n{$IFDEF PROFILE}except else Meascore.PomoExce; end; "
+                              "finally; Meascore.PomoExit(1);"},
+    };
+    for (const Case &c : cases) {
+        const EngineOptions options{true, true, true, false};
+        const Outcome once = run(c.source, c.kind, c.mode, options);
+        EXPECT_NE(once.text.find(c.expected), std::string::npos) << c.name << "\n" << once.text;
+        EXPECT_EQ(run(once.text, c.kind, c.mode, options).text, once.text) << c.name;
+        EXPECT_EQ(test::WithoutBlanks(clean(once.text)), test::WithoutBlanks(clean(c.source)))
+            << c.name;
+    }
 }
 
 TEST(Engine, SectionOpenedByCaseIsMeasuredAsAWhole)

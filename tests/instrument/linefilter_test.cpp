@@ -51,6 +51,11 @@ TEST(LineFilter, CleaningTable)
         {"a call inside a comment explains nothing",
          "{$IFNDEF PROFILE}uses A;{$ENDIF} // Application.ProcessMessages {$ENDIF}\n",
          "uses A; // Application.ProcessMessages {$ENDIF}\n"},
+        {"the partner uses line decides where the line alone misleads (comment open in front)",
+         "uses{\n{$IFNDEF PROFILE};{$ENDIF};{$ENDIF}\n"
+         "{$IFDEF PROFILE} { Do NOT Delete ProfOnli !!! } {$ENDIF}\n"
+         "{$IFDEF PROFILE};{$ENDIF} ,Measlive ,Meascore;{$ENDIF}\n",
+         "uses{\n;{$ENDIF};\n"},
         {"hand-edited line: the last ENDIF goes", "{$IFNDEF PROFILE}a{$ENDIF} b {$ENDIF} c\n",
          "a{$ENDIF} b  c\n"},
         {"replaced mark without ENDIF stays", "{$IFNDEF PROFILE} x;\n", "{$IFNDEF PROFILE} x;\n"},
