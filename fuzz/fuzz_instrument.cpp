@@ -6,15 +6,11 @@
 //    too, so the cleaned source is what the round trip must give);
 //  - instrumenting the instrumented file again changes nothing;
 //  - cleaning twice equals cleaning once.
-// With TICKMETER_FUZZ_NO_IDEMPOTENCE set, the second property is not checked:
-// the smoke run sets it while findings/open.txt lists idempotence faults, so
-// that CI stays a guard for crashes and the round trip until they are mended.
 #include "fuzz/fuzz_common.h"
 #include "instrument/instrumenter.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 using namespace tickmeter;
@@ -97,8 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::require(withoutBlanks(cleaned) == withoutBlanks(original),
                   "clean(instrument(x)) equals clean(x) up to blanks and line breaks");
     fuzz::require(clean(cleaned) == cleaned, "cleaning twice equals cleaning once");
-    static const bool checkIdempotence = std::getenv("TICKMETER_FUZZ_NO_IDEMPOTENCE") == nullptr;
-    if (checkIdempotence)
-        fuzz::require(instrument(once, setup) == once, "instrumenting twice equals instrumenting once");
+    fuzz::require(instrument(once, setup) == once, "instrumenting twice equals instrumenting once");
     return 0;
 }

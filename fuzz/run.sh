@@ -9,6 +9,7 @@
 # BUILD-DIR/fuzz-corpus/TARGET-crash-* and makes the exit status non-zero.
 # The reproducers in fuzz/findings/TARGET/ are run first, as regression
 # inputs, except those of fuzz/findings/open.txt (faults not mended yet).
+# TICKMETER_FUZZ_SEED, when set, is passed on as the fuzzers' -seed.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -53,6 +54,7 @@ for t in "${targets[@]}"; do
     status=1
   fi
   "$exe" "$corpus" "$seeds/$t" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
+    ${TICKMETER_FUZZ_SEED:+-seed="$TICKMETER_FUZZ_SEED"} \
     -artifact_prefix="$build/fuzz-corpus/$t-" -print_final_stats=1 >"$build/fuzz-corpus/$t.log" 2>&1
   rc=$?
   summary="$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/fuzz-corpus/$t.log" | tail -1)"
