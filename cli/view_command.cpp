@@ -238,7 +238,7 @@ int viewCommand(const std::vector<std::string> &args)
             std::vector<std::string> cells;
             std::string marks;
             for (int column = 0; column < grid.columnCount(); ++column) {
-                cells.push_back(grid.cell(column, row));
+                cells.emplace_back(grid.cell(column, row));
                 if (const int mark = grid.mark(column, row)) {
                     if (!marks.empty())
                         marks += ' ';

@@ -1,5 +1,6 @@
 #include "viewer/history.h"
 
+#include "viewer/fieldscanner.h"
 #include "viewer/resultfiles.h"
 #include "viewer/timeformat.h"
 
@@ -46,6 +47,42 @@ std::uint64_t hashText(std::string_view text, std::uint64_t h)
 std::uint64_t hashNames(std::string_view unit, std::string_view cls, std::string_view method)
 {
     return hashText(method, hashText(cls, hashText(unit, 0x243F6A8885A308D3ULL)));
+}
+
+// Whether two texts hold the same bytes. Names are short: they are
+// compared through whole loads of eight or four bytes, overlapping at the
+// end, rather than through a call.
+bool sameText(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char *p = a.data(), *q = b.data();
+    if (n >= 8) {
+        std::uint64_t x = 0, y = 0;
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&x, p + i, 8);
+            std::memcpy(&y, q + i, 8);
+            if (x != y)
+                return false;
+        }
+        std::memcpy(&x, p + n - 8, 8);
+        std::memcpy(&y, q + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::memcpy(&x0, p, 4);
+        std::memcpy(&y0, q, 4);
+        std::memcpy(&x1, p + n - 4, 4);
+        std::memcpy(&y1, q + n - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
 }
 
 // The first measured record, in slot order, of each name triple: an open
@@ -119,27 +156,14 @@ private:
                    std::string_view method) const
     {
         const TMessDaten &r = m_state.slot(s);
-        return r.MethodName == method && r.ClassName == cls && r.UnitName == unit;
+        return sameText(r.MethodName, method) && sameText(r.ClassName, cls) &&
+               sameText(r.UnitName, unit);
     }
 
     const ViewerState &m_state;
     std::size_t m_mask = 0;
     std::vector<std::uint64_t> m_table; // tag << 32 | slot; 0 is a free place
 };
-
-// Splits a history line at its first five ",": false when it has fewer.
-bool splitHistoryLine(std::string_view rest, std::string_view (&field)[6])
-{
-    for (int i = 0; i < 5; ++i) {
-        const std::size_t comma = rest.find(',');
-        if (comma == std::string_view::npos)
-            return false;
-        field[i] = rest.substr(0, comma);
-        rest = rest.substr(comma + 1);
-    }
-    field[5] = rest;
-    return true;
-}
 
 // A per-call quotient; a line or record with 0 calls has 0 per call.
 double perCall(double sum, double calls)
@@ -150,6 +174,12 @@ double perCall(double sum, double calls)
 } // namespace
 
 int CompareHistory(ViewerState &state, const std::string &historyFile)
+{
+    FileBuffer file;
+    return CompareHistory(state, historyFile, file);
+}
+
+int CompareHistory(ViewerState &state, const std::string &historyFile, FileBuffer &file)
 {
     state.setStatus("  Retrieving history data");
     const std::int32_t count = state.measuredCount;
@@ -163,7 +193,6 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
         r.InHistory = 0;
     });
 
-    FileBuffer file;
     if (file.read(historyFile) != FileRead::Ok) {
         state.accessErrorDisplay();
         return LoadAccessError;
@@ -172,45 +201,58 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
     // The lines are matched in batches: the table places of a batch, then
     // its records, are fetched from memory together rather than one after
     // the other. Each line still takes effect in the order of the file.
+    // A line needs five ","; the text after the fifth is the last field.
+    using Scanner = FieldScanner<',', 5>;
     struct Line
     {
-        std::string_view field[6];
+        Scanner::Line text;
         std::uint64_t hash;
         std::size_t place;
         std::int32_t slot;
+        std::string_view field(std::size_t i) const
+        {
+            const std::size_t start = i == 0 ? 0 : text.separator[i - 1] + 1;
+            const std::size_t end = i < 5 ? text.separator[i] : text.text.size();
+            return text.text.substr(start, end - start);
+        }
     };
     constexpr std::size_t kBatch = 16;
     Line batch[kBatch];
-    TextLines lines(file.text());
+    Scanner lines(file.text());
     bool malformed = false;
     while (!lines.atEnd() && !malformed) {
         std::size_t taken = 0;
-        while (taken < kBatch && !lines.atEnd()) {
-            if (!splitHistoryLine(lines.next(), batch[taken].field)) {
+        while (taken < kBatch && lines.next(batch[taken].text)) {
+            Line &line = batch[taken];
+            if (line.text.separators < 5) {
                 malformed = true;
                 break;
             }
-            Line &line = batch[taken++];
-            line.hash = hashNames(line.field[0], line.field[1], line.field[2]);
+            ++taken;
+            line.hash = hashNames(line.field(0), line.field(1), line.field(2));
             line.place = bySlot.home(line.hash);
             __builtin_prefetch(bySlot.place(line.place));
         }
         for (std::size_t i = 0; i < taken; ++i) {
             Line &line = batch[i];
             line.slot = bySlot.candidate(line.hash, line.place);
-            if (line.slot != 0)
-                __builtin_prefetch(&state.slot(line.slot));
+            if (line.slot != 0) {
+                const TMessDaten &r = state.slot(line.slot);
+                __builtin_prefetch(&r.HistRTSum);
+                __builtin_prefetch(&r.UnitName);
+                __builtin_prefetch(&r.MethodName);
+            }
         }
         for (std::size_t i = 0; i < taken; ++i) {
             const Line &line = batch[i];
             const std::int32_t found = bySlot.confirm(line.hash, line.place, line.slot,
-                                                      line.field[0], line.field[1], line.field[2]);
+                                                      line.field(0), line.field(1), line.field(2));
             if (found == 0)
                 continue;
             TMessDaten &r = state.slot(found);
-            r.HistRTSum = leadingInteger(line.field[4]);
-            r.HistCalls = leadingInteger(line.field[3]);
-            r.HistRTSumChild = leadingInteger(line.field[5]);
+            r.HistRTSum = leadingInteger(line.field(4));
+            r.HistCalls = leadingInteger(line.field(3));
+            r.HistRTSumChild = leadingInteger(line.field(5));
             r.InHistory = 1;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/resultfiles.h"
 #include "viewer/viewerstate.h"
 
 #include <string>
@@ -12,6 +13,9 @@ namespace tickmeter {
 // cannot be opened) or LoadHistoryError (a line with fewer than five ",")
 // with the access error display.
 int CompareHistory(ViewerState &state, const std::string &historyFile);
+// The same, reading the file into `file`, whose storage a caller keeps
+// from one load to the next.
+int CompareHistory(ViewerState &state, const std::string &historyFile, FileBuffer &file);
 
 // Marks columns 6 and 8 of `row` in an eleven-column table with the
 // record's trends (teal faster, red slower); without a compared history

@@ -15,32 +15,6 @@ void TMessDaten::resetValues()
     InHistory = 0;
 }
 
-const std::string &TMessDaten::columnText(int column) const
-{
-    switch (column) {
-    case 1:
-        return UnitName;
-    case 2:
-        return ClassName;
-    case 3:
-        return MethodName;
-    case 4:
-        return PercentText;
-    case 5:
-        return CallsText;
-    case 6:
-        return RTText;
-    case 7:
-        return RTSumText;
-    case 8:
-        return RTChildText;
-    case 9:
-        return RTSumChildText;
-    default:
-        return PercentChildText;
-    }
-}
-
 double TMessDaten::key(int number) const
 {
     switch (number) {

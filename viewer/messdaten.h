@@ -7,21 +7,12 @@
 namespace tickmeter {
 
 // One record of the result table: a measured method of the shown run or a
-// never-called method. Field names follow the result file's columns.
+// never-called method. Field names follow the result file's columns. The
+// numbers come first, so that a walk over the records' numbers reads
+// little memory; the runtimes and calls are kept as numbers and turned into
+// text only for a table's cells (ViewerState::columnText).
 struct TMessDaten
 {
-    std::string SortKey; // name key; the rankings overwrite it with their own keys
-    std::string UnitName;
-    std::string ClassName; // "---" outside any class
-    std::string MethodName;
-    std::string PercentText;
-    std::string CallsText;
-    std::string RTText;
-    std::string RTSumText;
-    std::string RTChildText;
-    std::string RTSumChildText;
-    std::string PercentChildText;
-
     double Percent = 0;
     double Calls = 0;
     double RT = 0; // cycles per call without called methods
@@ -44,11 +35,17 @@ struct TMessDaten
     std::uint8_t TrendRTChild = 2;
     std::uint8_t InHistory = 0;
 
+    std::string SortKey; // name key; the rankings overwrite it with their own keys
+    std::string UnitName;
+    std::string ClassName; // "---" outside any class
+    std::string MethodName;
+    // The percentage fields as the file gives them.
+    std::string PercentText;
+    std::string PercentChildText;
+
     // Sets every number and code back to its initial value; the texts keep
     // their storage for the next load to overwrite.
     void resetValues();
-    // The text shown in Details column 1 to 10 (unit ... percentage incl. children).
-    const std::string &columnText(int column) const;
     // The float numbered 5 (Percent) to 14 (ChangeRTChild); the sort orders name keys so.
     double key(int number) const;
 };

@@ -174,8 +174,7 @@ void fillMethodPages(ViewerState &state, const std::vector<std::int32_t> &places
         const TMessDaten &r = state.slot(places[static_cast<std::size_t>(k - 1)]);
         const std::string place = std::to_string(k);
         fullGrid.setCell(0, k, place);
-        for (int column = 1; column <= 10; ++column)
-            fullGrid.setCell(column, k, r.columnText(column));
+        state.writeColumns(r, fullGrid, k);
         SetHistoryMarks(state, r, k, fullGrid);
         smallGrid.setCell(0, k, place);
         smallGrid.setCell(1, k, r.UnitName);
@@ -183,9 +182,9 @@ void fillMethodPages(ViewerState &state, const std::vector<std::int32_t> &places
         smallGrid.setCell(3, k, r.MethodName);
         const bool child = column4 == Column4::RTSumChild;
         smallGrid.setCell(4, k,
-                          column4 == Column4::RTSum   ? r.RTSumText
-                          : column4 == Column4::Calls ? r.CallsText
-                                                      : r.RTSumChildText);
+                          state.columnText(r, column4 == Column4::RTSum   ? 7
+                                              : column4 == Column4::Calls ? 5
+                                                                          : 9));
         const double percent = child ? r.PercentChild : r.Percent;
         smallGrid.setCell(5, k, formatFixed(percent, 2));
         bars.values[static_cast<std::size_t>(k - 1)] = barValue(percent);

@@ -109,6 +109,7 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
     ViewerState &s = m_state;
     s.cyclesMode = cycles;
     s.historyLoaded = false;
+    s.textsReleased = false;
     s.changeSortsEnabled = false;
     s.historyLegendsVisible = false;
     s.setStatus("  Loading");
@@ -156,9 +157,12 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
         const std::string history = historyPath(s.resultFile);
         std::error_code error;
         if (std::filesystem::exists(history, error)) {
-            const int historyStatus = CompareHistory(s, history);
-            if (historyStatus < 0)
+            const int historyStatus = CompareHistory(s, history, m_historyBuffer);
+            if (historyStatus < 0) {
+                // The records stay as read, name keys included.
+                m_reader.writeSortKeys(s);
                 return s.loadStatus = historyStatus;
+            }
         }
     }
     // The reader has put the records in key order already.
@@ -186,31 +190,25 @@ void ResultViewer::Recalculate()
         return;
     if (s.otherMHz != 0)
         s.conversionMHz = s.otherMHz;
+    // The tables format the runtimes from the numbers with the new clock.
     const double factor = s.emulationFactor;
-    if (factor != 0)
-        s.totalRT = 0;
+    if (factor == 0)
+        return;
+    s.totalRT = 0;
     // The records are visited in the order of the file, so that the new
     // total is summed as the file lists the methods.
     const std::vector<std::int32_t> &fileOrder = m_reader.slotsInFileOrder();
     const bool inFileOrder = fileOrder.size() == static_cast<std::size_t>(s.measuredCount);
     for (std::int32_t i = 1; i <= s.measuredCount; ++i) {
         TMessDaten &r = s.slot(inFileOrder ? fileOrder[static_cast<std::size_t>(i - 1)] : i);
-        if (factor != 0) {
-            // The whole-cycle value is added as an integer: converting the
-            // double back could leave the 64-bit range at its upper end.
-            const std::int64_t sum = roundToInt64(r.RTSum * factor);
-            r.RTSum = static_cast<double>(sum);
-            s.totalRT = saturatingAdd(s.totalRT, sum);
-            r.RT = static_cast<double>(roundToInt64(perCall(r.RTSum, r.Calls)));
-            r.RTSumChild = static_cast<double>(roundToInt64(r.RTSumChild * factor));
-            r.RTChild = static_cast<double>(roundToInt64(perCall(r.RTSumChild, r.Calls)));
-        }
-        if (!s.cyclesMode || factor != 0) {
-            r.RTText = s.formatTime(r.RT);
-            r.RTSumText = s.formatTime(r.RTSum);
-            r.RTChildText = s.formatTime(r.RTChild);
-            r.RTSumChildText = s.formatTime(r.RTSumChild);
-        }
+        // The whole-cycle value is added as an integer: converting the
+        // double back could leave the 64-bit range at its upper end.
+        const std::int64_t sum = roundToInt64(r.RTSum * factor);
+        r.RTSum = static_cast<double>(sum);
+        s.totalRT = saturatingAdd(s.totalRT, sum);
+        r.RT = static_cast<double>(roundToInt64(perCall(r.RTSum, r.Calls)));
+        r.RTSumChild = static_cast<double>(roundToInt64(r.RTSumChild * factor));
+        r.RTChild = static_cast<double>(roundToInt64(perCall(r.RTSumChild, r.Calls)));
     }
 }
 
@@ -244,9 +242,8 @@ void ResultViewer::fillDetails()
     for (std::int32_t p = 1; p <= s.measuredCount; ++p) {
         TMessDaten &r = s.slot(p);
         r.AlphaPos = p;
-        details.assignCell(0, p, s.runText);
-        for (int column = 1; column <= 10; ++column)
-            details.assignCell(column, p, r.columnText(column));
+        details.setCell(0, p, s.runText);
+        s.writeColumns(r, details, p);
         details.setMark(3, p, r.Percent >= 1 ? MarkPercent : MarkNone);
         SetHistoryMarks(s, r, p, details);
     }
@@ -273,9 +270,8 @@ void ResultViewer::readNeverCalled()
         s.ensureSlots(slot);
         TMessDaten &r = s.slot(slot);
         r.resetValues();
-        for (std::string *text : {&r.PercentText, &r.CallsText, &r.RTText, &r.RTSumText,
-                                  &r.RTChildText, &r.RTSumChildText, &r.PercentChildText})
-            text->clear();
+        r.PercentText.clear();
+        r.PercentChildText.clear();
         const NeverCalledName name = splitNeverCalled(line);
         r.UnitName = name.unit;
         r.ClassName = name.cls;
@@ -307,11 +303,12 @@ void ResultViewer::releaseTexts()
     for (std::int32_t i = 1; i <= valid && static_cast<std::size_t>(i) < m_state.records.size();
          ++i) {
         TMessDaten &r = m_state.slot(i);
-        for (std::string *text :
-             {&r.SortKey, &r.UnitName, &r.ClassName, &r.MethodName, &r.PercentText, &r.CallsText,
-              &r.RTText, &r.RTSumText, &r.RTChildText, &r.RTSumChildText, &r.PercentChildText})
+        for (std::string *text : {&r.SortKey, &r.UnitName, &r.ClassName, &r.MethodName,
+                                  &r.PercentText, &r.PercentChildText})
             std::string().swap(*text);
     }
+    // The calls and runtimes are kept as numbers; their texts go too.
+    m_state.textsReleased = true;
 }
 
 } // namespace tickmeter

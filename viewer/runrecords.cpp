@@ -1,15 +1,11 @@
 #include "viewer/runrecords.h"
 
+#include "viewer/fieldscanner.h"
 #include "viewer/resultfiles.h"
-#include "viewer/timeformat.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace tickmeter {
 
@@ -63,114 +59,6 @@ void setText(std::string &text, std::string_view value)
     text.append(value);
 }
 
-void formatInto(std::string &text, double x, bool cyclesMode, double mhz)
-{
-    char buffer[kFormatBufferSize];
-    setText(text, std::string_view(buffer, formatTimeTo(buffer, x, cyclesMode, mhz)));
-}
-
-// Where the ";" and the line feeds stand in 64 bytes: one bit per byte.
-void blockMarks(const char *p, std::uint64_t &semicolons, std::uint64_t &lineFeeds)
-{
-#ifdef __SSE2__
-    semicolons = lineFeeds = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-        const auto semi = static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
-        const auto feed = static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-        semicolons |= static_cast<std::uint64_t>(semi) << (16 * i);
-        lineFeeds |= static_cast<std::uint64_t>(feed) << (16 * i);
-    }
-#else
-    semicolons = lineFeeds = 0;
-    for (int i = 0; i < 64; ++i) {
-        semicolons |= static_cast<std::uint64_t>(p[i] == ';') << i;
-        lineFeeds |= static_cast<std::uint64_t>(p[i] == '\n') << i;
-    }
-#endif
-}
-
-// Walks the lines of a result file's content, finding each line's end and
-// its first ten ";" from bit masks of 64 bytes at a time.
-class LineScanner
-{
-public:
-    struct Line
-    {
-        std::string_view text;
-        std::size_t separator[10]; // from the line's start
-        int separators;            // how many of the ten were found
-    };
-
-    explicit LineScanner(std::string_view content) : m_text(content) {}
-
-    // The next line (without its line feed); false after the last one.
-    bool next(Line &line)
-    {
-        const std::size_t start = m_lineStart;
-        if (start >= m_text.size())
-            return false;
-        line.separators = 0;
-        std::size_t at = start;
-        for (;;) {
-            const std::size_t block = at & ~std::size_t{63};
-            if (block != m_blockAt)
-                loadBlock(block);
-            const unsigned shift = static_cast<unsigned>(at - block);
-            const std::uint64_t feeds = m_lineFeeds >> shift;
-            std::uint64_t semis = m_semicolons >> shift;
-            if (feeds != 0) {
-                // The line ends in this block: only the ";" before its end count.
-                const int end = __builtin_ctzll(feeds);
-                semis &= (std::uint64_t{1} << end) - 1;
-                takeSeparators(line, semis, at - start);
-                line.text = m_text.substr(start, at + static_cast<std::size_t>(end) - start);
-                m_lineStart = at + static_cast<std::size_t>(end) + 1;
-                return true;
-            }
-            takeSeparators(line, semis, at - start);
-            at = block + 64;
-            if (at >= m_text.size()) {
-                // A last line without a line feed.
-                line.text = m_text.substr(start);
-                m_lineStart = m_text.size();
-                return true;
-            }
-        }
-    }
-
-private:
-    static void takeSeparators(Line &line, std::uint64_t semis, std::size_t offset)
-    {
-        while (semis != 0 && line.separators < 10) {
-            line.separator[line.separators++] =
-                offset + static_cast<std::size_t>(__builtin_ctzll(semis));
-            semis &= semis - 1;
-        }
-    }
-
-    void loadBlock(std::size_t block)
-    {
-        m_blockAt = block;
-        if (block + 64 <= m_text.size()) {
-            blockMarks(m_text.data() + block, m_semicolons, m_lineFeeds);
-            return;
-        }
-        // The last bytes, with zero bytes behind them.
-        char last[64] = {};
-        std::memcpy(last, m_text.data() + block, m_text.size() - block);
-        blockMarks(last, m_semicolons, m_lineFeeds);
-    }
-
-    std::string_view m_text;
-    std::size_t m_blockAt = ~std::size_t{0}; // the block whose marks are held
-    std::uint64_t m_semicolons = 0;
-    std::uint64_t m_lineFeeds = 0;
-    std::size_t m_lineStart = 0; // where the next line starts
-};
-
 } // namespace
 
 int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std::int32_t run)
@@ -191,8 +79,8 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     std::string_view runText;
     bool runTextSeen = false;
     bool malformed = false;
-    LineScanner lines(m_content.text());
-    LineScanner::Line l;
+    FieldScanner<';', 10> lines(m_content.text());
+    FieldScanner<';', 10>::Line l;
     while (lines.next(l)) {
         const std::string_view line = l.text;
         // An empty line ends the run's records; the rest is not read.
@@ -242,8 +130,10 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     state.ensureSlots(count);
     if (malformed) {
         // The records read so far stay, in the order of the file.
-        for (std::int32_t i = 0; i < count; ++i)
+        for (std::int32_t i = 0; i < count; ++i) {
             fillSlot(state, i + 1, static_cast<std::uint32_t>(i));
+            setText(state.slot(i + 1).SortKey, keyOf(static_cast<std::size_t>(i)));
+        }
         state.measuredCount = count;
         state.accessErrorDisplay();
         return LoadAccessError;
@@ -267,6 +157,16 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     }
     state.measuredCount = count;
     return LoadOk;
+}
+
+void RunRecordReader::writeSortKeys(ViewerState &state) const
+{
+    for (std::size_t line = 0; line < m_slotOfLine.size(); ++line) {
+        const std::int32_t slot = m_slotOfLine[line];
+        if (slot >= 1 && slot <= state.measuredCount &&
+            static_cast<std::size_t>(slot) < state.records.size())
+            setText(state.slot(slot).SortKey, keyOf(line));
+    }
 }
 
 void RunRecordReader::addKey(std::string_view unit, std::string_view cls, std::string_view method)
@@ -428,8 +328,6 @@ void RunRecordReader::fillSlot(ViewerState &state, std::int32_t slot, std::uint3
     r.Percent = static_cast<double>(leadingInteger(f.field[4]));
     r.CallsCount = leadingInteger(f.field[5]);
     r.Calls = static_cast<double>(r.CallsCount);
-    char buffer[kFormatBufferSize];
-    setText(r.CallsText, std::string_view(buffer, formatThousandsTo(buffer, r.Calls)));
     r.RTSumCycles = leadingInteger(f.field[7]);
     r.RTSum = static_cast<double>(r.RTSumCycles);
     r.RTSumChildCycles = leadingInteger(f.field[9]);
@@ -445,13 +343,6 @@ void RunRecordReader::fillSlot(ViewerState &state, std::int32_t slot, std::uint3
     }
     setText(r.PercentChildText, f.field[10]);
     r.PercentChild = static_cast<double>(leadingInteger(f.field[10]));
-    setText(r.SortKey, keyOf(line));
-    const bool cycles = state.cyclesMode;
-    const double mhz = state.conversionMHz;
-    formatInto(r.RTText, r.RT, cycles, mhz);
-    formatInto(r.RTSumText, r.RTSum, cycles, mhz);
-    formatInto(r.RTChildText, r.RTChild, cycles, mhz);
-    formatInto(r.RTSumChildText, r.RTSumChild, cycles, mhz);
 }
 
 } // namespace tickmeter

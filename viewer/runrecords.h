@@ -14,7 +14,8 @@ namespace tickmeter {
 // Reads the records of one run from a result file into the measured slots
 // of the result table, already in SortKey order: the lines are read and
 // checked first, their keys are ordered on a compact table, and each record
-// is then filled once, straight into its final slot. Records with equal
+// is then filled once, straight into its final slot (without its SortKey,
+// see writeSortKeys). Records with equal
 // keys keep the order of the file. The reader keeps its buffers, so that
 // the next run is read without allocating them again.
 class RunRecordReader
@@ -28,6 +29,12 @@ public:
     // before that line are kept in file order), without it on a read
     // error.
     int read(ViewerState &state, const std::string &resultFile, std::int32_t run);
+
+    // Reads the records' name keys too: a load leaves them out, as the
+    // rankings put their own keys into SortKey. For a load that stops
+    // before the rankings, this writes the name keys of the last successful
+    // read into its slots.
+    void writeSortKeys(ViewerState &state) const;
 
     // The slot of each record read by the last successful read, in the
     // order of the file.

@@ -153,8 +153,7 @@ void RefillDetails(ViewerState &state, bool forward)
     for (std::int32_t row = 1; row <= count; ++row) {
         const std::int32_t position = forward ? row : count - row + 1;
         const TMessDaten &r = state.ordered(position);
-        for (int column = 1; column <= 10; ++column)
-            grid.setCell(column, row, r.columnText(column));
+        state.writeColumns(r, grid, row);
         grid.setMark(3, row, r.Percent >= 1 ? MarkPercent : MarkNone);
         SetHistoryMarks(state, r, row, grid);
     }

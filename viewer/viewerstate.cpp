@@ -57,6 +57,79 @@ std::string ViewerState::formatTime(double x) const
     return FormatTime(x, cyclesMode, conversionMHz);
 }
 
+namespace {
+
+// The text member of a Details column that holds text as read, or null for
+// a column of numbers.
+const std::string *textColumn(const TMessDaten &r, int column)
+{
+    switch (column) {
+    case 1:
+        return &r.UnitName;
+    case 2:
+        return &r.ClassName;
+    case 3:
+        return &r.MethodName;
+    case 4:
+        return &r.PercentText;
+    case 10:
+        return &r.PercentChildText;
+    default:
+        return nullptr;
+    }
+}
+
+// The number a column of numbers shows.
+double numberColumn(const TMessDaten &r, int column)
+{
+    switch (column) {
+    case 5:
+        return r.Calls;
+    case 6:
+        return r.RT;
+    case 7:
+        return r.RTSum;
+    case 8:
+        return r.RTChild;
+    default:
+        return r.RTSumChild;
+    }
+}
+
+} // namespace
+
+std::string ViewerState::columnText(const TMessDaten &record, int column) const
+{
+    if (const std::string *text = textColumn(record, column))
+        return *text;
+    if (textsReleased)
+        return {};
+    if (column == 5)
+        return FormatThousands(record.Calls);
+    return formatTime(numberColumn(record, column));
+}
+
+void ViewerState::writeColumns(const TMessDaten &record, ResultGrid &grid, int row) const
+{
+    grid.setCell(1, row, record.UnitName);
+    grid.setCell(2, row, record.ClassName);
+    grid.setCell(3, row, record.MethodName);
+    grid.setCell(4, row, record.PercentText);
+    grid.setCell(10, row, record.PercentChildText);
+    if (textsReleased) {
+        for (int column = 5; column <= 9; ++column)
+            grid.setCell(column, row, {});
+        return;
+    }
+    // The numbers are formatted straight into the grid's storage.
+    grid.commitCell(5, row, formatThousandsTo(grid.reserveText(kFormatBufferSize), record.Calls));
+    for (int column = 6; column <= 9; ++column) {
+        char *to = grid.reserveText(kFormatBufferSize);
+        grid.commitCell(column, row,
+                        formatTimeTo(to, numberColumn(record, column), cyclesMode, conversionMHz));
+    }
+}
+
 void ViewerState::setStatus(const std::string &text)
 {
     statusPanel = text;

@@ -91,6 +91,9 @@ struct ViewerState
     std::string commentPanel = "  Comment:";
     std::int32_t loadStatus = 0;
     bool historyLoaded = false;
+    // The records' texts were given up (the window was hidden); the next
+    // load brings them back.
+    bool textsReleased = false;
 
     std::array<ResultGrid, kTableCount> grids;
     std::array<GaugeValues, kGaugeCount> gauges;
@@ -120,6 +123,12 @@ struct ViewerState
 
     // FormatTime with this viewer's mode and clock.
     std::string formatTime(double x) const;
+    // The text of Details column 1 to 10 (unit ... percentage incl.
+    // children) for a record: names and percentages as read, calls and
+    // runtimes formatted with this viewer's mode and clock.
+    std::string columnText(const TMessDaten &record, int column) const;
+    // Writes those ten texts into columns 1 to 10 of `row` of `grid`.
+    void writeColumns(const TMessDaten &record, ResultGrid &grid, int row) const;
     // Shows a text in the status panel at once.
     void setStatus(const std::string &text);
     // ResultOrder := identity over slots 1..count.

@@ -146,6 +146,8 @@ TEST(History, BadHistoryFiles)
         EXPECT_EQ(run.state().statusPanel, "  Error at file access");
         EXPECT_FALSE(run.state().historyLoaded);
         EXPECT_EQ(run.state().grid(ViewTable::Details).cell(2, 1), "at file");
+        // The records stay as read, with their name keys.
+        EXPECT_EQ(run.state().slot(1).SortKey, makeSortKey("Unit1", "TA", "Go"));
     }
     {
         // An empty line in the middle is a line without its five ",".

@@ -201,7 +201,8 @@ TEST(LoadRun, BadFilesEndTheLoadWithTheirStatus)
         const ResultGrid &d = s.grid(ViewTable::Details);
         if (c.accessDisplay) {
             EXPECT_EQ(s.statusPanel, "  Error at file access");
-            EXPECT_EQ(d.cell(1, 1) + "|" + d.cell(2, 1) + "|" + d.cell(3, 1),
+            EXPECT_EQ(std::string(d.cell(1, 1)) + "|" + std::string(d.cell(2, 1)) + "|" +
+                          std::string(d.cell(3, 1)),
                       "Error|at file|access");
         } else {
             EXPECT_EQ(s.statusPanel, "  File empty");
@@ -354,7 +355,7 @@ TEST(Emulation, ZeroCallsStayFinite)
     const TMessDaten &r = viewer.state().slot(detailsRowOf(viewer.state(), "Never"));
     EXPECT_EQ(r.RT, 0);
     EXPECT_EQ(r.RTChild, 0);
-    EXPECT_EQ(r.RTText, "0");
+    EXPECT_EQ(viewer.state().columnText(r, 6), "0");
 }
 
 } // namespace

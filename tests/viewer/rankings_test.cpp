@@ -86,7 +86,9 @@ TEST(Rankings, UnitAndClassTotals)
     const ResultGrid &units = r.grid(ViewTable::Units);
     ASSERT_EQ(r.filled(ViewTable::Units), 2);
     // A unit row names the class and method that used the most time in it.
-    EXPECT_EQ(units.cell(1, 1) + "." + units.cell(2, 1) + "." + units.cell(3, 1), "U1.TA.a");
+    EXPECT_EQ(std::string(units.cell(1, 1)) + "." + std::string(units.cell(2, 1)) + "." +
+                  std::string(units.cell(3, 1)),
+              "U1.TA.a");
     EXPECT_EQ(units.cell(4, 1), "600.000" + us);
     EXPECT_EQ(units.cell(5, 1), "60.00");
     EXPECT_EQ(units.cell(5, 2), "40.00");
@@ -96,8 +98,10 @@ TEST(Rankings, UnitAndClassTotals)
     // Routines outside a class take no part in the class totals.
     const ResultGrid &classes = r.grid(ViewTable::Classes);
     ASSERT_EQ(r.filled(ViewTable::Classes), 2);
-    EXPECT_EQ(classes.cell(3, 1) + "=" + classes.cell(4, 1), "a=550.000" + us);
-    EXPECT_EQ(classes.cell(3, 2) + "=" + classes.cell(4, 2), "c=400.000" + us);
+    EXPECT_EQ(std::string(classes.cell(3, 1)) + "=" + std::string(classes.cell(4, 1)),
+              "a=550.000" + us);
+    EXPECT_EQ(std::string(classes.cell(3, 2)) + "=" + std::string(classes.cell(4, 2)),
+              "c=400.000" + us);
     EXPECT_EQ(classes.cell(5, 1), "55.00");
 }
 

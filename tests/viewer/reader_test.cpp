@@ -101,7 +101,9 @@ TEST(RunReader, EqualValuesKeepTheirOrderInLargeTables)
     const ViewerState &s = viewer.state();
     ASSERT_EQ(s.measuredCount, 33);
     const ResultGrid &d = s.grid(ViewTable::Details);
-    EXPECT_EQ(d.cell(10, 31) + "|" + d.cell(10, 32) + "|" + d.cell(10, 33), "first|second|third");
+    EXPECT_EQ(std::string(d.cell(10, 31)) + "|" + std::string(d.cell(10, 32)) + "|" +
+                  std::string(d.cell(10, 33)),
+              "first|second|third");
     const std::vector<std::string> top = {"M39", "M38", "M37", "M36", "M35", "M34",
                                           "M33", "M32", "M31", "M30", "M29", "M28"};
     EXPECT_EQ(rankedMethods(s, ViewTable::MaxRT), top);
@@ -109,7 +111,9 @@ TEST(RunReader, EqualValuesKeepTheirOrderInLargeTables)
 
     // "Alphabetical (method)": equal method and class texts keep slot order.
     ASSERT_TRUE(viewer.sort(SortOrder::AlphaSortM));
-    EXPECT_EQ(d.cell(10, 31) + "|" + d.cell(10, 32) + "|" + d.cell(10, 33), "first|second|third");
+    EXPECT_EQ(std::string(d.cell(10, 31)) + "|" + std::string(d.cell(10, 32)) + "|" +
+                  std::string(d.cell(10, 33)),
+              "first|second|third");
 }
 
 TEST(RunReader, GroupPagesWithTotalsOfZero)
@@ -134,8 +138,8 @@ TEST(RunReader, GroupPagesWithTotalsOfZero)
     EXPECT_EQ(units.cell(3, 1), "busy");
     EXPECT_EQ(units.cell(5, 1), "100.00");
     // Then the records at the end of the key order, whose totals are 0.
-    EXPECT_EQ(units.cell(1, 2) + "/" + units.cell(3, 2), "U13/m29");
-    EXPECT_EQ(units.cell(1, 3) + "/" + units.cell(3, 3), "U13/m25");
+    EXPECT_EQ(std::string(units.cell(1, 2)) + "/" + std::string(units.cell(3, 2)), "U13/m29");
+    EXPECT_EQ(std::string(units.cell(1, 3)) + "/" + std::string(units.cell(3, 3)), "U13/m25");
     EXPECT_EQ(units.cell(5, 3), " 0.00");
 }
 

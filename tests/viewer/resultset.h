@@ -85,7 +85,7 @@ inline std::vector<std::string> detailsMethods(const ViewerState &state)
 {
     std::vector<std::string> methods;
     for (int row = 1; row <= state.measuredCount; ++row)
-        methods.push_back(state.grid(ViewTable::Details).cell(3, row));
+        methods.emplace_back(state.grid(ViewTable::Details).cell(3, row));
     return methods;
 }
 
@@ -94,7 +94,7 @@ inline std::vector<std::string> rankedMethods(const ViewerState &state, ViewTabl
 {
     std::vector<std::string> methods;
     for (int row = 1; row <= state.filledRows[static_cast<std::size_t>(table)]; ++row)
-        methods.push_back(state.grid(table).cell(3, row));
+        methods.emplace_back(state.grid(table).cell(3, row));
     return methods;
 }
 

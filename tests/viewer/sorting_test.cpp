@@ -37,8 +37,8 @@ std::vector<std::string> unitsAndMethods(const ViewerState &s)
 {
     std::vector<std::string> rows;
     for (int row = 1; row <= s.measuredCount; ++row)
-        rows.push_back(s.grid(ViewTable::Details).cell(1, row) + "." +
-                       s.grid(ViewTable::Details).cell(3, row));
+        rows.push_back(std::string(s.grid(ViewTable::Details).cell(1, row)) + "." +
+                       std::string(s.grid(ViewTable::Details).cell(3, row)));
     return rows;
 }
 

@@ -693,7 +693,7 @@ void TViewForm::refreshTable(ViewTable t)
         grid->setRowCount(source.rowCount());
     for (int row = 1; row < source.rowCount(); ++row) {
         for (int column = 0; column < source.columnCount(); ++column) {
-            grid->setCell(column, row, source.cell(column, row));
+            grid->setCell(column, row, std::string(source.cell(column, row)));
             const std::uint8_t mark = source.mark(column, row);
             if (mark != grid->GetMark(column, row))
                 grid->SetMark(column, row, mark);

@@ -1,0 +1,113 @@
+#include "resultset.h"
+
+#include "viewer/resultgrid.h"
+#include "viewer/resultviewer.h"
+#include "viewer/timeformat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tickmeter {
+namespace {
+
+using test::record;
+using test::ResultSet;
+
+// Every cell of a grid against the texts it should hold.
+void expectCells(const ResultGrid &grid, const std::vector<std::string> &texts)
+{
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            const std::size_t i = static_cast<std::size_t>(row * grid.columnCount() + column);
+            ASSERT_EQ(grid.cell(column, row), texts[i]) << column << "," << row;
+        }
+    }
+}
+
+TEST(ResultGrid, OverwrittenAndClearedCellsKeepTheOthersIntact)
+{
+    // Many rounds of overwriting and clearing make the grid reuse the room
+    // of replaced texts; every cell must keep its own text throughout.
+    ResultGrid grid(3, 40);
+    std::vector<std::string> texts(3 * 40);
+    for (int round = 0; round < 200; ++round) {
+        for (int row = 0; row < 40; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                if ((row * 3 + column + round) % 7 == 0)
+                    continue;
+                std::string text = std::to_string(round) + ":" + std::to_string(column) + "," +
+                                   std::to_string(row) + std::string((row + round) % 50, 'x');
+                grid.setCell(column, row, text);
+                texts[static_cast<std::size_t>(row * 3 + column)] = text;
+            }
+        }
+        if (round % 5 == 4) {
+            const int first = round % 40, last = first + 9;
+            grid.clearRows(first, last);
+            for (int row = first; row <= last && row < 40; ++row)
+                for (int column = 0; column < 3; ++column)
+                    texts[static_cast<std::size_t>(row * 3 + column)].clear();
+        }
+        expectCells(grid, texts);
+    }
+    // Shrinking and growing again leaves the new rows empty.
+    grid.setRowCount(2);
+    grid.setRowCount(4);
+    EXPECT_EQ(grid.cell(1, 1), texts[4]);
+    EXPECT_EQ(grid.cell(1, 3), "");
+    // Outside the table nothing is stored and nothing is read.
+    grid.setCell(3, 0, "outside");
+    grid.setCell(0, 4, "outside");
+    EXPECT_EQ(grid.cell(3, 0), "");
+    EXPECT_EQ(grid.cell(-1, 0), "");
+}
+
+TEST(ResultGrid, CellCopiedFromTheSameGridAndCopiesOfTheGrid)
+{
+    ResultGrid grid(2, 2);
+    grid.setCell(0, 0, std::string(300, 'a'));
+    // Its own text as the source, while the storage has to grow for it.
+    for (int i = 0; i < 20; ++i)
+        grid.setCell(1, 1, grid.cell(0, 0));
+    EXPECT_EQ(grid.cell(1, 1), std::string(300, 'a'));
+    grid.setCell(0, 1, grid.cell(0, 0).substr(10, 5));
+    EXPECT_EQ(grid.cell(0, 1), "aaaaa");
+
+    ResultGrid copy = grid;
+    grid.setCell(0, 0, "changed");
+    EXPECT_EQ(copy.cell(0, 0), std::string(300, 'a'));
+    copy = grid;
+    EXPECT_EQ(copy.cell(0, 0), "changed");
+    EXPECT_EQ(copy.cell(1, 1), std::string(300, 'a'));
+}
+
+TEST(LoadRun, HiddenWindowGivesUpTheTextsUntilTheNextLoad)
+{
+    ResultSet files;
+    files.writeLines("tx2", {"1;100;one"});
+    files.writeLines("txt", {record(1, "Unit1", "TA", "Go", 2, 200, 400, 400, 800)});
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(false, 0, 0, 0, 0);
+    const ViewerState &s = viewer.state();
+    ASSERT_EQ(s.loadStatus, 0);
+    const TMessDaten &r = s.slot(1);
+    EXPECT_EQ(s.columnText(r, 5), "2");
+    EXPECT_EQ(s.columnText(r, 7), "4.000" + std::string(kMicroUnit));
+
+    viewer.releaseTexts();
+    // The Details table keeps what it shows; a refill from the records
+    // shows what they still hold: nothing.
+    EXPECT_EQ(s.grid(ViewTable::Details).cell(3, 1), "Go");
+    for (int column = 1; column <= 10; ++column)
+        EXPECT_EQ(s.columnText(r, column), "") << column;
+
+    viewer.LoadRun(1, false);
+    EXPECT_EQ(s.columnText(r, 3), "Go");
+    EXPECT_EQ(s.columnText(r, 5), "2");
+}
+
+} // namespace
+} // namespace tickmeter
