@@ -11,10 +11,10 @@
 
 namespace tickmeter {
 
-// Walks the lines of a file's content, finding each line's end and the
-// first `Count` occurrences of `Separator` in it from bit masks of 64 bytes
-// at a time. A line ends with a line feed, which is not part of it; the
-// content ends after the last line feed, or after a last line without one.
+// Walks the lines of a file's content, finding each line's end from bit
+// masks of 64 bytes at a time, and where asked the first `Count`
+// occurrences of `Separator` in it, 16 bytes at a time. A line ends with a line feed, which is not
+// part of it; the content ends after the last line feed, or after a last line without one.
 template <char Separator, int Count> class FieldScanner
 {
 public:
@@ -29,70 +29,143 @@ public:
 
     bool atEnd() const { return m_lineStart >= m_text.size(); }
 
-    // The next line; false after the last one.
-    bool next(Line &line)
+    // The next line, without its separators; false after the last one.
+    bool next(std::string_view &line)
     {
         const std::size_t start = m_lineStart;
         if (start >= m_text.size())
             return false;
-        line.separators = 0;
         std::size_t at = start;
         for (;;) {
             const std::size_t block = at & ~std::size_t{63};
             if (block != m_blockAt)
                 loadBlock(block);
-            const unsigned shift = static_cast<unsigned>(at - block);
-            const std::uint64_t feeds = m_lineFeeds >> shift;
-            std::uint64_t separators = m_separators >> shift;
+            const std::uint64_t feeds = m_lineFeeds >> static_cast<unsigned>(at - block);
             if (feeds != 0) {
-                // The line ends in this block: only the separators before its end count.
-                const int end = __builtin_ctzll(feeds);
-                separators &= (std::uint64_t{1} << end) - 1;
-                take(line, separators, at - start);
-                line.text = m_text.substr(start, at + static_cast<std::size_t>(end) - start);
-                m_lineStart = at + static_cast<std::size_t>(end) + 1;
+                const std::size_t end = at + static_cast<std::size_t>(__builtin_ctzll(feeds));
+                line = m_text.substr(start, end - start);
+                m_lineStart = end + 1;
                 return true;
             }
-            take(line, separators, at - start);
             at = block + 64;
             if (at >= m_text.size()) {
                 // A last line without a line feed.
-                line.text = m_text.substr(start);
+                line = m_text.substr(start);
                 m_lineStart = m_text.size();
                 return true;
             }
         }
     }
 
+    // The next line with its separators.
+    bool next(Line &line)
+    {
+        if (!next(line.text))
+            return false;
+        separate(line);
+        return true;
+    }
+
+    // Finds the separators of `line.text`.
+    static void separate(Line &line)
+    {
+        line.separators = 0;
+        const char *p = line.text.data();
+        const std::size_t size = line.text.size();
+        std::size_t at = 0;
+        for (; at + 16 <= size && line.separators < Count; at += 16)
+            take(line, marks16(p + at), at);
+        if (at < size && line.separators < Count)
+            take(line, tailMarks(p, size, at), at);
+    }
+
+    // Whether `line` holds at least `Count` separators; `first` is where
+    // the first of them stands, or the line's length when it has none.
+    static bool hasAllSeparators(std::string_view line, std::size_t &first)
+    {
+        const char *p = line.data();
+        const std::size_t size = line.size();
+        first = size;
+        int count = 0;
+        for (std::size_t at = 0; at < size; at += 16) {
+            std::uint32_t bits = 0;
+            bits = at + 16 <= size ? marks16(p + at) : tailMarks(p, size, at);
+            if (bits == 0)
+                continue;
+            if (first == size)
+                first = at + static_cast<std::size_t>(__builtin_ctz(bits));
+            count += bitCount(bits);
+            if (count >= Count)
+                return true;
+        }
+        return false;
+    }
+
 private:
-    static void take(Line &line, std::uint64_t separators, std::size_t offset)
+    // The number of bits set, without a library call on processors that
+    // may lack an instruction for it.
+    static int bitCount(std::uint32_t x)
+    {
+        x = x - ((x >> 1) & 0x55555555u);
+        x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+        return static_cast<int>((x * 0x01010101u) >> 24);
+    }
+
+    // The marks of the last bytes from `at` to `size` (fewer than 16), as
+    // bits 0 and up: read through the line's last 16 bytes where it has
+    // that many, else through a copy.
+    static std::uint32_t tailMarks(const char *p, std::size_t size, std::size_t at)
+    {
+        const std::size_t left = size - at;
+        if (size >= 16)
+            return marks16(p + size - 16) >> (16 - left);
+        char last[16] = {};
+        std::memcpy(last, p + at, left);
+        return marks16(last) & ((std::uint32_t{1} << left) - 1);
+    }
+
+    static void take(Line &line, std::uint32_t separators, std::size_t offset)
     {
         while (separators != 0 && line.separators < Count) {
             line.separator[line.separators++] =
-                offset + static_cast<std::size_t>(__builtin_ctzll(separators));
+                offset + static_cast<std::size_t>(__builtin_ctz(separators));
             separators &= separators - 1;
         }
     }
 
-    // Where the separators and the line feeds stand in 64 bytes: one bit per byte.
-    static void marks(const char *p, std::uint64_t &separators, std::uint64_t &lineFeeds)
+    // Where the separators stand in 16 bytes: one bit per byte.
+    static std::uint32_t marks16(const char *p)
     {
-        separators = lineFeeds = 0;
 #ifdef __SSE2__
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        return static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(Separator))));
+#else
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 16; ++i)
+            bits |= static_cast<std::uint32_t>(p[i] == Separator) << i;
+        return bits;
+#endif
+    }
+
+    // Where the line feeds stand in 64 bytes: one bit per byte.
+    static std::uint64_t feeds64(const char *p)
+    {
+#ifdef __SSE2__
+        std::uint64_t feeds = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-            const auto separator = static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(Separator))));
             const auto feed = static_cast<std::uint32_t>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-            separators |= static_cast<std::uint64_t>(separator) << (16 * i);
-            lineFeeds |= static_cast<std::uint64_t>(feed) << (16 * i);
+            feeds |= static_cast<std::uint64_t>(feed) << (16 * i);
         }
+        return feeds;
 #else
-        for (int i = 0; i < 64; ++i) {
-            separators |= static_cast<std::uint64_t>(p[i] == Separator) << i;
-            lineFeeds |= static_cast<std::uint64_t>(p[i] == '\n') << i;
-        }
+        std::uint64_t feeds = 0;
+        for (int i = 0; i < 64; ++i)
+            feeds |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+        return feeds;
 #endif
     }
 
@@ -100,18 +173,17 @@ private:
     {
         m_blockAt = block;
         if (block + 64 <= m_text.size()) {
-            marks(m_text.data() + block, m_separators, m_lineFeeds);
+            m_lineFeeds = feeds64(m_text.data() + block);
             return;
         }
         // The last bytes, with zero bytes behind them.
         char last[64] = {};
         std::memcpy(last, m_text.data() + block, m_text.size() - block);
-        marks(last, m_separators, m_lineFeeds);
+        m_lineFeeds = feeds64(last);
     }
 
     std::string_view m_text;
-    std::size_t m_blockAt = ~std::size_t{0}; // the block whose marks are held
-    std::uint64_t m_separators = 0;
+    std::size_t m_blockAt = ~std::size_t{0}; // the block whose line feeds are held
     std::uint64_t m_lineFeeds = 0;
     std::size_t m_lineStart = 0; // where the next line starts
 };

@@ -94,17 +94,30 @@ class SlotsByName
 public:
     // `visit` is called with each measured record as the table takes it in,
     // so that a caller's own pass over the records costs no second walk.
-    template <class Visit> SlotsByName(ViewerState &state, Visit visit) : m_state(state)
+    template <class Visit>
+    SlotsByName(ViewerState &state, HistoryBuffers &buffers, Visit visit)
+        : m_state(state), m_table(buffers.table)
     {
+        const std::int32_t count = state.measuredCount;
+        std::vector<std::uint64_t> &hashes = buffers.hashes;
+        hashes.resize(static_cast<std::size_t>(count) + 1);
+        for (std::int32_t s = 1; s <= count; ++s) {
+            TMessDaten &r = state.slot(s);
+            visit(r);
+            hashes[static_cast<std::size_t>(s)] = hashNames(r.UnitName, r.ClassName, r.MethodName);
+        }
         std::size_t size = 64;
-        while (size < static_cast<std::size_t>(state.measuredCount) * 2)
+        while (size < static_cast<std::size_t>(count) * 2)
             size *= 2;
         m_mask = size - 1;
         m_table.assign(size, 0);
-        for (std::int32_t s = 1; s <= state.measuredCount; ++s) {
-            TMessDaten &r = state.slot(s);
-            visit(r);
-            const std::uint64_t hash = hashNames(r.UnitName, r.ClassName, r.MethodName);
+        // The places are fetched from memory a few records ahead of their turn.
+        constexpr std::int32_t kAhead = 16;
+        for (std::int32_t s = 1; s <= count; ++s) {
+            if (s + kAhead <= count)
+                __builtin_prefetch(&m_table[hashes[static_cast<std::size_t>(s + kAhead)] & m_mask]);
+            const std::uint64_t hash = hashes[static_cast<std::size_t>(s)];
+            const TMessDaten &r = state.slot(s);
             std::size_t i = hash & m_mask;
             for (; m_table[i] != 0; i = (i + 1) & m_mask) {
                 if (tagOf(m_table[i]) == tagOf(hash) &&
@@ -162,7 +175,7 @@ private:
 
     const ViewerState &m_state;
     std::size_t m_mask = 0;
-    std::vector<std::uint64_t> m_table; // tag << 32 | slot; 0 is a free place
+    std::vector<std::uint64_t> &m_table; // tag << 32 | slot; 0 is a free place
 };
 
 // A per-call quotient; a line or record with 0 calls has 0 per call.
@@ -175,16 +188,16 @@ double perCall(double sum, double calls)
 
 int CompareHistory(ViewerState &state, const std::string &historyFile)
 {
-    FileBuffer file;
-    return CompareHistory(state, historyFile, file);
+    HistoryBuffers buffers;
+    return CompareHistory(state, historyFile, buffers);
 }
 
-int CompareHistory(ViewerState &state, const std::string &historyFile, FileBuffer &file)
+int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers)
 {
     state.setStatus("  Retrieving history data");
     const std::int32_t count = state.measuredCount;
     // Every record starts out equal to itself, without a history line.
-    const SlotsByName bySlot(state, [](TMessDaten &r) {
+    const SlotsByName bySlot(state, buffers, [](TMessDaten &r) {
         r.HistCalls = r.CallsCount;
         r.HistRTSum = r.RTSumCycles;
         r.HistRTSumChild = r.RTSumChildCycles;
@@ -193,6 +206,7 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, FileBuffe
         r.InHistory = 0;
     });
 
+    FileBuffer &file = buffers.file;
     if (file.read(historyFile) != FileRead::Ok) {
         state.accessErrorDisplay();
         return LoadAccessError;

@@ -3,7 +3,9 @@
 #include "viewer/resultfiles.h"
 #include "viewer/viewerstate.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tickmeter {
 
@@ -13,9 +15,15 @@ namespace tickmeter {
 // cannot be opened) or LoadHistoryError (a line with fewer than five ",")
 // with the access error display.
 int CompareHistory(ViewerState &state, const std::string &historyFile);
-// The same, reading the file into `file`, whose storage a caller keeps
-// from one load to the next.
-int CompareHistory(ViewerState &state, const std::string &historyFile, FileBuffer &file);
+// Storage that a caller keeps from one comparison to the next, so that a
+// load allocates nothing for it.
+struct HistoryBuffers
+{
+    FileBuffer file;
+    std::vector<std::uint64_t> table;
+    std::vector<std::uint64_t> hashes;
+};
+int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers);
 
 // Marks columns 6 and 8 of `row` in an eleven-column table with the
 // record's trends (teal faster, red slower); without a compared history

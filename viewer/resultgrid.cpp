@@ -1,9 +1,20 @@
 #include "viewer/resultgrid.h"
 
+#include "viewer/timeformat.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tickmeter {
+
+namespace {
+
+// The size of a chunk of numbers written out on reading.
+constexpr std::size_t kChunk = 1 << 16;
+static_assert(kFormatBufferSize < kChunk);
+
+} // namespace
 
 ResultGrid::ResultGrid(int columns, int rows)
 {
@@ -14,11 +25,20 @@ ResultGrid::ResultGrid(int columns, int rows)
 ResultGrid::ResultGrid(const ResultGrid &other)
     : m_columns(other.m_columns), m_rows(other.m_rows), m_cells(other.m_cells),
       m_marks(other.m_marks), m_textSize(other.m_textSize), m_textCapacity(other.m_textSize),
-      m_unused(other.m_unused)
+      m_unused(other.m_unused), m_clocks(other.m_clocks), m_numberCells(other.m_numberCells)
 {
     if (m_textSize > 0) {
         m_text.reset(new char[m_textSize]);
         std::memcpy(m_text.get(), other.m_text.get(), m_textSize);
+    }
+    // Numbers the other grid has written out become texts of this one.
+    for (Cell &c : m_cells) {
+        if (c.kind == Written) {
+            const std::string_view text(
+                other.m_written[c.where >> 32].get() + (c.where & 0xFFFFFFFFu), c.length);
+            c = Cell{};
+            append(c, text);
+        }
     }
 }
 
@@ -36,52 +56,119 @@ void ResultGrid::setRowCount(int rows)
     m_rows = std::max(rows, 0);
     const std::size_t cells = index(0, m_rows);
     for (std::size_t i = cells; i < m_cells.size(); ++i)
-        m_unused += m_cells[i].length;
+        release(m_cells[i]);
     m_cells.resize(cells);
     m_marks.resize(cells, MarkNone);
+}
+
+void ResultGrid::release(Cell &c)
+{
+    switch (c.kind) {
+    case Text:
+        m_unused += c.length;
+        break;
+    case Written:
+        // Once no cell shows a written number, the chunks are used afresh.
+        if (--m_writtenCells == 0) {
+            m_written.resize(std::min<std::size_t>(m_written.size(), 1));
+            m_writtenUsed = 0;
+        }
+        break;
+    default:
+        --m_numberCells;
+        break;
+    }
+    c = Cell{};
+}
+
+void ResultGrid::append(Cell &c, std::string_view text)
+{
+    if (text.empty())
+        return;
+    if (m_textCapacity - m_textSize < text.size()) {
+        if (m_unused > m_textSize / 2)
+            dropUnusedText();
+        if (m_textCapacity - m_textSize < text.size())
+            growText(text.size());
+    }
+    std::memcpy(m_text.get() + m_textSize, text.data(), text.size());
+    c.kind = Text;
+    c.where = m_textSize;
+    c.length = static_cast<std::uint32_t>(text.size());
+    m_textSize += text.size();
 }
 
 void ResultGrid::setCell(int column, int row, std::string_view text)
 {
     if (!inside(column, row))
         return;
-    if (!text.empty() && m_text && text.data() >= m_text.get() &&
-        text.data() < m_text.get() + m_textSize) {
+    if (text.size() > 0xFFFFFFFFu)
+        text = text.substr(0, 0xFFFFFFFFu);
+    const char *base = m_text.get();
+    if (!text.empty() && base && text.data() >= base && text.data() < base + m_textSize) {
         // A text of this grid: copied first, as making room may move it.
         const std::string own(text);
         setCell(column, row, own);
         return;
     }
-    char *to = reserveText(text.size());
-    if (!text.empty())
-        std::memcpy(to, text.data(), text.size());
-    commitCell(column, row, text.size());
+    Cell &c = m_cells[index(column, row)];
+    release(c);
+    append(c, text);
 }
 
-char *ResultGrid::reserveText(std::size_t maxLength)
-{
-    if (m_textCapacity - m_textSize < maxLength) {
-        if (m_unused > m_textSize / 2)
-            dropUnusedText();
-        if (m_textCapacity - m_textSize < maxLength)
-            growText(maxLength);
-    }
-    return m_text.get() + m_textSize;
-}
-
-void ResultGrid::commitCell(int column, int row, std::size_t length)
+void ResultGrid::setThousands(int column, int row, double x)
 {
     if (!inside(column, row))
         return;
     Cell &c = m_cells[index(column, row)];
-    m_unused += c.length;
-    if (length == 0) {
-        c = Cell{};
+    release(c);
+    c.kind = Thousands;
+    c.where = std::bit_cast<std::uint64_t>(x);
+    ++m_numberCells;
+}
+
+void ResultGrid::setTime(int column, int row, double x, bool cyclesMode, double mhz)
+{
+    if (!inside(column, row))
         return;
+    Cell &c = m_cells[index(column, row)];
+    release(c);
+    if (m_numberCells == 0)
+        m_clocks.clear(); // no cell uses them any more
+    const auto bits = std::bit_cast<std::uint64_t>(mhz);
+    if (m_clocks.empty() || m_clocks.back().cyclesMode != cyclesMode ||
+        std::bit_cast<std::uint64_t>(m_clocks.back().mhz) != bits)
+        m_clocks.push_back(Clock{cyclesMode, mhz});
+    c.kind = Time;
+    c.where = std::bit_cast<std::uint64_t>(x);
+    c.clock = static_cast<std::uint32_t>(m_clocks.size() - 1);
+    ++m_numberCells;
+}
+
+std::string_view ResultGrid::writeOut(Cell &c) const
+{
+    char buffer[kFormatBufferSize];
+    const auto x = std::bit_cast<double>(c.where);
+    std::size_t length = 0;
+    if (c.kind == Thousands) {
+        length = formatThousandsTo(buffer, x);
+    } else {
+        const Clock &clock = m_clocks[c.clock];
+        length = formatTimeTo(buffer, x, clock.cyclesMode, clock.mhz);
     }
-    c.offset = m_textSize;
-    c.length = length;
-    m_textSize += length;
+    if (m_written.empty() || kChunk - m_writtenUsed < length) {
+        m_written.emplace_back(new char[kChunk]);
+        m_writtenUsed = 0;
+    }
+    char *to = m_written.back().get() + m_writtenUsed;
+    std::memcpy(to, buffer, length);
+    --m_numberCells;
+    c.kind = Written;
+    c.where = ((static_cast<std::uint64_t>(m_written.size()) - 1) << 32) | m_writtenUsed;
+    c.length = static_cast<std::uint32_t>(length);
+    m_writtenUsed += length;
+    ++m_writtenCells;
+    return {to, length};
 }
 
 void ResultGrid::growText(std::size_t room)
@@ -101,11 +188,11 @@ void ResultGrid::dropUnusedText()
     std::string kept;
     kept.reserve(m_textSize - m_unused);
     for (Cell &c : m_cells) {
-        if (c.length == 0)
+        if (c.kind != Text || c.length == 0)
             continue;
         const std::size_t offset = kept.size();
-        kept.append(m_text.get() + c.offset, c.length);
-        c.offset = offset;
+        kept.append(m_text.get() + c.where, c.length);
+        c.where = offset;
     }
     if (!kept.empty())
         std::memcpy(m_text.get(), kept.data(), kept.size());
@@ -127,10 +214,8 @@ void ResultGrid::clearRows(int first, int last)
         return;
     const auto begin = static_cast<std::ptrdiff_t>(index(0, first));
     const auto end = static_cast<std::ptrdiff_t>(index(0, last + 1));
-    for (auto it = m_cells.begin() + begin; it != m_cells.begin() + end; ++it) {
-        m_unused += it->length;
-        *it = Cell{};
-    }
+    for (auto it = m_cells.begin() + begin; it != m_cells.begin() + end; ++it)
+        release(*it);
     std::fill(m_marks.begin() + begin, m_marks.begin() + end, MarkNone);
     // Emptying a whole table leaves little in use: the cheapest moment to
     // gather it.

@@ -23,8 +23,11 @@ enum CellMark : std::uint8_t {
 // The texts of all cells stand one after the other in one block of
 // storage that the grid keeps from one filling to the next, so that
 // filling a table of many thousand rows allocates nothing and touches
-// little memory. A cell's text read through `cell` stays valid until the
-// grid is next changed.
+// little memory. A cell may also hold a number with the way it is to be
+// written (FormatThousands or FormatTime); it is written out the first
+// time the cell is read. A text read through `cell` stays valid until the
+// grid is next changed. Reading cells is therefore no operation that
+// several threads may do at once.
 class ResultGrid
 {
 public:
@@ -46,19 +49,22 @@ public:
     {
         if (!inside(column, row))
             return {};
-        const Cell &c = m_cells[index(column, row)];
-        if (c.length == 0)
-            return {};
-        return {m_text.get() + c.offset, c.length};
+        Cell &c = m_cells[index(column, row)];
+        switch (c.kind) {
+        case Text:
+            return c.length == 0 ? std::string_view()
+                                 : std::string_view(m_text.get() + c.where, c.length);
+        case Written:
+            return {m_written[c.where >> 32].get() + (c.where & 0xFFFFFFFFu), c.length};
+        default:
+            return writeOut(c);
+        }
     }
     void setCell(int column, int row, std::string_view text);
-
-    // Writes a cell's text in place: `reserveText` gives room for up to
-    // `maxLength` bytes behind the texts held, `commitCell` makes the first
-    // `length` of them the cell's text. Nothing else may change the grid
-    // in between.
-    char *reserveText(std::size_t maxLength);
-    void commitCell(int column, int row, std::size_t length);
+    // A cell showing FormatThousands(x).
+    void setThousands(int column, int row, double x);
+    // A cell showing FormatTime(x, cyclesMode, mhz).
+    void setTime(int column, int row, double x, bool cyclesMode, double mhz);
 
     std::uint8_t mark(int column, int row) const
     {
@@ -76,10 +82,23 @@ public:
     void clearRows(int first, int last);
 
 private:
+    enum Kind : std::uint8_t {
+        Text,      // `length` bytes at offset `where` of m_text
+        Written,   // a number written out: chunk where >> 32, offset where & 0xFFFFFFFF
+        Thousands, // the number whose bits are `where`
+        Time       // the same, with the clock m_clocks[clock]
+    };
     struct Cell
     {
-        std::size_t offset = 0;
-        std::size_t length = 0;
+        std::uint64_t where = 0;
+        std::uint32_t length = 0;
+        Kind kind = Text;
+        std::uint32_t clock = 0;
+    };
+    struct Clock
+    {
+        bool cyclesMode;
+        double mhz;
     };
 
     std::size_t index(int column, int row) const
@@ -91,19 +110,31 @@ private:
     {
         return column >= 0 && column < m_columns && row >= 0 && row < m_rows;
     }
-    // Drops the texts no cell uses any more once they make up most of the
-    // storage.
+    // Writes out the number of a cell and returns its text.
+    std::string_view writeOut(Cell &c) const;
+    // Gives up what a cell holds.
+    void release(Cell &c);
+    // Drops the texts no cell uses any more.
     void dropUnusedText();
     void growText(std::size_t room);
+    void append(Cell &c, std::string_view text);
 
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<Cell> m_cells;
+    // Mutable: reading a cell writes its number out.
+    mutable std::vector<Cell> m_cells;
     std::vector<std::uint8_t> m_marks;
     std::unique_ptr<char[]> m_text;
     std::size_t m_textSize = 0;     // bytes in use, the texts of replaced cells included
     std::size_t m_textCapacity = 0; // bytes allocated
     std::size_t m_unused = 0;       // bytes of m_textSize that no cell uses
+    std::vector<Clock> m_clocks;    // the clocks of the Time cells
+    // Numbers written out on reading: in chunks that never move, so that
+    // the texts read before stay where they are.
+    mutable std::vector<std::unique_ptr<char[]>> m_written;
+    mutable std::size_t m_writtenUsed = 0; // bytes used of the last chunk
+    mutable std::size_t m_writtenCells = 0;
+    mutable std::size_t m_numberCells = 0; // cells of kind Thousands or Time
 };
 
 } // namespace tickmeter

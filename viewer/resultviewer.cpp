@@ -157,7 +157,7 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
         const std::string history = historyPath(s.resultFile);
         std::error_code error;
         if (std::filesystem::exists(history, error)) {
-            const int historyStatus = CompareHistory(s, history, m_historyBuffer);
+            const int historyStatus = CompareHistory(s, history, m_historyBuffers);
             if (historyStatus < 0) {
                 // The records stay as read, name keys included.
                 m_reader.writeSortKeys(s);

@@ -62,7 +62,7 @@ private:
 
     ViewerState m_state;
     RunRecordReader m_reader;
-    FileBuffer m_historyBuffer; // kept from one load to the next
+    HistoryBuffers m_historyBuffers; // kept from one load to the next
 };
 
 } // namespace tickmeter

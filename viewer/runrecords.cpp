@@ -79,18 +79,21 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     std::string_view runText;
     bool runTextSeen = false;
     bool malformed = false;
-    FieldScanner<';', 10> lines(m_content.text());
-    FieldScanner<';', 10>::Line l;
-    while (lines.next(l)) {
+    using Scanner = FieldScanner<';', 10>;
+    Scanner lines(m_content.text());
+    Scanner::Line l;
+    while (lines.next(l.text)) {
         const std::string_view line = l.text;
         // An empty line ends the run's records; the rest is not read.
         if (line.empty())
             break;
         // At least 25 characters and ten ";", and a run number before the
-        // first of them.
+        // first of them. Where the other separators stand matters only for
+        // a record of the wanted run.
         std::int32_t number = 0;
-        if (line.size() < 25 || l.separators < 10 ||
-            !parseRunNumber(line.substr(0, l.separator[0]), number)) {
+        std::size_t first = 0;
+        if (line.size() < 25 || !Scanner::hasAllSeparators(line, first) ||
+            !parseRunNumber(line.substr(0, first), number)) {
             malformed = true;
             break;
         }
@@ -105,9 +108,10 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
                 state.highestRunSeen = number;
                 break;
             }
-            runText = line.substr(0, l.separator[0]);
+            runText = line.substr(0, first);
             runTextSeen = true;
         }
+        Scanner::separate(l);
         const auto field = [&](std::size_t i) {
             return line.substr(l.separator[i - 1] + 1, l.separator[i] - l.separator[i - 1] - 1);
         };

@@ -121,13 +121,10 @@ void ViewerState::writeColumns(const TMessDaten &record, ResultGrid &grid, int r
             grid.setCell(column, row, {});
         return;
     }
-    // The numbers are formatted straight into the grid's storage.
-    grid.commitCell(5, row, formatThousandsTo(grid.reserveText(kFormatBufferSize), record.Calls));
-    for (int column = 6; column <= 9; ++column) {
-        char *to = grid.reserveText(kFormatBufferSize);
-        grid.commitCell(column, row,
-                        formatTimeTo(to, numberColumn(record, column), cyclesMode, conversionMHz));
-    }
+    // The grid keeps the numbers and writes them out when they are read.
+    grid.setThousands(5, row, record.Calls);
+    for (int column = 6; column <= 9; ++column)
+        grid.setTime(column, row, numberColumn(record, column), cyclesMode, conversionMHz);
 }
 
 void ViewerState::setStatus(const std::string &text)

@@ -83,6 +83,36 @@ TEST(ResultGrid, CellCopiedFromTheSameGridAndCopiesOfTheGrid)
     EXPECT_EQ(copy.cell(1, 1), std::string(300, 'a'));
 }
 
+TEST(ResultGrid, NumbersAreWrittenAsTheirFormatsSay)
+{
+    const std::string us = kMicroUnit;
+    ResultGrid grid(3, 2);
+    grid.setThousands(0, 0, 1234567);
+    grid.setTime(1, 0, 2500, false, 1000);
+    grid.setTime(2, 0, 2500, true, 1000);
+    grid.setTime(0, 1, 2500, false, 2);
+    grid.setTime(1, 1, 7, false, 0);
+    // A text read first stays as it is while other cells are written out.
+    const std::string_view first = grid.cell(1, 0);
+    EXPECT_EQ(grid.cell(0, 0), "1,234,567");
+    EXPECT_EQ(grid.cell(2, 0), "2,500");
+    EXPECT_EQ(first, "2.500" + us);
+    ResultGrid copy = grid;
+    EXPECT_EQ(copy.cell(0, 1), "1.250 ms");
+    EXPECT_EQ(copy.cell(1, 1), "7");
+    EXPECT_EQ(copy.cell(1, 0), "2.500" + us);
+    // A number replaced by a text, and a text by a number.
+    grid.setCell(0, 0, "text");
+    grid.setThousands(2, 1, -1000);
+    EXPECT_EQ(grid.cell(0, 0), "text");
+    EXPECT_EQ(grid.cell(2, 1), "-1,000");
+    grid.clearRows(0, 1);
+    EXPECT_EQ(grid.cell(1, 0), "");
+    grid.setTime(1, 0, 1, false, 1);
+    EXPECT_EQ(grid.cell(1, 0), "1.000" + us);
+    EXPECT_EQ(copy.cell(0, 0), "1,234,567");
+}
+
 TEST(LoadRun, HiddenWindowGivesUpTheTextsUntilTheNextLoad)
 {
     ResultSet files;
