@@ -296,6 +296,7 @@ FileEngine::Prologue FileEngine::ScanPrologue()
                     continue;
                 }
                 m_s.heldLine = cur.line;
+                m_heldUpper = cur.upper;
                 return assembler ? Prologue::AsmBody : Prologue::Body;
             }
             m_s.level -= 1;
@@ -413,12 +414,12 @@ bool IsReservedName(std::string_view upperName)
 
 } // namespace
 
-bool FileEngine::IsMethodHeader(const Current &cur)
+std::size_t FileEngine::HeaderName(const Current &cur, std::string &name) const
 {
     const std::string &s = cur.scanned;
     const std::string &u = cur.upper;
     if (s.size() < 8)
-        return false;
+        return 0;
 
     static constexpr std::string_view keys[] = {"FUNCTION", "PROCEDURE", "CONSTRUCTOR",
                                                 "DESTRUCTOR"};
@@ -433,21 +434,21 @@ bool FileEngine::IsMethodHeader(const Current &cur)
         }
     }
     if (p == 0)
-        return false;
+        return 0;
     // A procedural type or variable: "TProc = procedure", "x: function".
     for (std::size_t i = 0; i < p - 1; ++i) {
         if (u[i] == '=' || u[i] == ':')
-            return false;
+            return 0;
     }
     if (HasNoBodyDirective(u))
-        return false;
+        return 0;
     const std::size_t after = p - 1 + length;
     if (after + 1 >= s.size() || s[after] != ' ')
-        return false;
+        return 0;
     if (p > 1) {
         const char before = u[p - 2];
         if (before != ':' && before != ';' && before != ' ')
-            return false;
+            return 0;
     }
     std::size_t start = after;
     while (start < s.size() && s[start] == ' ')
@@ -455,8 +456,20 @@ bool FileEngine::IsMethodHeader(const Current &cur)
     std::size_t end = s.find_first_of(" (:;", start);
     if (end == std::string::npos)
         end = s.size();
-    const std::string name = s.substr(start, end - start);
-    if (name.empty() || IsReservedName(UpperCase(name)))
+    name = s.substr(start, end - start);
+    // An identifier never starts with a control character; a CR taken for a
+    // name would end up as part of the line end once the header is split.
+    if (name.empty() || static_cast<unsigned char>(name[0]) < 0x20 || name[0] == 0x7F ||
+        IsReservedName(UpperCase(name)))
+        return 0;
+    return p;
+}
+
+bool FileEngine::IsMethodHeader(const Current &cur)
+{
+    std::string name;
+    const std::size_t p = HeaderName(cur, name);
+    if (p == 0)
         return false;
 
     if (m_s.level >= MaxLevel) {
@@ -553,7 +566,7 @@ FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
             return TypeSkip::Consumed;
         cur = std::move(next);
         const std::size_t first = cur.upper.find_first_not_of(' ');
-        if ((m_s.level > 0 && FindBegin(cur.upper) != 0) ||
+        if ((m_s.level > 0 && (FindBegin(cur.upper) != 0 || headerBeforeBegin(cur))) ||
             (first != std::string::npos && cur.upper[first] == ';'))
             return TypeSkip::NotConsumed;
     }
@@ -561,7 +574,7 @@ FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
     if (FindEnd(cur.upper) == 0) {
         Current next;
         while (fetchScanned(next)) {
-            if (m_s.level > 0 && FindBegin(next.upper) != 0) {
+            if (m_s.level > 0 && (FindBegin(next.upper) != 0 || headerBeforeBegin(next))) {
                 cur = std::move(next);
                 return TypeSkip::NotConsumed;
             }
@@ -571,6 +584,24 @@ FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
         }
     }
     return TypeSkip::Consumed;
+}
+
+bool FileEngine::headerBeforeBegin(const Current &line)
+{
+    std::string name;
+    if (m_s.hasPushback || HeaderName(line, name) == 0)
+        return false;
+    Current next;
+    if (!fetchScanned(next))
+        return false;
+    const bool begins = FindBegin(next.upper) != 0;
+    // Either way the line is read again next: as the body's start behind the
+    // header, or as the declaration's next line.
+    m_s.pushbackLine = std::move(next.line);
+    m_s.pushbackScanned = std::move(next.scanned);
+    m_s.pushbackUpper = std::move(next.upper);
+    m_s.hasPushback = true;
+    return begins;
 }
 
 } // namespace tickmeter

@@ -91,6 +91,14 @@ private:
     Prologue ScanPrologue();
     bool CountBlocks(std::string_view upper, bool assembler);
     bool IsMethodHeader(const Current &cur);
+    // The header keyword's column when `cur` is a method header (its name in
+    // `name`), else 0; changes no state.
+    std::size_t HeaderName(const Current &cur, std::string &name) const;
+    // Inside a method, a declaration left open ends at a line holding BEGIN,
+    // or at a header whose body starts on the next line (the way the
+    // instrumenter itself splits "procedure P; begin"): true for that case,
+    // with the BEGIN line pushed back.
+    bool headerBeforeBegin(const Current &line);
     bool HasNoBodyDirective(std::string_view upper) const;
     bool AsmBody(Current &cur);
     TypeSkip SkipTypeDeclaration(Current &cur);
@@ -141,6 +149,8 @@ private:
     // Measured blocks still open when ScanBody found the body's final END
     // (true: measured); closeOpenBlocks() writes their exit statements.
     std::vector<bool> m_openBlocks;
+    // The upper-cased scanned text of the line that opened the current body.
+    std::string m_heldUpper;
     int m_firstCarry = 0;          // blocks a section's first statement line left open
 };
 

@@ -192,9 +192,21 @@ void FileEngine::ProcessMethod()
         m_out->write(opening);
     if (inserts)
         m_out->writeNew(EntryLine(m_s.mode, n, listed.hasClassPart, assembler));
-    if (split)
-        m_out->writeWithEnd(EngineState::indent(static_cast<int>(cut)) + opening.text.substr(cut),
-                            opening);
+    if (split) {
+        // The statements behind the body keyword become a body line of their
+        // own, and get the same treatment as one: a redirected call in it is
+        // replaced here just as ScanBody replaces it on any later run.
+        std::string rest = EngineState::indent(static_cast<int>(cut)) + opening.text.substr(cut);
+        if (m_s.mode == RunMode::Profile && cut < m_heldUpper.size()) {
+            const CallReplacement call = FindReplacement(
+                EngineState::indent(static_cast<int>(cut)) + m_heldUpper.substr(cut));
+            if (call.position != 0) {
+                m_out->writeNew(ReplacedCallLine(rest, call));
+                rest = KeptCallLine(rest, call);
+            }
+        }
+        m_out->writeWithEnd(rest, opening);
+    }
 
     if (ScanBody(m_s.mode == RunMode::Profile) == BodyEnd::EndOfInput) {
         // The body never closes: the rest has been copied. The number was

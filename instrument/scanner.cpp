@@ -3,7 +3,12 @@
 #include "instrument/conditionals.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tickmeter {
 
@@ -21,6 +26,24 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+#if defined(__SSE2__)
+// The 16 bytes at `p` (no alignment needed).
+__m128i load16(const char *p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+void store16(char *p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
+}
+
+unsigned lowestBit(unsigned mask)
+{
+    return static_cast<unsigned>(__builtin_ctz(mask));
+}
+#endif
+
 // The characters that may start a comment, a string or a directive in code,
 // as a table: one look-up per character on the long runs of plain code.
 constexpr std::array<bool, 256> codeMarks = [] {
@@ -35,28 +58,93 @@ bool isCodeMark(char c)
     return codeMarks[static_cast<unsigned char>(c)];
 }
 
-// True when the line holds none of "(*", "{", "//" and "'": then it has no
-// comment, string or directive and scans to itself.
-bool isPlainCode(std::string_view line)
+// Index of the first character at or after `i` (and before `n`) that is one of
+// `a`, `b`, `c`, `d`; `n` when there is none, `i` when `i` is `n` or beyond.
+// Sixteen characters are tested at a time, so that long runs of code or
+// comment cost few steps.
+std::size_t findFirstOf4(const char *s, std::size_t i, std::size_t n, char a, char b, char c,
+                         char d)
 {
-    const std::size_t n = line.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = line[i];
+    if (i >= n)
+        return i;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    const __m128i vd = _mm_set1_epi8(d);
+    const auto marks = [&](std::size_t at) {
+        const __m128i v = load16(s + at);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd)));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    for (; i + 16 <= n; i += 16) {
+        if (const unsigned m = marks(i))
+            return i + lowestBit(m);
+    }
+    if (i < n && n >= 16) {
+        // The last, partial block: test the final 16 characters and ignore
+        // those before `i`, which were tested already.
+        const std::size_t at = n - 16;
+        if (const unsigned m = marks(at) >> (i - at))
+            return i + lowestBit(m);
+        return n;
+    }
+#endif
+    for (; i < n; ++i) {
+        const char x = s[i];
+        if (x == a || x == b || x == c || x == d)
+            return i;
+    }
+    return n;
+}
+
+// True when the line holds none of "(*", "{", "//" and "'": then it has no
+// comment, string or directive and scans to itself. The tabs of such a line
+// are blanked on the way; when a mark is found, the line may be left with
+// some of its tabs, and the caller blanks them.
+bool blankTabsOfPlainCode(std::string &w)
+{
+    const std::size_t n = w.size();
+    char *s = w.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i brace = _mm_set1_epi8('{');
+    const __m128i quote = _mm_set1_epi8('\'');
+    const __m128i paren = _mm_set1_epi8('(');
+    const __m128i star = _mm_set1_epi8('*');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i blank = _mm_set1_epi8(' ');
+    // Each step also looks at the character after the block, for "(*" and "//".
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = load16(s + i);
+        const __m128i next = load16(s + i + 1);
+        const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(v, brace), _mm_cmpeq_epi8(v, quote));
+        const __m128i pairs =
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, paren), _mm_cmpeq_epi8(next, star)),
+                         _mm_and_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(next, slash)));
+        if (_mm_movemask_epi8(_mm_or_si128(single, pairs)) != 0)
+            return false;
+        const __m128i tabs = _mm_cmpeq_epi8(v, tab);
+        if (_mm_movemask_epi8(tabs) != 0)
+            store16(s + i, _mm_or_si128(_mm_andnot_si128(tabs, v), _mm_and_si128(tabs, blank)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (c == '\t') {
+            s[i] = ' ';
+            continue;
+        }
         if (!isCodeMark(c))
             continue;
         if (c == '{' || c == '\'')
             return false;
-        if (i + 1 < n && ((c == '(' && line[i + 1] == '*') || (c == '/' && line[i + 1] == '/')))
+        if (i + 1 < n && ((c == '(' && s[i + 1] == '*') || (c == '/' && s[i + 1] == '/')))
             return false;
     }
     return true;
-}
-
-// Characters that matter in code skipped by a conditional: a directive, a "//"
-// comment, and the "}" that closes an unfinished directive.
-bool isSkippedCodeMark(char c)
-{
-    return c == '/' || c == '{' || c == '}';
 }
 
 void blankTabs(std::string &text)
@@ -64,6 +152,61 @@ void blankTabs(std::string &text)
     // Every byte is stored, tab or not, so that the loop runs on whole vectors.
     for (char &c : text)
         c = c == '\t' ? ' ' : c;
+}
+
+// Index of the first occurrence of `key` in `text` at or after `from`, or npos;
+// the same as text.find(key, from). Candidates are the places where both the
+// first and the last character of the key match, sixteen places at a time;
+// only those are compared in full. (A search for the first character alone
+// stops at every "E" of an upper-cased line when it looks for "END".)
+std::size_t findText(std::string_view text, std::string_view key, std::size_t from = 0)
+{
+    const std::size_t n = text.size();
+    const std::size_t k = key.size();
+    if (k == 0)
+        return from <= n ? from : npos;
+    if (from > n || n - from < k)
+        return npos;
+    const char *s = text.data();
+    const char first = key.front();
+    const char last = key.back();
+    const std::size_t lastStart = n - k;
+    const auto middleMatches = [&](std::size_t at) {
+        return k <= 2 || std::memcmp(s + at + 1, key.data() + 1, k - 2) == 0;
+    };
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i vFirst = _mm_set1_epi8(first);
+    const __m128i vLast = _mm_set1_epi8(last);
+    // Bits of the candidates among the 16 starts at `at`.
+    const auto candidates = [&](std::size_t at) {
+        const __m128i a = _mm_cmpeq_epi8(load16(s + at), vFirst);
+        const __m128i b = _mm_cmpeq_epi8(load16(s + at + k - 1), vLast);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a, b)));
+    };
+    for (; i + 15 <= lastStart; i += 16) {
+        for (unsigned m = candidates(i); m != 0; m &= m - 1) {
+            const std::size_t at = i + lowestBit(m);
+            if (middleMatches(at))
+                return at;
+        }
+    }
+    if (i <= lastStart && lastStart >= 15) {
+        // The starts left over: the last 16, without those tested already.
+        const std::size_t base = lastStart - 15;
+        for (unsigned m = candidates(base) >> (i - base) << (i - base); m != 0; m &= m - 1) {
+            const std::size_t at = base + lowestBit(m);
+            if (middleMatches(at))
+                return at;
+        }
+        return npos;
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+        if (s[i] == first && s[i + k - 1] == last && middleMatches(i))
+            return i;
+    }
+    return npos;
 }
 
 // The characters allowed next to a keyword by one boundary check.
@@ -94,7 +237,7 @@ std::size_t checkBoundary(std::string_view text, std::size_t position, std::size
 
 std::size_t findPlain(std::string_view key, std::string_view text)
 {
-    const std::size_t p = text.find(key);
+    const std::size_t p = findText(text, key);
     return p == npos ? 0 : p + 1;
 }
 
@@ -179,8 +322,22 @@ std::string UpperCase(std::string_view text)
 void UpperCaseInto(std::string_view text, std::string &upper)
 {
     upper.assign(text);
-    for (char &c : upper)
-        c = UpperChar(c);
+    char *s = upper.data();
+    const std::size_t n = upper.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Bytes compare as signed: those above 0x7f are below 'a' and stay.
+    const __m128i beforeA = _mm_set1_epi8('a' - 1);
+    const __m128i afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i caseBit = _mm_set1_epi8('a' - 'A');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = load16(s + i);
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
+        store16(s + i, _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
+    }
+#endif
+    for (; i < n; ++i)
+        s[i] = UpperChar(s[i]);
 }
 
 Scanner::Scanner(Conditionals &conditionals) : m_conditionals(conditionals) {}
@@ -205,10 +362,8 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
     // Active code without comment, string or directive scans to itself (a
     // line without "{" cannot switch the conditional state).
     if (!m_inParenComment && !m_inBraceComment && m_conditionals.IsActive() &&
-        isPlainCode(line)) {
-        blankTabs(w);
+        blankTabsOfPlainCode(w))
         return;
-    }
 
     // One blank is appended so that a two-character look-ahead always exists;
     // index n is that blank.
@@ -216,8 +371,8 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
     blankTabs(w);
 
     auto blankRange = [&w](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k)
-            w[k] = ' ';
+        if (to > from)
+            std::memset(w.data() + from, ' ', to - from);
     };
     auto blankFrom = [&w, &blankRange](std::size_t from) { blankRange(from, w.size()); };
 
@@ -246,13 +401,12 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
             w[i] = ' ';
             ++i;
             // Up to the next character that may start a directive, "//" or "}".
-            while (i < n && !isSkippedCodeMark(w[i])) {
-                w[i] = ' ';
-                ++i;
-            }
+            const std::size_t mark = findFirstOf4(w.data(), i, n, '/', '{', '}', '}');
+            blankRange(i, mark);
+            i = mark;
         } else if (m_inParenComment) {
             // Blank the comment up to and including its "*)", or to the line end.
-            const std::size_t close = w.find("*)", i);
+            const std::size_t close = findText(w, "*)", i);
             const std::size_t end = close == npos ? w.size() : close + 2;
             blankRange(i, end);
             if (close != npos)
@@ -293,8 +447,7 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
                     break;
                 switch (action.kind) {
                 case DirectiveAction::Consumed:
-                    for (std::size_t k = i; k < i + action.length; ++k)
-                        w[k] = ' ';
+                    blankRange(i, i + action.length);
                     i += action.length;
                     break;
                 case DirectiveAction::BeginBraceComment:
@@ -317,9 +470,7 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
             } else {
                 // Plain code stays as it is, up to the next character that
                 // may open a comment, a string or a directive.
-                ++i;
-                while (i < n && !isCodeMark(w[i]))
-                    ++i;
+                i = findFirstOf4(w.data(), i + 1, n, '/', '(', '{', '\'');
             }
         } else {
             // Inside a string literal: the quotes stay, the contents become
@@ -341,7 +492,7 @@ std::size_t FindKeyword(std::string_view key, std::string_view text)
     if (first <= 1)
         return first;
     // The first occurrence that follows " ", ":" or ";" (none starts before `first`).
-    for (std::size_t p = first - 1; p != npos; p = text.find(key, p + 1)) {
+    for (std::size_t p = first - 1; p != npos; p = findText(text, key, p + 1)) {
         const char before = text[p - 1];
         if (before == ' ' || before == ':' || before == ';')
             return p + 1;

@@ -228,10 +228,11 @@ TEST(Engine, UnbalancedBlockCommentsKeepTryAndFinallyPaired)
     EXPECT_EQ(out.counter, 2);
 }
 
-TEST(Engine, MalformedLinesComeOutTheSameFromASecondRun)
+TEST(Engine, ASecondRunOverTheOutputChangesNothing)
 {
-    // Each line here once made the second run over the engine's own output
-    // differ from the first; cleaning must still give the source back.
+    // Each source here (most of them malformed) once made the second run over
+    // the engine's own output differ from the first; cleaning must still give
+    // the source back.
     struct Case
     {
         const char *name;
@@ -247,6 +248,14 @@ TEST(Engine, MalformedLinesComeOutTheSameFromASecondRun)
         {"code behind the final END: the END closing the body counts",
          unit + "procedure P;\nbegin\n  X; end; Y; end;\n\nend.\n", FileKind::Unit,
          RunMode::Profile, "  X; \n{$IFDEF PROFILE}finally;"},
+        {"a call behind BEGIN on its line is redirected like on any body line",
+         unit + "procedure P;\nbegin Application.ProcessMessages;\nend;\nend.\n", FileKind::Unit,
+         RunMode::Profile, "{$IFDEF PROFILE}      Meascore.ProcessMessages;{$ENDIF}\n"},
+        {"a CR is no method name", "procedure \r begin", FileKind::IncludeFile, RunMode::Profile,
+         "procedure \r begin"},
+        {"a declaration left open ends at a header whose body starts on the next line",
+         "procedure Outer\ninterface\nprocedure P;begin\n", FileKind::IncludeFile,
+         RunMode::Profile, "procedure P;\nbegin\n"},
         {"a block left open closes behind the code in front of the END",
          unit + "procedure P; begin\n  //PROFILE-BEGIN:B\n  x;  end;\nend.\n", FileKind::Unit,
          RunMode::PostMortem, "  x;  \n{$IFDEF PROFILE}except else Meascore.PomoExce; end; "

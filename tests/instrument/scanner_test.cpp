@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,192 @@ TEST_F(ScannerTest, LongLines)
     ASSERT_EQ(scanned.size(), line.size());
     EXPECT_EQ(scanned.substr(199990, 25), "xxxxxxxxxx             yy");
     EXPECT_EQ(scanned.back(), 'y');
+}
+
+namespace {
+
+// Lines of `length` characters drawn from `alphabet`, the same on every run.
+class LineMaker
+{
+public:
+    std::string make(std::string_view alphabet, std::size_t length)
+    {
+        std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i)
+            line += alphabet[pick(m_random)];
+        return line;
+    }
+
+private:
+    std::mt19937 m_random{20240601};
+};
+
+// The scanning rules character by character, for lines without directives,
+// in active code or (inactive) in a skipped region.
+struct ReferenceScanner
+{
+    bool inParen = false;
+    bool inBrace = false;
+
+    std::string scan(std::string line, bool inactive)
+    {
+        for (char &c : line)
+            c = c == '\t' ? ' ' : c;
+        const std::size_t n = line.size();
+        std::string w = line + ' ';
+        bool inString = false;
+        for (std::size_t i = 0; i <= n; ++i) {
+            const char c = w[i];
+            const char next = i < n ? w[i + 1] : ' ';
+            if (inactive) {
+                if (c == '/' && next == '/') {
+                    w.replace(i, std::string::npos, w.size() - i, ' ');
+                    break;
+                }
+                if (c == '}')
+                    inBrace = false;
+                w[i] = ' ';
+            } else if (inParen) {
+                w[i] = ' ';
+                if (c == '*' && next == ')') {
+                    w[++i] = ' ';
+                    inParen = false;
+                }
+            } else if (inBrace) {
+                w[i] = ' ';
+                inBrace = c != '}';
+            } else if (!inString) {
+                if (c == '/' && next == '/') {
+                    w.replace(i, std::string::npos, w.size() - i, ' ');
+                    break;
+                }
+                if (c == '(' && next == '*') {
+                    inParen = true;
+                    w[i] = w[i + 1] = ' ';
+                    ++i;
+                } else if (c == '{') {
+                    w[i] = ' ';
+                    inBrace = true;
+                } else if (c == '\'') {
+                    inString = true;
+                }
+            } else if (c == '\'') {
+                inString = false;
+            } else {
+                w[i] = ' ';
+            }
+        }
+        w.resize(n);
+        return w;
+    }
+};
+
+// FindKeyword as its rule reads: the first occurrence at the start, else the
+// first occurrence behind " ", ":" or ";".
+std::size_t referenceFindKeyword(std::string_view key, std::string_view text)
+{
+    const std::size_t first = text.find(key);
+    if (first == std::string_view::npos)
+        return 0;
+    if (first == 0)
+        return 1;
+    std::size_t best = std::string_view::npos;
+    for (const char before : {' ', ':', ';'}) {
+        const std::string delimited = before + std::string(key);
+        best = std::min(best, text.find(delimited));
+    }
+    return best == std::string_view::npos ? 0 : best + 2;
+}
+
+} // namespace
+
+// Lines of every length up to well beyond the blocks the scanner tests at
+// once, full of comment and string openers and closers, over three lines so
+// that open comments carry over.
+TEST_F(ScannerTest, AgreesWithTheRulesOnLinesOfAnyLength)
+{
+    LineMaker maker;
+    for (const bool inactive : {false, true}) {
+        for (std::size_t length = 0; length <= 90; ++length) {
+            for (int sample = 0; sample < 20; ++sample) {
+                cond.InitConditionals("DEBUG", SwitchTable());
+                scanner.Reset();
+                if (inactive)
+                    scanner.ScanLine("{$IFDEF NOPE}");
+                ReferenceScanner reference;
+                for (int line = 0; line < 3; ++line) {
+                    // Mostly plain code, so that whole blocks pass without any mark.
+                    const std::string text = sample % 2 == 0
+                                                 ? maker.make("a \t{}()*/'", length)
+                                                 : maker.make("aaaaaaaaaaaaaaaaaaaaaaaa \t{(*/'", length);
+                    ASSERT_EQ(scanner.ScanLine(text), reference.scan(text, inactive))
+                        << "line " << line << ": \"" << text << '"';
+                    ASSERT_EQ(scanner.InParenComment(), reference.inParen) << text;
+                    ASSERT_EQ(scanner.InBraceComment(), reference.inBrace) << text;
+                }
+            }
+        }
+    }
+}
+
+TEST(UpperCaseTest, EveryByteValueAtEveryPosition)
+{
+    std::string text;
+    for (int round = 0; round < 3; ++round) {
+        for (int c = 0; c < 256; ++c)
+            text += static_cast<char>(c);
+        text += "az";
+    }
+    for (std::size_t start = 0; start < 17; ++start) {
+        const std::string_view part = std::string_view(text).substr(start);
+        std::string expected(part);
+        for (char &c : expected) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        std::string upper = "left over";
+        UpperCaseInto(part, upper);
+        ASSERT_EQ(upper, expected) << "from " << start;
+    }
+}
+
+// Keys placed at every position of lines of many lengths, among near misses
+// (the first and the last letter right, the middle wrong; a key cut short).
+TEST(FindKeywordTest, AgreesWithTheRuleOnLinesOfAnyLength)
+{
+    struct Key
+    {
+        std::string_view key;
+        std::string_view alphabet;
+    };
+    const Key keys[] = {
+        {"END", "ENDX ;:"},
+        {"BEGIN", "BEGINBN ;:"},
+        {"APPLICATION.MESSAGEBOX", "APPLICATION.MESSAGEBOXX ;"},
+    };
+    LineMaker maker;
+    for (const Key &k : keys) {
+        for (std::size_t length = 0; length <= 80; ++length) {
+            for (int sample = 0; sample < 40; ++sample) {
+                std::string text = maker.make(k.alphabet, length);
+                if (sample % 4 == 1 && length >= k.key.size())
+                    text.replace(static_cast<std::size_t>(sample) % (length - k.key.size() + 1),
+                                 k.key.size(), k.key);
+                ASSERT_EQ(FindKeyword(k.key, text), referenceFindKeyword(k.key, text))
+                    << k.key << " in \"" << text << '"';
+            }
+        }
+    }
+    // Plain occurrences (no delimiter needed) through the finders that use them.
+    for (std::size_t at = 0; at < 40; ++at) {
+        const std::string text = std::string(at, 'U') + "USES" + std::string(40 - at, ' ');
+        EXPECT_EQ(FindUses(text), at == 0 ? 1u : 0u) << text; // "UUSES" fails check A
+        const std::string spaced = std::string(at, ' ') + "USESX USES " + std::string(at, 'S');
+        EXPECT_EQ(FindUses(spaced), 0u) << spaced; // one attempt: the first occurrence only
+        const std::string unit = std::string(at, ' ') + "UNIT U;";
+        EXPECT_EQ(FindUnit(unit), at + 1) << unit;
+    }
 }
 
 TEST(FindKeywordTest, NeedsStartOrDelimiter)
