@@ -11,6 +11,17 @@ namespace tickmeter {
 
 namespace {
 
+// True when the upper-cased scanned `upper` holds a block keyword in front of
+// the 1-based `column`.
+bool BlockKeywordBefore(std::string_view upper, int column)
+{
+    if (column <= 1)
+        return false;
+    const std::string_view front = upper.substr(0, static_cast<std::size_t>(column - 1));
+    return FindBegin(front) != 0 || FindCase(front) != 0 || FindTry(front) != 0 ||
+           FindAsm(front) != 0 || FindEnd(front) != 0;
+}
+
 bool contains(std::string_view text, std::string_view what)
 {
     return text.find(what) != std::string_view::npos;
@@ -212,8 +223,12 @@ bool FileEngine::FindNextMethod()
                 m_out->write(cur.line);
                 return true;
             }
-            if (m_s.balance == 0) {
-                // The whole body is on the header line: left as it is.
+            if (m_s.balance == 0 || BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
+                // The whole body is on the header line, or block keywords
+                // stand in front of its BEGIN or ASM (split there, the header
+                // part would count as a body of its own on the next run): left
+                // as it is.
+                m_s.balance = 0;
                 m_out->write(cur.line);
                 m_s.level -= 1;
                 continue;
@@ -262,7 +277,8 @@ FileEngine::Prologue FileEngine::ScanPrologue()
             // A nested procedure.
             m_s.balance = 0;
             if (CountBlocks(cur.upper, false)) {
-                if (m_s.balance == 0) {
+                if (m_s.balance == 0 || BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
+                    m_s.balance = 0;
                     m_s.level -= 1;
                     m_out->write(cur.line);
                     continue;

@@ -197,9 +197,19 @@ void FileEngine::ProcessMethod()
         // own, and get the same treatment as one: a redirected call in it is
         // replaced here just as ScanBody replaces it on any later run.
         std::string rest = EngineState::indent(static_cast<int>(cut)) + opening.text.substr(cut);
+        std::string restUpper = EngineState::indent(static_cast<int>(cut)) +
+                                (cut < m_heldUpper.size() ? m_heldUpper.substr(cut) : std::string());
+        if (assembler) {
+            // ScanBody counts a BEGIN on every body line, also in assembler
+            // bodies; the opening line was counted as an ASM line. Its
+            // continuation, a body line from now on, counts like one.
+            while (const std::size_t p = FindBegin(restUpper)) {
+                m_s.balance += 1;
+                restUpper.replace(p - 1, 5, 5, ' ');
+            }
+        }
         if (m_s.mode == RunMode::Profile && cut < m_heldUpper.size()) {
-            const CallReplacement call = FindReplacement(
-                EngineState::indent(static_cast<int>(cut)) + m_heldUpper.substr(cut));
+            const CallReplacement call = FindReplacement(restUpper);
             if (call.position != 0) {
                 m_out->writeNew(ReplacedCallLine(rest, call));
                 rest = KeptCallLine(rest, call);
