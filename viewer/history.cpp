@@ -49,42 +49,6 @@ std::uint64_t hashNames(std::string_view unit, std::string_view cls, std::string
     return hashText(method, hashText(cls, hashText(unit, 0x243F6A8885A308D3ULL)));
 }
 
-// Whether two texts hold the same bytes. Names are short: they are
-// compared through whole loads of eight or four bytes, overlapping at the
-// end, rather than through a call.
-bool sameText(std::string_view a, std::string_view b)
-{
-    const std::size_t n = a.size();
-    if (n != b.size())
-        return false;
-    const char *p = a.data(), *q = b.data();
-    if (n >= 8) {
-        std::uint64_t x = 0, y = 0;
-        for (std::size_t i = 0; i + 8 < n; i += 8) {
-            std::memcpy(&x, p + i, 8);
-            std::memcpy(&y, q + i, 8);
-            if (x != y)
-                return false;
-        }
-        std::memcpy(&x, p + n - 8, 8);
-        std::memcpy(&y, q + n - 8, 8);
-        return x == y;
-    }
-    if (n >= 4) {
-        std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        std::memcpy(&x0, p, 4);
-        std::memcpy(&y0, q, 4);
-        std::memcpy(&x1, p + n - 4, 4);
-        std::memcpy(&y1, q + n - 4, 4);
-        return x0 == y0 && x1 == y1;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] != q[i])
-            return false;
-    }
-    return true;
-}
-
 // The first measured record, in slot order, of each name triple: an open
 // addressing table of slot numbers, each with 32 bits of its names' hash,
 // probed linearly. It is small enough to stay in the cache while a large
@@ -169,8 +133,8 @@ private:
                    std::string_view method) const
     {
         const TMessDaten &r = m_state.slot(s);
-        return sameText(r.MethodName, method) && sameText(r.ClassName, cls) &&
-               sameText(r.UnitName, unit);
+        return sameBytes(r.MethodName, method) && sameBytes(r.ClassName, cls) &&
+               sameBytes(r.UnitName, unit);
     }
 
     const ViewerState &m_state;

@@ -92,7 +92,7 @@ std::string makeSortKey(std::string_view unit, std::string_view cls, std::string
     return key;
 }
 
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
+bool equalIgnoringAsciiCaseSlowly(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -57,8 +58,49 @@ void appendUpperAscii(std::string &out, std::string_view text);
 // Writes `text` upper-cased the same way to `out`, which has room for it.
 void copyUpperAscii(char *out, std::string_view text);
 
+// Whether two texts hold the same bytes. Names are short: they are
+// compared through whole loads of eight or four bytes, overlapping at the
+// end, rather than through a call.
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char *p = a.data(), *q = b.data();
+    if (n >= 8) {
+        std::uint64_t x = 0, y = 0;
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&x, p + i, 8);
+            std::memcpy(&y, q + i, 8);
+            if (x != y)
+                return false;
+        }
+        std::memcpy(&x, p + n - 8, 8);
+        std::memcpy(&y, q + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::memcpy(&x0, p, 4);
+        std::memcpy(&y0, q, 4);
+        std::memcpy(&x1, p + n - 4, 4);
+        std::memcpy(&y1, q + n - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
+}
+
 // Whether two texts are equal when the letters a to z are upper-cased.
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool equalIgnoringAsciiCaseSlowly(std::string_view a, std::string_view b);
+inline bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    // Neighbouring records mostly spell a name alike.
+    return a.size() == b.size() && (sameBytes(a, b) || equalIgnoringAsciiCaseSlowly(a, b));
+}
 
 // The name key: upper-cased unit padded with blanks to 40 characters, the
 // class appended and the whole padded to 80, then the method. Longer parts

@@ -61,59 +61,34 @@ void ResultGrid::setRowCount(int rows)
     m_marks.resize(cells, MarkNone);
 }
 
-void ResultGrid::release(Cell &c)
+void ResultGrid::releaseNumber(const Cell &c)
 {
-    switch (c.kind) {
-    case Text:
-        m_unused += c.length;
-        break;
-    case Written:
+    if (c.kind == Written) {
         // Once no cell shows a written number, the chunks are used afresh.
         if (--m_writtenCells == 0) {
             m_written.resize(std::min<std::size_t>(m_written.size(), 1));
             m_writtenUsed = 0;
         }
-        break;
-    default:
+    } else {
         --m_numberCells;
-        break;
     }
-    c = Cell{};
 }
 
-void ResultGrid::append(Cell &c, std::string_view text)
+void ResultGrid::makeRoom(std::size_t room)
 {
-    if (text.empty())
-        return;
-    if (m_textCapacity - m_textSize < text.size()) {
-        if (m_unused > m_textSize / 2)
-            dropUnusedText();
-        if (m_textCapacity - m_textSize < text.size())
-            growText(text.size());
-    }
-    std::memcpy(m_text.get() + m_textSize, text.data(), text.size());
-    c.kind = Text;
-    c.where = m_textSize;
-    c.length = static_cast<std::uint32_t>(text.size());
-    m_textSize += text.size();
+    if (m_unused > m_textSize / 2)
+        dropUnusedText();
+    if (m_textCapacity - m_textSize < room)
+        growText(room);
 }
 
-void ResultGrid::setCell(int column, int row, std::string_view text)
+void ResultGrid::setCellSlowly(int column, int row, std::string_view text)
 {
-    if (!inside(column, row))
-        return;
-    if (text.size() > 0xFFFFFFFFu)
-        text = text.substr(0, 0xFFFFFFFFu);
-    const char *base = m_text.get();
-    if (!text.empty() && base && text.data() >= base && text.data() < base + m_textSize) {
-        // A text of this grid: copied first, as making room may move it.
-        const std::string own(text);
-        setCell(column, row, own);
-        return;
-    }
+    // A text of this grid is copied first, as making room may move it.
+    std::string own(text.substr(0, 0xFFFFFFFFu));
     Cell &c = m_cells[index(column, row)];
     release(c);
-    append(c, text);
+    append(c, own);
 }
 
 void ResultGrid::setThousands(int column, int row, double x)
@@ -137,11 +112,17 @@ void ResultGrid::setTime(int column, int row, double x, bool cyclesMode, double 
         m_clocks.clear(); // no cell uses them any more
     const auto bits = std::bit_cast<std::uint64_t>(mhz);
     if (m_clocks.empty() || m_clocks.back().cyclesMode != cyclesMode ||
-        std::bit_cast<std::uint64_t>(m_clocks.back().mhz) != bits)
+        std::bit_cast<std::uint64_t>(m_clocks.back().mhz) != bits) {
+        if (m_clocks.size() == kMaxClocks) {
+            // More clocks than a cell can name: the text is written now.
+            setCell(column, row, FormatTime(x, cyclesMode, mhz));
+            return;
+        }
         m_clocks.push_back(Clock{cyclesMode, mhz});
+    }
     c.kind = Time;
     c.where = std::bit_cast<std::uint64_t>(x);
-    c.clock = static_cast<std::uint32_t>(m_clocks.size() - 1);
+    c.clock = static_cast<std::uint16_t>(m_clocks.size() - 1);
     ++m_numberCells;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +61,20 @@ public:
             return writeOut(c);
         }
     }
-    void setCell(int column, int row, std::string_view text);
+    void setCell(int column, int row, std::string_view text)
+    {
+        if (!inside(column, row))
+            return;
+        const char *base = m_text.get();
+        if (text.size() > 0xFFFFFFFFu ||
+            (!text.empty() && base && text.data() >= base && text.data() < base + m_textSize)) {
+            setCellSlowly(column, row, text);
+            return;
+        }
+        Cell &c = m_cells[index(column, row)];
+        release(c);
+        append(c, text);
+    }
     // A cell showing FormatThousands(x).
     void setThousands(int column, int row, double x);
     // A cell showing FormatTime(x, cyclesMode, mhz).
@@ -93,8 +107,9 @@ private:
         std::uint64_t where = 0;
         std::uint32_t length = 0;
         Kind kind = Text;
-        std::uint32_t clock = 0;
+        std::uint16_t clock = 0;
     };
+    static constexpr std::size_t kMaxClocks = 0x10000;
     struct Clock
     {
         bool cyclesMode;
@@ -113,11 +128,58 @@ private:
     // Writes out the number of a cell and returns its text.
     std::string_view writeOut(Cell &c) const;
     // Gives up what a cell holds.
-    void release(Cell &c);
+    void release(Cell &c)
+    {
+        if (c.kind == Text)
+            m_unused += c.length;
+        else
+            releaseNumber(c);
+        c = Cell{};
+    }
+    void releaseNumber(const Cell &c);
     // Drops the texts no cell uses any more.
     void dropUnusedText();
     void growText(std::size_t room);
-    void append(Cell &c, std::string_view text);
+    // Writes `text` behind the texts held and makes it the cell's text.
+    void append(Cell &c, std::string_view text)
+    {
+        if (text.empty())
+            return;
+        const std::size_t n = text.size();
+        if (m_textCapacity - m_textSize < n)
+            makeRoom(n);
+        copyText(m_text.get() + m_textSize, text.data(), n);
+        c.kind = Text;
+        c.where = m_textSize;
+        c.length = static_cast<std::uint32_t>(n);
+        m_textSize += n;
+    }
+    // Copies `n` bytes; the short texts of a table through a few whole
+    // loads rather than a call.
+    static void copyText(char *to, const char *from, std::size_t n)
+    {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            std::uint64_t head = 0, tail = 0;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head = 0, tail = 0;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
+    }
+    void makeRoom(std::size_t room);
+    // setCell for a text of this grid or one too long for a cell.
+    void setCellSlowly(int column, int row, std::string_view text);
 
     int m_columns = 0;
     int m_rows = 0;

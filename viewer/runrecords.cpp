@@ -284,24 +284,85 @@ void RunRecordReader::sortKeys()
                    m_halfRank[e.halves & 0xFFFFFFFFu];
     }
 
+    radixSortEntries();
+
+    // Entries equal in all of that whose rests are longer than 16 bytes
+    // are ordered by their whole rests; equal rests keep the order of the
+    // file.
     const auto rest = [this](const KeyEntry &e) { return keyOf(e.line).substr(2 * kHalf); };
-    std::sort(m_entries.begin(), m_entries.end(), [&rest](const KeyEntry &a, const KeyEntry &b) {
-        if (a.halves != b.halves)
-            return a.halves < b.halves;
-        if (a.rest0 != b.rest0)
-            return a.rest0 < b.rest0;
-        if (a.rest1 != b.rest1)
-            return a.rest1 < b.rest1;
-        // The first 16 bytes after the halves are equal: a rest no longer
-        // than that is a prefix of the other one; longer rests compare in full.
-        if (a.restLength <= 16 && b.restLength <= 16) {
-            if (a.restLength != b.restLength)
-                return a.restLength < b.restLength;
-        } else if (const int c = rest(a).compare(rest(b)); c != 0) {
-            return c < 0;
+    const auto sameHead = [](const KeyEntry &a, const KeyEntry &b) {
+        return a.halves == b.halves && a.rest0 == b.rest0 && a.rest1 == b.rest1 &&
+               a.restLength > 16 && b.restLength > 16;
+    };
+    for (std::size_t first = 0; first < count;) {
+        std::size_t end = first + 1;
+        while (end < count && sameHead(m_entries[first], m_entries[end]))
+            ++end;
+        if (end - first > 1) {
+            std::stable_sort(m_entries.begin() + static_cast<std::ptrdiff_t>(first),
+                             m_entries.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&rest](const KeyEntry &x, const KeyEntry &y) {
+                                 return rest(x).compare(rest(y)) < 0;
+                             });
         }
-        return a.line < b.line;
-    });
+        first = end;
+    }
+}
+
+void RunRecordReader::radixSortEntries()
+{
+    // The entries are ordered by halves, then the first 16 bytes of the
+    // rest, then the rest's length counted up to 17 (a rest of up to 16
+    // bytes is a prefix of a longer one with the same head), one byte at a
+    // time from the last, each pass keeping the order of the one before.
+    // Bytes that are the same in every entry are passed over. The entries
+    // start out in the order of the file, so equal keys keep it.
+    const std::size_t count = m_entries.size();
+    if (count < 2)
+        return;
+    const auto word = [](const KeyEntry &e, int w) -> std::uint64_t {
+        switch (w) {
+        case 0:
+            return e.halves;
+        case 1:
+            return e.rest0;
+        case 2:
+            return e.rest1;
+        default:
+            return std::min<std::uint32_t>(e.restLength, 17);
+        }
+    };
+    std::uint64_t anyOne[4] = {}, allOne[4] = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
+    for (const KeyEntry &e : m_entries) {
+        for (int w = 0; w < 4; ++w) {
+            anyOne[w] |= word(e, w);
+            allOne[w] &= word(e, w);
+        }
+    }
+    m_sortSpare.resize(count);
+    KeyEntry *from = m_entries.data();
+    KeyEntry *to = m_sortSpare.data();
+    for (int w = 3; w >= 0; --w) {
+        const std::uint64_t varies = anyOne[w] ^ allOne[w];
+        for (unsigned shift = 0; shift < 64; shift += 8) {
+            if (((varies >> shift) & 0xFF) == 0)
+                continue;
+            std::size_t start[256] = {};
+            for (std::size_t i = 0; i < count; ++i)
+                ++start[(word(from[i], w) >> shift) & 0xFF];
+            std::size_t sum = 0;
+            for (std::size_t &bucket : start) {
+                const std::size_t n = bucket;
+                bucket = sum;
+                sum += n;
+            }
+            for (std::size_t i = 0; i < count; ++i)
+                to[start[(word(from[i], w) >> shift) & 0xFF]++] = from[i];
+            std::swap(from, to);
+        }
+    }
+    if (from != m_entries.data())
+        m_entries.swap(m_sortSpare);
 }
 
 void RunRecordReader::fieldsOf(const RecordLine &line, RecordFields &fields) const

@@ -60,6 +60,7 @@ private:
     std::uint32_t halfId(std::size_t offset);
     void rankHalves();
     void sortKeys();
+    void radixSortEntries();
     void fillSlot(ViewerState &state, std::int32_t slot, std::uint32_t line);
 
     // A record line of the run, with where its ten separators stand when
@@ -82,6 +83,7 @@ private:
     std::size_t m_keysCapacity = 0;
     std::vector<std::size_t> m_keyStart;
     std::vector<KeyEntry> m_entries;
+    std::vector<KeyEntry> m_sortSpare; // the other half of each pass of the sort
     std::vector<std::int32_t> m_slotOfLine;
 
     // Distinct 40-byte key halves: an open addressing table of half ids,
