@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,50 @@ TEST(RunReader, LinesOfEveryLength)
         EXPECT_EQ(s.grid(ViewTable::Details).cell(10, s.measuredCount), c.lastPercent);
         EXPECT_EQ(s.grid(ViewTable::Details).cell(5, 1), "1");
     }
+}
+
+TEST(RunReader, KeyOrderMatchesAByteWiseSortOfTheNameKeys)
+{
+    // Names that share long heads, differ only in case, hold zero bytes or
+    // high bytes, are prefixes of each other, or are longer than the
+    // key's padding; in a scrambled order of the file.
+    const std::string head = "SharedHeadOfSixteen";
+    const std::vector<std::vector<std::string>> names = {
+        {"Unit1", "TA", head + "B"},
+        {"Unit1", "TA", head},
+        {"unit1", "ta", head + "b"},
+        {"Unit1", "TA", head + "A" + std::string(20, 'z')},
+        {"Unit1", "TA", head + "A"},
+        {"Unit1", "TA", "Short"},
+        {"Unit1", "TA", std::string("Sh\0rt", 6)},
+        {"Unit1", "TA", "Sh\xE4rt"},
+        {"Unit1", "---", "Proc"},
+        {std::string(45, 'U'), "TA", "Go"},
+        {std::string(45, 'U') + "a", "TA", "Go"},
+        {"Unit1", std::string(50, 'C'), "Go"},
+        {"Unit0", "TZ", head + "B"},
+        {"UNIT1", "TA", head + "B"},
+    };
+    std::string content;
+    std::vector<std::pair<std::string, std::string>> expected; // key, method
+    for (const auto &n : names) {
+        content += record(1, n[0], n[1], n[2], 1, 10, 10, 10, 10) + "\n";
+        expected.emplace_back(makeSortKey(n[0], n[1], n[2]), n[2]);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::string> methods;
+    for (const auto &e : expected)
+        methods.push_back(e.second);
+
+    ResultSet files;
+    files.writeLines("tx2", {"1;500;first run"});
+    files.write("txt", content);
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(false, 0, 0, 0, 0);
+    ASSERT_EQ(viewer.state().loadStatus, 0);
+    EXPECT_EQ(detailsMethods(viewer.state()), methods);
 }
 
 TEST(RunReader, MalformedLineAfterManyBlocksKeepsTheRecordsBeforeIt)
