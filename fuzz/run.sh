@@ -9,7 +9,9 @@
 # BUILD-DIR/fuzz-corpus/TARGET-crash-* and makes the exit status non-zero.
 # The reproducers in fuzz/findings/TARGET/ are run first, as regression
 # inputs, except those of fuzz/findings/open.txt (faults not mended yet).
-# TICKMETER_FUZZ_SEED, when set, is passed on as the fuzzers' -seed.
+# TICKMETER_FUZZ_SEED, when set, is passed on as the fuzzers' -seed;
+# TICKMETER_FUZZ_RUNS ("TARGET:N ...") stops a target after N inputs (SECONDS
+# still caps its time).
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -39,6 +41,7 @@ status=0
 for t in "${targets[@]}"; do
   exe="$(binary "$t")"
   corpus="$build/fuzz-corpus/$t"
+  runs="$(tr ' ' '\n' <<<"${TICKMETER_FUZZ_RUNS:-}" | sed -n "s/^$t://p")"
   mkdir -p "$corpus"
   # Saved findings still open are known to fail; the others must pass.
   regress=()
@@ -54,7 +57,7 @@ for t in "${targets[@]}"; do
     status=1
   fi
   "$exe" "$corpus" "$seeds/$t" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
-    ${TICKMETER_FUZZ_SEED:+-seed="$TICKMETER_FUZZ_SEED"} \
+    ${TICKMETER_FUZZ_SEED:+-seed="$TICKMETER_FUZZ_SEED"} ${runs:+-runs="$runs"} \
     -artifact_prefix="$build/fuzz-corpus/$t-" -print_final_stats=1 >"$build/fuzz-corpus/$t.log" 2>&1
   rc=$?
   summary="$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/fuzz-corpus/$t.log" | tail -1)"
@@ -62,7 +65,7 @@ for t in "${targets[@]}"; do
     echo "$t: FINDING (rc $rc): $(grep -m1 -E 'ERROR|property broken|runtime error' "$build/fuzz-corpus/$t.log")"
     status=1
   else
-    echo "$t: ok, ${seconds}s: $summary"
+    echo "$t: ok: $summary"
   fi
 done
 exit $status
