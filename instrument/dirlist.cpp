@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -74,7 +75,8 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
         struct stat info
         {
         };
-        if (::lstat((base + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (::fstatat(::dirfd(handle), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
             continue;
         if (backup) {
             m_backups.push_back(std::move(name));

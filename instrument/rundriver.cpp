@@ -8,6 +8,7 @@
 #include "instrument/runobserver.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +80,27 @@ bool writeAll(int fd, const char *data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Rename `from` to `to` (both relative to `dirFd`) unless `to` exists: 0, or
+// -1 with errno set (EEXIST when `to` is in the way). The check and the move
+// are one step where the file system supports it.
+int renameNoReplace(int dirFd, const char *from, const char *to)
+{
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+#endif
+    struct stat info
+    {
+    };
+    if (::fstatat(dirFd, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(dirFd, from, dirFd, to);
 }
 
 // Lines of an open file descriptor, read in large blocks.
@@ -220,6 +242,62 @@ std::string nameUpToFirstDot(const std::string &path)
 }
 
 } // namespace
+
+// A directory during its processing pass: a descriptor that the per-file
+// steps name their files by (so that no call walks the whole path again), and
+// the free-space probe, created at the first file that needs it and kept open
+// for the directory's other files.
+class RunDriver::OpenDirectory
+{
+public:
+    explicit OpenDirectory(const std::string &dir)
+        : m_path(dir), m_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenDirectory()
+    {
+        if (m_probe >= 0)
+            ::close(m_probe);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenDirectory(const OpenDirectory &) = delete;
+    OpenDirectory &operator=(const OpenDirectory &) = delete;
+
+    const std::string &path() const { return m_path; }
+    // The descriptor and the name to pass for a file of the directory (the
+    // full path when the directory itself could not be opened).
+    int fd() const { return m_fd >= 0 ? m_fd : AT_FDCWD; }
+    std::string name(const std::string &file) const { return m_fd >= 0 ? file : m_path + file; }
+
+    // Write `size` bytes at `offset` into the probe file "R$R$R$" of the
+    // directory; false when that fails. `createError` is set when the
+    // directory takes no new file for another reason than a full disk. The
+    // probe is removed from the directory as soon as it is created: its
+    // open descriptor serves the further writes, and no probe file is ever
+    // left behind.
+    bool probe(const char *data, std::size_t size, off_t offset, int &createError)
+    {
+        createError = 0;
+        if (m_probe < 0) {
+            const std::string probeName = name(ProbeName);
+            m_probe = ::openat(fd(), probeName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                               0600);
+            if (m_probe < 0) {
+                if (errno != ENOSPC && errno != EDQUOT)
+                    createError = errno;
+                return false;
+            }
+            ::unlinkat(fd(), probeName.c_str(), 0);
+        }
+        return ::pwrite(m_probe, data, size, offset) == static_cast<ssize_t>(size);
+    }
+
+private:
+    std::string m_path;
+    int m_fd;
+    int m_probe = -1;
+};
 
 // The engine's log lines go to the run's log; the driver remembers where the
 // last warning about a header split over two lines stands.
@@ -471,15 +549,17 @@ bool RunDriver::processDirectory(const std::string &dir)
     TDirString files;
     if (const int listed = files.List(dir, m_request.writeProtected); listed < 0)
         log("Cannot read directory: " + dir + " (" + std::strerror(-listed) + ")");
+    OpenDirectory directory(dir);
     for (const std::string &name : files.names()) {
-        if (!processFileSteps(dir, name))
+        if (!processFileSteps(directory, name))
             return false;
     }
     return true;
 }
 
-bool RunDriver::processFileSteps(const std::string &dir, const std::string &name)
+bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &name)
 {
+    const std::string &dir = directory.path();
     const std::string path = dir + name;
     const auto fileError = [&](const std::string &detail) {
         m_observer.progressPosition(0);
@@ -494,7 +574,7 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
     };
 
     // Size and the first bytes, which may hold "//PROFILE-NO".
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = ::openat(directory.fd(), directory.name(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return fileError(path + ": " + std::strerror(errno));
     struct stat info
@@ -524,18 +604,9 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
     // Free-space probe: a write at twice the file's size must succeed.
     const long long size = info.st_size;
     const long long offset = size > 1000000000LL ? size : 2 * size;
-    const std::string probePath = dir + ProbeName;
-    bool probeOk = false;
     int probeCreateError = 0;
-    const int probe = ::open(probePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (probe >= 0) {
-        probeOk = ::pwrite(probe, buffer, sizeof buffer, static_cast<off_t>(offset)) ==
-                  static_cast<ssize_t>(sizeof buffer);
-        probeOk = ::close(probe) == 0 && probeOk;
-        ::unlink(probePath.c_str());
-    } else if (errno != ENOSPC && errno != EDQUOT) {
-        probeCreateError = errno;
-    }
+    const bool probeOk =
+        directory.probe(buffer, sizeof buffer, static_cast<off_t>(offset), probeCreateError);
 
     m_observer.progressPosition(++m_progress);
     if (upperAscii(header).find("//PROFILE-NO") != std::string::npos)
@@ -557,7 +628,8 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
     m_observer.showLastLogLines(10);
     m_observer.repaint();
 
-    const int result = ProcessFile(path, m_request.mode);
+    const int result = processFileAt(directory.fd(), directory.name(name), path,
+                                     static_cast<unsigned>(info.st_mode & 07777), m_request.mode);
     if (result == ProcessOk && m_listWriter.failed())
         return fileError("Cannot write " + m_workDir + MethodListName);
     if (result == ProcessOk)
@@ -576,39 +648,52 @@ bool RunDriver::processFileSteps(const std::string &dir, const std::string &name
 
 int RunDriver::ProcessFile(const std::string &path, RunMode mode)
 {
-    const std::string backup = BackupName(path);
     struct stat info
     {
     };
-    if (::lstat(backup.c_str(), &info) == 0)
-        return ProcessBackupExists;
     if (::stat(path.c_str(), &info) != 0)
-        return ProcessMoveFailed;
-    if (::rename(path.c_str(), backup.c_str()) != 0)
-        return ProcessMoveFailed;
-    const int in = ::open(backup.c_str(), O_RDONLY);
+        return fileExists(BackupName(path)) ? ProcessBackupExists : ProcessMoveFailed;
+    return processFileAt(AT_FDCWD, path, path, static_cast<unsigned>(info.st_mode & 07777), mode);
+}
+
+int RunDriver::processFileAt(int dirFd, const std::string &name, const std::string &path,
+                             unsigned permissions, RunMode mode)
+{
+    const std::string backup = BackupName(name);
+    // A backup in the way (of an earlier, stopped run) may be the only copy
+    // of a source: it is never replaced.
+    if (renameNoReplace(dirFd, name.c_str(), backup.c_str()) != 0)
+        return errno == EEXIST ? ProcessBackupExists : ProcessMoveFailed;
+    const int in = ::openat(dirFd, backup.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        ::rename(backup.c_str(), path.c_str());
+        ::renameat(dirFd, backup.c_str(), dirFd, name.c_str());
         return ProcessMoveFailed;
     }
-    const mode_t permissions = info.st_mode & 07777;
-    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, permissions | S_IWUSR);
+    const int out = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                             static_cast<mode_t>(permissions | S_IWUSR));
     if (out < 0) {
         const int error = errno;
         ::close(in);
         // Nothing was written yet: give the source its own name back.
-        ::rename(backup.c_str(), path.c_str());
+        ::renameat(dirFd, backup.c_str(), dirFd, name.c_str());
         errno = error;
         return ProcessCreateFailed;
     }
 
     int result = rewrite(in, out, path, mode);
-    ::fchmod(out, permissions);
+    // The new file was made with the owner's write permission and under the
+    // umask; it gets the original's permissions (checked first: a change of
+    // mode is a logged inode update, a look at it is not).
+    struct stat made
+    {
+    };
+    if (::fstat(out, &made) != 0 || (made.st_mode & 07777) != permissions)
+        ::fchmod(out, static_cast<mode_t>(permissions));
     ::close(in);
     if (::close(out) != 0)
         result = ProcessWriteFailed;
     if (result == ProcessOk)
-        ::unlink(backup.c_str());
+        ::unlinkat(dirFd, backup.c_str(), 0);
     return result;
 }
 
@@ -618,8 +703,8 @@ bool RunDriver::finishInstrumenting()
     const MeasureOptions &m = request.measure;
     const IniFile ini(m_workDir + MeasureFileName);
     const bool profile = request.mode == RunMode::Profile;
-    std::vector<std::pair<const char *, std::string>> keys;
-    const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    std::vector<std::pair<const char *, const char *>> keys;
+    const auto flag = [](bool on) { return on ? "1" : "0"; };
     if (!ini.exists()) {
         keys.emplace_back("SCREEN-X", "-1");
         keys.emplace_back("SCREEN-Y", "-1");

@@ -111,7 +111,12 @@ private:
     bool countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs,
                    int &total);
     bool processDirectory(const std::string &dir);
-    bool processFileSteps(const std::string &dir, const std::string &name);
+    class OpenDirectory;
+    bool processFileSteps(OpenDirectory &directory, const std::string &name);
+    // ProcessFile for the file `name` relative to the directory `dirFd`
+    // (`path` is its full path), whose permissions are `permissions`.
+    int processFileAt(int dirFd, const std::string &name, const std::string &path,
+                      unsigned permissions, RunMode mode);
     bool openMethodList();
     bool closeMethodList();
     void finishClean();

@@ -116,10 +116,11 @@ bool blankTabsOfPlainCode(std::string &w)
     const __m128i slash = _mm_set1_epi8('/');
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i blank = _mm_set1_epi8(' ');
-    // Each step also looks at the character after the block, for "(*" and "//".
-    for (; i + 17 <= n; i += 16) {
-        const __m128i v = load16(s + i);
-        const __m128i next = load16(s + i + 1);
+    // Each step also looks at the character after the block, for "(*" and "//";
+    // false at a mark.
+    const auto plainBlock = [&](std::size_t at) {
+        const __m128i v = load16(s + at);
+        const __m128i next = load16(s + at + 1);
         const __m128i single = _mm_or_si128(_mm_cmpeq_epi8(v, brace), _mm_cmpeq_epi8(v, quote));
         const __m128i pairs =
             _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, paren), _mm_cmpeq_epi8(next, star)),
@@ -128,7 +129,20 @@ bool blankTabsOfPlainCode(std::string &w)
             return false;
         const __m128i tabs = _mm_cmpeq_epi8(v, tab);
         if (_mm_movemask_epi8(tabs) != 0)
-            store16(s + i, _mm_or_si128(_mm_andnot_si128(tabs, v), _mm_and_si128(tabs, blank)));
+            store16(s + at, _mm_or_si128(_mm_andnot_si128(tabs, v), _mm_and_si128(tabs, blank)));
+        return true;
+    };
+    for (; i + 17 <= n; i += 16) {
+        if (!plainBlock(i))
+            return false;
+    }
+    if (i + 1 < n && n >= 17) {
+        // The rest but the last character as the 16 before it (testing and
+        // blanking them twice changes nothing); the last one is left to the
+        // loop below.
+        if (!plainBlock(n - 17))
+            return false;
+        i = n - 1;
     }
 #endif
     for (; i < n; ++i) {
@@ -330,10 +344,17 @@ void UpperCaseInto(std::string_view text, std::string &upper)
     const __m128i beforeA = _mm_set1_epi8('a' - 1);
     const __m128i afterZ = _mm_set1_epi8('z' + 1);
     const __m128i caseBit = _mm_set1_epi8('a' - 'A');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = load16(s + i);
+    const auto upperBlock = [&](std::size_t at) {
+        const __m128i v = load16(s + at);
         const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
-        store16(s + i, _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
+        store16(s + at, _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
+    };
+    for (; i + 16 <= n; i += 16)
+        upperBlock(i);
+    if (i < n && n >= 16) {
+        // The rest as the last 16 bytes: upper-casing twice changes nothing.
+        upperBlock(n - 16);
+        return;
     }
 #endif
     for (; i < n; ++i)

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -180,8 +181,10 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
     EXPECT_TRUE(fs::exists(m_project / "demo.hst"));
     EXPECT_FALSE(fs::exists(m_project / "profile.ini"));
     EXPECT_FALSE(fs::exists(m_project / "proflst.asc"));
-    for (const auto &entry : fs::recursive_directory_iterator(m_root))
+    for (const auto &entry : fs::recursive_directory_iterator(m_root)) {
         EXPECT_NE(entry.path().filename().string().back(), 'Y') << entry.path();
+        EXPECT_NE(entry.path().filename(), "R$R$R$") << "free-space probe left behind";
+    }
 
     const std::string p = m_project.string() + "/";
     const std::vector<std::string> expected{"Directory: " + p,
@@ -206,9 +209,16 @@ TEST_F(RunDriverTest, WriteProtectedFilesOnlyOnRequestAndKeepTheirMode)
     writeFile(m_project / "ro.pas", InstrumentedUnit);
     writeFile(m_project / "rw.pas", InstrumentedUnit);
     fs::permissions(m_project / "ro.pas", fs::perms::owner_read | fs::perms::group_read);
+    // Beyond what the umask lets a new file have.
+    const mode_t mask = ::umask(0022);
+    fs::permissions(m_project / "rw.pas", fs::perms::owner_read | fs::perms::owner_write |
+                                              fs::perms::others_write);
     ASSERT_TRUE(run(RunMode::Clean));
+    ::umask(mask);
     EXPECT_EQ(readFile(m_project / "ro.pas"), InstrumentedUnit);
     EXPECT_EQ(readFile(m_project / "rw.pas"), CleanUnit);
+    EXPECT_EQ(fs::status(m_project / "rw.pas").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
 
     m_request.writeProtected = true;
     ASSERT_TRUE(run(RunMode::Clean));
