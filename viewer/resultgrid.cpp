@@ -195,8 +195,36 @@ void ResultGrid::clearRows(int first, int last)
         return;
     const auto begin = static_cast<std::ptrdiff_t>(index(0, first));
     const auto end = static_cast<std::ptrdiff_t>(index(0, last + 1));
-    for (auto it = m_cells.begin() + begin; it != m_cells.begin() + end; ++it)
-        release(*it);
+    const auto total = static_cast<std::ptrdiff_t>(m_cells.size());
+    if (end - begin > total - (end - begin)) {
+        // Most of the table: what stays is counted afresh, and the cleared
+        // cells are simply overwritten.
+        std::size_t used = 0, numbers = 0, written = 0;
+        for (std::ptrdiff_t i = 0; i < total; ++i) {
+            if (i == begin)
+                i = end;
+            if (i == total)
+                break;
+            const Cell &c = m_cells[static_cast<std::size_t>(i)];
+            if (c.kind == Text)
+                used += c.length;
+            else if (c.kind == Written)
+                ++written;
+            else
+                ++numbers;
+        }
+        std::fill(m_cells.begin() + begin, m_cells.begin() + end, Cell{});
+        m_unused = m_textSize - used;
+        m_numberCells = numbers;
+        m_writtenCells = written;
+        if (written == 0) {
+            m_written.resize(std::min<std::size_t>(m_written.size(), 1));
+            m_writtenUsed = 0;
+        }
+    } else {
+        for (auto it = m_cells.begin() + begin; it != m_cells.begin() + end; ++it)
+            release(*it);
+    }
     std::fill(m_marks.begin() + begin, m_marks.begin() + end, MarkNone);
     // Emptying a whole table leaves little in use: the cheapest moment to
     // gather it.

@@ -29,7 +29,8 @@ void expectCells(const ResultGrid &grid, const std::vector<std::string> &texts)
 TEST(ResultGrid, OverwrittenAndClearedCellsKeepTheOthersIntact)
 {
     // Many rounds of overwriting and clearing make the grid reuse the room
-    // of replaced texts; every cell must keep its own text throughout.
+    // of replaced texts and written numbers; every cell must keep its own
+    // text throughout.
     ResultGrid grid(3, 40);
     std::vector<std::string> texts(3 * 40);
     for (int round = 0; round < 200; ++round) {
@@ -37,14 +38,24 @@ TEST(ResultGrid, OverwrittenAndClearedCellsKeepTheOthersIntact)
             for (int column = 0; column < 3; ++column) {
                 if ((row * 3 + column + round) % 7 == 0)
                     continue;
+                if ((row + column + round) % 11 == 0) {
+                    // Numbers, written out only when the cells are read.
+                    const double x = round * 1000.0 + row;
+                    grid.setThousands(column, row, x);
+                    texts[static_cast<std::size_t>(row * 3 + column)] = FormatThousands(x);
+                    continue;
+                }
                 std::string text = std::to_string(round) + ":" + std::to_string(column) + "," +
                                    std::to_string(row) + std::string((row + round) % 50, 'x');
                 grid.setCell(column, row, text);
                 texts[static_cast<std::size_t>(row * 3 + column)] = text;
             }
         }
+        expectCells(grid, texts);
         if (round % 5 == 4) {
-            const int first = round % 40, last = first + 9;
+            // A few rows, or all but the first.
+            const int first = round % 20 == 19 ? 1 : round % 40;
+            const int last = round % 20 == 19 ? 39 : first + 9;
             grid.clearRows(first, last);
             for (int row = first; row <= last && row < 40; ++row)
                 for (int column = 0; column < 3; ++column)
@@ -111,6 +122,21 @@ TEST(ResultGrid, NumbersAreWrittenAsTheirFormatsSay)
     grid.setTime(1, 0, 1, false, 1);
     EXPECT_EQ(grid.cell(1, 0), "1.000" + us);
     EXPECT_EQ(copy.cell(0, 0), "1,234,567");
+
+    // A written number in a row that stays while the rest is emptied keeps
+    // its text as further numbers are written.
+    ResultGrid table(1, 4);
+    table.setThousands(0, 0, 1111);
+    EXPECT_EQ(table.cell(0, 0), "1,111");
+    for (int row = 1; row < 4; ++row)
+        table.setThousands(0, row, 2222);
+    EXPECT_EQ(table.cell(0, 1), "2,222");
+    table.clearRows(1, 3);
+    for (int row = 1; row < 4; ++row) {
+        table.setThousands(0, row, 3333);
+        EXPECT_EQ(table.cell(0, row), "3,333");
+    }
+    EXPECT_EQ(table.cell(0, 0), "1,111");
 }
 
 TEST(LoadRun, HiddenWindowGivesUpTheTextsUntilTheNextLoad)
