@@ -86,22 +86,54 @@ public:
         const char *p = line.data();
         const std::size_t size = line.size();
         first = size;
-        int count = 0;
-        for (std::size_t at = 0; at < size; at += 16) {
-            std::uint32_t bits = 0;
-            bits = at + 16 <= size ? marks16(p + at) : tailMarks(p, size, at);
+        std::size_t count = 0;
+        std::size_t at = 0;
+#ifdef __SSE2__
+        // Whole 16-byte pieces: each byte position counts its separators,
+        // and the counts are added up at the end (or before they could
+        // overflow).
+        const __m128i separator = _mm_set1_epi8(Separator);
+        __m128i counts = _mm_setzero_si128();
+        int pieces = 0;
+        for (; at + 16 <= size; at += 16) {
+            const __m128i found = _mm_cmpeq_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at)), separator);
+            if (first == size) {
+                const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(found));
+                if (bits != 0)
+                    first = at + static_cast<std::size_t>(__builtin_ctz(bits));
+            }
+            counts = _mm_sub_epi8(counts, found);
+            if (++pieces == 255) {
+                count += sum(counts);
+                counts = _mm_setzero_si128();
+                pieces = 0;
+            }
+        }
+        count += sum(counts);
+#endif
+        for (; at < size; at += 16) {
+            const std::uint32_t bits = at + 16 <= size ? marks16(p + at) : tailMarks(p, size, at);
             if (bits == 0)
                 continue;
             if (first == size)
                 first = at + static_cast<std::size_t>(__builtin_ctz(bits));
-            count += bitCount(bits);
-            if (count >= Count)
-                return true;
+            count += static_cast<std::size_t>(bitCount(bits));
         }
-        return false;
+        return count >= static_cast<std::size_t>(Count);
     }
 
 private:
+#ifdef __SSE2__
+    // The sum of the 16 byte counts.
+    static std::size_t sum(__m128i counts)
+    {
+        const __m128i halves = _mm_sad_epu8(counts, _mm_setzero_si128());
+        return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+    }
+#endif
+
     // The number of bits set, without a library call on processors that
     // may lack an instruction for it.
     static int bitCount(std::uint32_t x)

@@ -103,6 +103,25 @@ TEST(RunReader, KeyOrderMatchesAByteWiseSortOfTheNameKeys)
     EXPECT_EQ(detailsMethods(viewer.state()), methods);
 }
 
+TEST(RunReader, SeparatorsCountedOnVeryLongLines)
+{
+    // 257 ";" sixteen bytes apart, so that each stands at the same place of
+    // a 16-byte piece: a count kept per place in one byte would wrap.
+    std::string line = "1;";
+    for (int i = 0; i < 256; ++i)
+        line += std::string(15, 'a') + ";";
+    line += "end";
+    ResultSet files;
+    files.writeLines("tx2", {"1;500;first run"});
+    files.write("txt", line + "\n");
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(false, 0, 0, 0, 0);
+    ASSERT_EQ(viewer.state().loadStatus, 0);
+    EXPECT_EQ(viewer.state().measuredCount, 1);
+    EXPECT_EQ(detailsMethods(viewer.state()), std::vector<std::string>{std::string(15, 'a')});
+}
+
 TEST(RunReader, MalformedLineAfterManyBlocksKeepsTheRecordsBeforeIt)
 {
     ResultSet files;
