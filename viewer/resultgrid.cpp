@@ -163,12 +163,17 @@ void ResultGrid::growText(std::size_t room)
     m_textCapacity = capacity;
 }
 
-void ResultGrid::dropUnusedText()
+void ResultGrid::dropUnusedText(std::size_t skipBegin, std::size_t skipEnd)
 {
     // The texts in use are gathered aside, then put back at the start.
     std::string kept;
     kept.reserve(m_textSize - m_unused);
-    for (Cell &c : m_cells) {
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        if (i == skipBegin)
+            i = skipEnd;
+        if (i >= m_cells.size())
+            break;
+        Cell &c = m_cells[i];
         if (c.kind != Text || c.length == 0)
             continue;
         const std::size_t offset = kept.size();
@@ -221,6 +226,9 @@ void ResultGrid::clearRows(int first, int last)
             m_written.resize(std::min<std::size_t>(m_written.size(), 1));
             m_writtenUsed = 0;
         }
+        // The emptied cells hold no text: only the others are gathered.
+        if (m_unused > m_textSize / 2)
+            dropUnusedText(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
     } else {
         for (auto it = m_cells.begin() + begin; it != m_cells.begin() + end; ++it)
             release(*it);

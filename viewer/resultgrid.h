@@ -137,8 +137,9 @@ private:
         c = Cell{};
     }
     void releaseNumber(const Cell &c);
-    // Drops the texts no cell uses any more.
-    void dropUnusedText();
+    // Drops the texts no cell uses any more; the cells skipBegin to
+    // skipEnd (exclusive) are known to hold none.
+    void dropUnusedText(std::size_t skipBegin = 0, std::size_t skipEnd = 0);
     void growText(std::size_t room);
     // Writes `text` behind the texts held and makes it the cell's text.
     void append(Cell &c, std::string_view text)

@@ -61,6 +61,47 @@ void setText(std::string &text, std::string_view value)
 
 } // namespace
 
+// Word `w` of an entry's sort key, most significant first: the halves, the
+// first 16 bytes of the rest, the rest's length counted up to 17.
+std::uint64_t RunRecordReader::keyWord(const KeyEntry &e, int w)
+{
+    switch (w) {
+    case 0:
+        return e.halves;
+    case 1:
+        return e.rest0;
+    case 2:
+        return e.rest1;
+    default:
+        return std::min<std::uint32_t>(e.restLength, 17);
+    }
+}
+
+// One stable counting pass per byte of key word W that is not the same in
+// every entry (`varies`), from its lowest byte up; `from` ends as the
+// sorted entries.
+template <int W>
+void RunRecordReader::radixPasses(KeyEntry *&from, KeyEntry *&to, std::size_t count,
+                                  std::uint64_t varies)
+{
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if (((varies >> shift) & 0xFF) == 0)
+            continue;
+        std::size_t start[256] = {};
+        for (std::size_t i = 0; i < count; ++i)
+            ++start[(keyWord(from[i], W) >> shift) & 0xFF];
+        std::size_t sum = 0;
+        for (std::size_t &bucket : start) {
+            const std::size_t n = bucket;
+            bucket = sum;
+            sum += n;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            to[start[(keyWord(from[i], W) >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+}
+
 int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std::int32_t run)
 {
     m_lines.clear();
@@ -320,47 +361,20 @@ void RunRecordReader::radixSortEntries()
     const std::size_t count = m_entries.size();
     if (count < 2)
         return;
-    const auto word = [](const KeyEntry &e, int w) -> std::uint64_t {
-        switch (w) {
-        case 0:
-            return e.halves;
-        case 1:
-            return e.rest0;
-        case 2:
-            return e.rest1;
-        default:
-            return std::min<std::uint32_t>(e.restLength, 17);
-        }
-    };
     std::uint64_t anyOne[4] = {}, allOne[4] = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
     for (const KeyEntry &e : m_entries) {
         for (int w = 0; w < 4; ++w) {
-            anyOne[w] |= word(e, w);
-            allOne[w] &= word(e, w);
+            anyOne[w] |= keyWord(e, w);
+            allOne[w] &= keyWord(e, w);
         }
     }
     m_sortSpare.resize(count);
     KeyEntry *from = m_entries.data();
     KeyEntry *to = m_sortSpare.data();
-    for (int w = 3; w >= 0; --w) {
-        const std::uint64_t varies = anyOne[w] ^ allOne[w];
-        for (unsigned shift = 0; shift < 64; shift += 8) {
-            if (((varies >> shift) & 0xFF) == 0)
-                continue;
-            std::size_t start[256] = {};
-            for (std::size_t i = 0; i < count; ++i)
-                ++start[(word(from[i], w) >> shift) & 0xFF];
-            std::size_t sum = 0;
-            for (std::size_t &bucket : start) {
-                const std::size_t n = bucket;
-                bucket = sum;
-                sum += n;
-            }
-            for (std::size_t i = 0; i < count; ++i)
-                to[start[(word(from[i], w) >> shift) & 0xFF]++] = from[i];
-            std::swap(from, to);
-        }
-    }
+    radixPasses<3>(from, to, count, anyOne[3] ^ allOne[3]);
+    radixPasses<2>(from, to, count, anyOne[2] ^ allOne[2]);
+    radixPasses<1>(from, to, count, anyOne[1] ^ allOne[1]);
+    radixPasses<0>(from, to, count, anyOne[0] ^ allOne[0]);
     if (from != m_entries.data())
         m_entries.swap(m_sortSpare);
 }

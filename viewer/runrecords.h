@@ -61,6 +61,10 @@ private:
     void rankHalves();
     void sortKeys();
     void radixSortEntries();
+    static std::uint64_t keyWord(const KeyEntry &e, int w);
+    template <int W>
+    static void radixPasses(KeyEntry *&from, KeyEntry *&to, std::size_t count,
+                            std::uint64_t varies);
     void fillSlot(ViewerState &state, std::int32_t slot, std::uint32_t line);
 
     // A record line of the run, with where its ten separators stand when
