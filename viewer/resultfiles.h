@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +34,46 @@ std::string historyPath(const std::string &resultFile);
 // Values beyond the 64-bit range saturate.
 std::int64_t leadingIntegerOfAnyField(std::string_view field);
 
+// Reads up to eight decimal digits from p (of which `available` bytes may be
+// read) into value, behind the digits it holds already; returns how many
+// digits there were. Eight bytes are examined at once: each byte is a
+// digit exactly when its high half is 3 and adding 6 keeps it so, and the
+// first byte that is not ends the number. A carry out of a byte that is no
+// digit only reaches bytes behind it.
+inline std::size_t eightDigits(const char *p, std::size_t available, std::uint64_t &value)
+{
+    if (available < 8) {
+        // A short field, digit by digit; copying part of a word would cost
+        // more than it saves.
+        std::size_t count = 0;
+        while (count < available && static_cast<unsigned char>(p[count] - '0') < 10)
+            value = value * 10 + static_cast<unsigned>(p[count++] - '0');
+        return count;
+    }
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    constexpr std::uint64_t highHalves = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr std::uint64_t threes = 0x3030303030303030ULL;
+    const std::uint64_t notDigit =
+        ((word & highHalves) ^ threes) | (((word + 0x0606060606060606ULL) & highHalves) ^ threes);
+    const std::size_t count =
+        notDigit == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(notDigit) / 8);
+    if (count == 0)
+        return 0;
+    // The digits moved to the top bytes, zero digits in front of them, then
+    // combined pairwise: two digits, four, eight.
+    word = (word & 0x0F0F0F0F0F0F0F0FULL) << (8 * (8 - count));
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;
+    word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFULL;
+    static constexpr std::uint64_t scale[9] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+    value = value * scale[count] + word;
+    return count;
+}
+
 // The same, quicker for the usual field of a few digits; a loaded run reads
 // several numbers per method.
 inline std::int64_t leadingInteger(std::string_view field)
@@ -40,10 +82,16 @@ inline std::int64_t leadingInteger(std::string_view field)
         return 0;
     if (field.size() <= 18 && static_cast<unsigned char>(field[0] - '0') < 10) {
         // Up to 18 digits, without blanks or sign before them, cannot
-        // overflow.
+        // overflow. A long field starts with eight digits at once.
         std::uint64_t value = 0;
-        for (const char c : field) {
-            const unsigned digit = static_cast<unsigned char>(c - '0');
+        std::size_t i = 0;
+        if (field.size() >= 8) {
+            i = eightDigits(field.data(), field.size(), value);
+            if (i < 8)
+                return static_cast<std::int64_t>(value);
+        }
+        for (; i < field.size(); ++i) {
+            const unsigned digit = static_cast<unsigned char>(field[i] - '0');
             if (digit >= 10)
                 break;
             value = value * 10 + digit;
