@@ -1,7 +1,8 @@
 // Loading benchmark of the result viewer: a result file with 32,001
 // measured methods in each of 3 runs and a history file of run 1. Times
 // loading run 2 (records, history comparison, rankings, Details table)
-// against merely reading the same files and splitting them into lines.
+// against merely reading the same files and splitting them into lines, and
+// after each load the reading of every table cell, as a window does.
 #include "viewer/resultfiles.h"
 #include "viewer/resultviewer.h"
 
@@ -150,7 +151,8 @@ int main()
         return 1;
     }
 
-    std::vector<double> loads, reads;
+    std::vector<double> loads, reads, cells;
+    std::size_t cellBytes = 0;
     std::size_t lines = 0;
     LineSplitter splitter;
     for (int i = 0; i < kRepeats; ++i) {
@@ -166,9 +168,21 @@ int main()
             std::fprintf(stderr, "viewer_load: run 2 did not load (status %d)\n", status);
             return 1;
         }
+
+        // A window then reads every cell once; the tables write the calls
+        // and runtimes out as text when a cell is first read.
+        start = Clock::now();
+        cellBytes = 0;
+        for (const tickmeter::ResultGrid &grid : state.grids) {
+            for (int row = 0; row < grid.rowCount(); ++row)
+                for (int column = 0; column < grid.columnCount(); ++column)
+                    cellBytes += grid.cell(column, row).size();
+        }
+        cells.push_back(millisecondsSince(start));
     }
     std::sort(loads.begin(), loads.end());
     std::sort(reads.begin(), reads.end());
+    std::sort(cells.begin(), cells.end());
     const double load = loads[kRepeats / 2];
     const double read = reads[kRepeats / 2];
     std::printf("files: %d methods x %d runs, history of %d lines, %zu lines in all\n", kMethods,
@@ -178,6 +192,9 @@ int main()
     std::printf("load run 2 with rankings and history: %8.2f ms processor time (median of %d)\n",
                 load, kRepeats);
     std::printf("ratio: %.2f (target: within 3)\n", load / read);
+    std::printf("then reading every table cell once:   %8.2f ms processor time (median of %d, "
+                "%zu bytes)\n",
+                cells[kRepeats / 2], kRepeats, cellBytes);
     std::printf("phases of the last load:\n");
     for (std::size_t i = 0; i + 1 < phaseClock.phases.size(); ++i) {
         const double ms = std::chrono::duration<double, std::milli>(
