@@ -313,6 +313,7 @@ FileEngine::Prologue FileEngine::ScanPrologue()
                 }
                 m_s.heldLine = cur.line;
                 m_heldUpper = cur.upper;
+                m_heldScanned = cur.scanned;
                 return assembler ? Prologue::AsmBody : Prologue::Body;
             }
             m_s.level -= 1;

@@ -149,7 +149,9 @@ private:
     // Measured blocks still open when ScanBody found the body's final END
     // (true: measured); closeOpenBlocks() writes their exit statements.
     std::vector<bool> m_openBlocks;
-    // The upper-cased scanned text of the line that opened the current body.
+    // The scanned text of the line that opened the current body, as written
+    // and upper-cased.
+    std::string m_heldScanned;
     std::string m_heldUpper;
     int m_firstCarry = 0;          // blocks a section's first statement line left open
 };

@@ -194,28 +194,19 @@ void FileEngine::ProcessMethod()
         m_out->writeNew(EntryLine(m_s.mode, n, listed.hasClassPart, assembler));
     if (split) {
         // The statements behind the body keyword become a body line of their
-        // own, and get the same treatment as one: a redirected call in it is
-        // replaced here just as ScanBody replaces it on any later run.
-        std::string rest = EngineState::indent(static_cast<int>(cut)) + opening.text.substr(cut);
-        std::string restUpper = EngineState::indent(static_cast<int>(cut)) +
-                                (cut < m_heldUpper.size() ? m_heldUpper.substr(cut) : std::string());
-        if (assembler) {
-            // ScanBody counts a BEGIN on every body line, also in assembler
-            // bodies; the opening line was counted as an ASM line. Its
-            // continuation, a body line from now on, counts like one.
-            while (const std::size_t p = FindBegin(restUpper)) {
-                m_s.balance += 1;
-                restUpper.replace(p - 1, 5, 5, ' ');
-            }
-        }
-        if (m_s.mode == RunMode::Profile && cut < m_heldUpper.size()) {
-            const CallReplacement call = FindReplacement(restUpper);
-            if (call.position != 0) {
-                m_out->writeNew(ReplacedCallLine(rest, call));
-                rest = KeptCallLine(rest, call);
-            }
-        }
-        m_out->writeWithEnd(rest, opening);
+        // own, and ScanBody takes them as its first line, just as it reads
+        // them on any later run: blocks are counted from the keyword's part
+        // of the line alone, and calls and block marks behind it are handled
+        // there. The continuation keeps the scan of its line.
+        const std::string indent = EngineState::indent(static_cast<int>(cut));
+        m_s.balance = 0;
+        CountBlocks(std::string_view(m_heldUpper).substr(0, std::min(cut, m_heldUpper.size())),
+                    assembler);
+        m_s.pushbackLine.text = indent + opening.text.substr(cut);
+        m_s.pushbackLine.eol = opening.eol;
+        m_s.pushbackScanned = indent + (cut < m_heldScanned.size() ? m_heldScanned.substr(cut) : "");
+        m_s.pushbackUpper = indent + (cut < m_heldUpper.size() ? m_heldUpper.substr(cut) : "");
+        m_s.hasPushback = true;
     }
 
     if (ScanBody(m_s.mode == RunMode::Profile) == BodyEnd::EndOfInput) {
@@ -275,16 +266,21 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
     m_openBlocks.clear();
     Current cur;
     for (;;) {
-        if (!fetch(cur.line))
+        // A pushed-back line (the rest of a split line) was scanned with its
+        // line already; scanning it again would reinterpret its directives.
+        const bool scanned = m_s.hasPushback;
+        if (scanned ? !fetchScanned(cur) : !fetch(cur.line))
             return BodyEnd::EndOfInput;
         if (!m_s.initSection) {
             if (ContainsNoCase(cur.line.text, "//PROFILE-BEGIN")) {
-                m_s.scanner.ScanLine(cur.line.text); // keeps comment state in step
+                if (!scanned)
+                    m_s.scanner.ScanLine(cur.line.text); // keeps comment state in step
                 blocks.push_back(beginBlock(cur.line));
                 continue;
             }
             if (ContainsNoCase(cur.line.text, "//PROFILE-END")) {
-                m_s.scanner.ScanLine(cur.line.text);
+                if (!scanned)
+                    m_s.scanner.ScanLine(cur.line.text);
                 m_out->write(cur.line);
                 if (!blocks.empty()) {
                     if (blocks.back())
@@ -294,7 +290,8 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
                 continue;
             }
         }
-        scanCurrent(cur);
+        if (!scanned)
+            scanCurrent(cur);
         if (SkipTypeDeclaration(cur) == TypeSkip::Consumed)
             continue;
         if (cur.scanned.size() < 3) {
