@@ -107,12 +107,16 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
         if (program)
             m_out->writeNew(ProgramMarkerLine());
         m_out->writeNew(ProfileUsesLine(head, s, program));
-        if (tailAlone)
-            m_out->writeWithEnd(text.substr(s), cur.line);
-        if (m_s.run.optimisation && !m_s.scanner.InComment()) {
+        // Behind the clause's ";" (code, so no comment is open there) the
+        // optimisation line goes before a text that follows on a line of its
+        // own, where a later run, reading that text as a line of its own,
+        // puts it too.
+        if (m_s.run.optimisation && (tailAlone || !m_s.scanner.InComment())) {
             m_out->writeNew(OptimisationOffLine);
             m_s.switchOptimisationOff();
         }
+        if (tailAlone)
+            m_out->writeWithEnd(text.substr(s), cur.line);
         return Uses::Found;
     }
 }
