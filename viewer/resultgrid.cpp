@@ -91,39 +91,22 @@ void ResultGrid::setCellSlowly(int column, int row, std::string_view text)
     append(c, own);
 }
 
-void ResultGrid::setThousands(int column, int row, double x)
+bool ResultGrid::addClock(bool cyclesMode, double mhz)
 {
-    if (!inside(column, row))
-        return;
-    Cell &c = m_cells[index(column, row)];
-    release(c);
-    c.kind = Thousands;
-    c.where = std::bit_cast<std::uint64_t>(x);
-    ++m_numberCells;
-}
-
-void ResultGrid::setTime(int column, int row, double x, bool cyclesMode, double mhz)
-{
-    if (!inside(column, row))
-        return;
-    Cell &c = m_cells[index(column, row)];
-    release(c);
     if (m_numberCells == 0)
         m_clocks.clear(); // no cell uses them any more
-    const auto bits = std::bit_cast<std::uint64_t>(mhz);
-    if (m_clocks.empty() || m_clocks.back().cyclesMode != cyclesMode ||
-        std::bit_cast<std::uint64_t>(m_clocks.back().mhz) != bits) {
-        if (m_clocks.size() == kMaxClocks) {
-            // More clocks than a cell can name: the text is written now.
-            setCell(column, row, FormatTime(x, cyclesMode, mhz));
-            return;
-        }
-        m_clocks.push_back(Clock{cyclesMode, mhz});
-    }
-    c.kind = Time;
-    c.where = std::bit_cast<std::uint64_t>(x);
-    c.clock = static_cast<std::uint16_t>(m_clocks.size() - 1);
-    ++m_numberCells;
+    if (!m_clocks.empty() && m_clocks.back().cyclesMode == cyclesMode &&
+        std::bit_cast<std::uint64_t>(m_clocks.back().mhz) == std::bit_cast<std::uint64_t>(mhz))
+        return true;
+    if (m_clocks.size() == kMaxClocks)
+        return false;
+    m_clocks.push_back(Clock{cyclesMode, mhz});
+    return true;
+}
+
+void ResultGrid::setTimeText(int column, int row, double x, bool cyclesMode, double mhz)
+{
+    setCell(column, row, FormatTime(x, cyclesMode, mhz));
 }
 
 std::string_view ResultGrid::writeOut(Cell &c) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -76,9 +77,38 @@ public:
         append(c, text);
     }
     // A cell showing FormatThousands(x).
-    void setThousands(int column, int row, double x);
+    void setThousands(int column, int row, double x)
+    {
+        if (!inside(column, row))
+            return;
+        Cell &c = m_cells[index(column, row)];
+        release(c);
+        c.kind = Thousands;
+        c.where = std::bit_cast<std::uint64_t>(x);
+        ++m_numberCells;
+    }
     // A cell showing FormatTime(x, cyclesMode, mhz).
-    void setTime(int column, int row, double x, bool cyclesMode, double mhz);
+    void setTime(int column, int row, double x, bool cyclesMode, double mhz)
+    {
+        if (!inside(column, row))
+            return;
+        Cell &c = m_cells[index(column, row)];
+        release(c);
+        // A table's runtimes mostly share one clock.
+        if (m_numberCells == 0 || m_clocks.empty() || m_clocks.back().cyclesMode != cyclesMode ||
+            std::bit_cast<std::uint64_t>(m_clocks.back().mhz) !=
+                std::bit_cast<std::uint64_t>(mhz)) {
+            if (!addClock(cyclesMode, mhz)) {
+                // More clocks than a cell can name: the text is written now.
+                setTimeText(column, row, x, cyclesMode, mhz);
+                return;
+            }
+        }
+        c.kind = Time;
+        c.where = std::bit_cast<std::uint64_t>(x);
+        c.clock = static_cast<std::uint16_t>(m_clocks.size() - 1);
+        ++m_numberCells;
+    }
 
     std::uint8_t mark(int column, int row) const
     {
@@ -179,6 +209,9 @@ private:
         }
     }
     void makeRoom(std::size_t room);
+    // Makes (cyclesMode, mhz) the last clock; false when there is no room.
+    bool addClock(bool cyclesMode, double mhz);
+    void setTimeText(int column, int row, double x, bool cyclesMode, double mhz);
     // setCell for a text of this grid or one too long for a cell.
     void setCellSlowly(int column, int row, std::string_view text);
 
