@@ -321,6 +321,11 @@ std::size_t findOnce(std::string_view key, std::string_view text, Locate locate,
 
 } // namespace
 
+std::size_t FindText(std::string_view text, std::string_view key, std::size_t from)
+{
+    return findText(text, key, from);
+}
+
 char UpperChar(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

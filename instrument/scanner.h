@@ -47,6 +47,12 @@ std::string UpperCase(std::string_view text);
 // Upper-case `text` into `upper`, reusing its buffer.
 void UpperCaseInto(std::string_view text, std::string &upper);
 
+// Index (0-based) of the first occurrence of `key` in `text` at or after
+// `from`, or std::string_view::npos: the same as text.find(key, from), but it
+// does not stop at every occurrence of the key's first letter (on upper-cased
+// source lines, at every "E" when it looks for "END").
+std::size_t FindText(std::string_view text, std::string_view key, std::size_t from = 0);
+
 // All positions are 1-based columns; 0 means "not found" / "check failed".
 
 // Position of `key` in `text` when it starts the text or follows " ", ":" or ";"; else 0.

@@ -310,6 +310,11 @@ TEST(FindKeywordTest, AgreesWithTheRuleOnLinesOfAnyLength)
                                  k.key.size(), k.key);
                 ASSERT_EQ(FindKeyword(k.key, text), referenceFindKeyword(k.key, text))
                     << k.key << " in \"" << text << '"';
+                for (const std::size_t from : {std::size_t{0}, std::size_t{1}, length / 2, length,
+                                               length + 1}) {
+                    ASSERT_EQ(FindText(text, k.key, from), std::string_view(text).find(k.key, from))
+                        << k.key << " from " << from << " in \"" << text << '"';
+                }
             }
         }
     }
