@@ -21,7 +21,8 @@ namespace {
 class ConsoleObserver : public RunObserver
 {
 public:
-    void statusText(const std::string &text) override { std::cerr << text << std::endl; }
+    // One write a line: std::cerr flushes after every insertion.
+    void statusText(const std::string &text) override { std::cerr << text + '\n'; }
     void clearLog() override {}
     void logLine(const std::string &text) override { std::cout << text << std::endl; }
     void showLastLogLines(int) override {}
@@ -30,7 +31,7 @@ public:
     void progressPosition(int) override {}
     int AskUser(const std::string &text, int kind, int) override
     {
-        std::cerr << text << std::endl;
+        std::cerr << text + '\n';
         return kind == 2 ? 3 : 1;
     }
 };

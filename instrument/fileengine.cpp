@@ -443,7 +443,7 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name) const
     std::size_t p = 0;
     std::size_t length = 0;
     for (std::string_view key : keys) {
-        const std::size_t at = u.find(key);
+        const std::size_t at = FindText(u, key);
         if (at != std::string::npos && CheckF(u, at + 1, key.size()) != 0) {
             p = at + 1;
             length = key.size();
@@ -532,7 +532,7 @@ bool FileEngine::HasNoBodyDirective(std::string_view u) const
     for (const Directive &d : directives) {
         if (d.word == "OVERLOAD" && m_s.implementationSeen)
             continue;
-        const std::size_t at = u.find(d.word);
+        const std::size_t at = FindText(u, d.word);
         if (at == std::string_view::npos)
             continue;
         const bool beforeOk = at == 0 || u[at - 1] == ' ' || u[at - 1] == ';';

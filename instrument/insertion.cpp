@@ -271,7 +271,7 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
         const bool scanned = m_s.hasPushback;
         if (scanned ? !fetchScanned(cur) : !fetch(cur.line))
             return BodyEnd::EndOfInput;
-        if (!m_s.initSection) {
+        if (!m_s.initSection && FindText(cur.line.text, "//") != std::string_view::npos) {
             if (ContainsNoCase(cur.line.text, "//PROFILE-BEGIN")) {
                 if (!scanned)
                     m_s.scanner.ScanLine(cur.line.text); // keeps comment state in step

@@ -327,6 +327,9 @@ bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)
 {
     haveLine = true;
     for (;;) {
+        // Both marks are comments: most lines hold no "//" at all.
+        if (FindText(line.text, "//") == std::string_view::npos)
+            return true;
         if (ContainsNoCase(line.text, "//PROFILE-ACTIVATE")) {
             m_state.activation.pending = true;
             m_state.activation.level = m_state.level;
