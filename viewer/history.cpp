@@ -15,16 +15,17 @@ namespace tickmeter {
 
 namespace {
 
-// A hash of a text, eight bytes at a time, continuing from `h`.
-std::uint64_t hashText(std::string_view text, std::uint64_t h)
+constexpr std::uint64_t kHashFactor = 0x9FB21C651E98DF25ULL;
+
+// Mixes a text into a hash, eight bytes at a time, continuing from `h`.
+inline std::uint64_t mixText(std::string_view text, std::uint64_t h)
 {
-    constexpr std::uint64_t k = 0x9FB21C651E98DF25ULL;
     const char *p = text.data();
     std::size_t left = text.size();
     for (; left >= 8; left -= 8, p += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, p, 8);
-        h = (h ^ word) * k;
+        h = (h ^ word) * kHashFactor;
         h ^= h >> 29;
     }
     // The last bytes through whole loads: two overlapping four-byte ones,
@@ -40,13 +41,17 @@ std::uint64_t hashText(std::string_view text, std::uint64_t h)
                (static_cast<std::uint64_t>(static_cast<unsigned char>(p[left / 2])) << 8) |
                static_cast<unsigned char>(p[left - 1]);
     }
-    h = (h ^ word ^ (static_cast<std::uint64_t>(text.size()) << 56)) * k;
-    return h ^ (h >> 32);
+    h = (h ^ word ^ (static_cast<std::uint64_t>(text.size()) << 56)) * kHashFactor;
+    return h ^ (h >> 29);
 }
 
-std::uint64_t hashNames(std::string_view unit, std::string_view cls, std::string_view method)
+// A hash of a name triple, in one go: names are short, and every record and
+// every history line needs one.
+inline std::uint64_t hashNames(std::string_view unit, std::string_view cls,
+                               std::string_view method)
 {
-    return hashText(method, hashText(cls, hashText(unit, 0x243F6A8885A308D3ULL)));
+    const std::uint64_t h = mixText(method, mixText(cls, mixText(unit, 0x243F6A8885A308D3ULL)));
+    return h ^ (h >> 32);
 }
 
 // The first measured record, in slot order, of each name triple: an open

@@ -86,7 +86,7 @@ std::int64_t leadingIntegerOfAnyField(std::string_view field)
     return value == lowest ? std::numeric_limits<std::int64_t>::max() : -value;
 }
 
-bool parseRunNumber(std::string_view field, std::int32_t &run)
+bool parseRunNumberOfAnyField(std::string_view field, std::int32_t &run)
 {
     std::size_t i = 0;
     while (i < field.size() && field[i] == ' ')

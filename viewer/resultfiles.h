@@ -103,7 +103,23 @@ inline std::int64_t leadingInteger(std::string_view field)
 
 // A run number must be a complete signed 32-bit number, blanks before it
 // allowed. Returns false for anything else.
-bool parseRunNumber(std::string_view field, std::int32_t &run);
+bool parseRunNumberOfAnyField(std::string_view field, std::int32_t &run);
+// The same, at once for the usual run number of one to nine plain digits
+// (which cannot leave the 32-bit range); every line of a result file has one.
+inline bool parseRunNumber(std::string_view field, std::int32_t &run)
+{
+    if (field.empty() || field.size() > 9)
+        return parseRunNumberOfAnyField(field, run);
+    std::int32_t value = 0;
+    for (const char c : field) {
+        const unsigned digit = static_cast<unsigned char>(c - '0');
+        if (digit >= 10)
+            return parseRunNumberOfAnyField(field, run);
+        value = value * 10 + static_cast<std::int32_t>(digit);
+    }
+    run = value;
+    return true;
+}
 
 enum class FileRead { Ok, OpenFailed, ReadFailed };
 

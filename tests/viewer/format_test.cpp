@@ -94,9 +94,37 @@ TEST(ResultFields, RunNumberMustBeComplete)
         std::int32_t run = -99;
         EXPECT_EQ(parseRunNumber(text, run), ok) << '"' << text << '"';
     }
-    std::int32_t run = 0;
-    ASSERT_TRUE(parseRunNumber(" -12", run));
-    EXPECT_EQ(run, -12);
+    // The value, whether read by the quick way for plain digits or not.
+    const std::pair<std::string, std::int32_t> values[] = {
+        {" -12", -12},        {"7", 7},   {"0012", 12}, {"999999999", 999999999},
+        {"1000000000", 1000000000}, {"+5", 5}, {"000000000", 0}};
+    for (const auto &[text, value] : values) {
+        std::int32_t run = -99;
+        ASSERT_TRUE(parseRunNumber(text, run)) << '"' << text << '"';
+        EXPECT_EQ(run, value) << '"' << text << '"';
+    }
+}
+
+TEST(NameKeys, UpperCasingKeepsEveryOtherByte)
+{
+    // Every length up to a few words, so that each way through whole words,
+    // half words and single bytes is taken; bytes next to the letters and
+    // bytes from 0x80 on stay as they are.
+    const std::string pattern = std::string("a@[`{zAZm\x80\xe1\xfa\0q;,", 16) + "xyzXYZ_09";
+    for (std::size_t length = 0; length <= 2 * pattern.size(); ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += pattern[(i * 7 + length) % pattern.size()];
+        std::string expected = text;
+        for (char &c : expected) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        std::string out(length + 2, '#');
+        copyUpperAscii(out.data() + 1, text);
+        EXPECT_EQ(out, "#" + expected + "#") << "length " << length;
+        EXPECT_EQ(upperAscii(text), expected);
+    }
 }
 
 TEST(ResultFields, CompanionFileNames)
