@@ -52,11 +52,35 @@ std::uint64_t hashHalf(const char *p)
     return h;
 }
 
-// Replaces a record's text, keeping the storage it has.
-void setText(std::string &text, std::string_view value)
+// Replaces a record's text, keeping the storage it has. A short text of the
+// length the slot's text already has (as when a run of the same program is
+// loaded again) is written over in place through a few whole loads.
+[[gnu::always_inline]] inline void setText(std::string &text, std::string_view value)
 {
-    text.clear();
-    text.append(value);
+    const std::size_t n = value.size();
+    if (n != text.size() || n > 16) {
+        text.clear();
+        text.append(value);
+        return;
+    }
+    char *to = text.data();
+    const char *from = value.data();
+    if (n >= 8) {
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
 }
 
 } // namespace

@@ -59,6 +59,45 @@ TEST(RunReader, LinesOfEveryLength)
     }
 }
 
+TEST(RunReader, NextRunWritesOverNamesOfTheSameLength)
+{
+    // Run 2 puts records with names as long as those of run 1 into the same
+    // slots; each name must be replaced whole, whatever its length.
+    std::vector<std::string> lines;
+    std::vector<std::string> classes, methods;
+    for (int run = 1; run <= 2; ++run) {
+        for (std::size_t length = 1; length <= 18; ++length) {
+            std::string cls(length, run == 1 ? 'c' : 'd');
+            std::string method;
+            for (std::size_t i = 0; i < length; ++i)
+                method += static_cast<char>(run == 1 ? 'a' : 'b' + (i * 5 + length) % 20);
+            const std::string unit = "U" + std::to_string(10 + length);
+            lines.push_back(record(run, unit, cls, method, 1, 10, 10, 10, 10,
+                                   run == 1 ? "1" : "2", run == 1 ? "33" : "44"));
+            if (run == 2) {
+                classes.push_back(cls);
+                methods.push_back(method);
+            }
+        }
+    }
+    ResultSet files;
+    files.writeLines("tx2", {"1;500;first", "2;500;second"});
+    files.writeLines("txt", lines);
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(false, 0, 0, 0, 0);
+    ASSERT_EQ(viewer.LoadRun(2, false), 0);
+    const ViewerState &s = viewer.state();
+    ASSERT_EQ(s.measuredCount, 18);
+    EXPECT_EQ(detailsMethods(s), methods);
+    for (int row = 1; row <= 18; ++row) {
+        const ResultGrid &details = s.grid(ViewTable::Details);
+        EXPECT_EQ(details.cell(2, row), classes[static_cast<std::size_t>(row - 1)]);
+        EXPECT_EQ(details.cell(4, row), "2");
+        EXPECT_EQ(details.cell(10, row), "44");
+    }
+}
+
 TEST(RunReader, KeyOrderMatchesAByteWiseSortOfTheNameKeys)
 {
     // Names that share long heads, differ only in case, hold zero bytes or
