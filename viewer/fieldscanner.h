@@ -11,6 +11,30 @@
 
 namespace tickmeter {
 
+// Copies `n` bytes; short texts (most table cells and names) through a few
+// whole loads and stores rather than a library call.
+[[gnu::always_inline]] inline void CopyBytes(char *to, const char *from, std::size_t n)
+{
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
 // Walks the lines of a file's content, finding each line's end from bit
 // masks of 64 bytes at a time, and where asked the first `Count`
 // occurrences of `Separator` in it, 16 bytes at a time. A line ends with a line feed, which is not

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/fieldscanner.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -179,34 +181,11 @@ private:
         const std::size_t n = text.size();
         if (m_textCapacity - m_textSize < n)
             makeRoom(n);
-        copyText(m_text.get() + m_textSize, text.data(), n);
+        CopyBytes(m_text.get() + m_textSize, text.data(), n);
         c.kind = Text;
         c.where = m_textSize;
         c.length = static_cast<std::uint32_t>(n);
         m_textSize += n;
-    }
-    // Copies `n` bytes; the short texts of a table through a few whole
-    // loads rather than a call.
-    static void copyText(char *to, const char *from, std::size_t n)
-    {
-        if (n > 16) {
-            std::memcpy(to, from, n);
-        } else if (n >= 8) {
-            std::uint64_t head = 0, tail = 0;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + n - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            std::uint32_t head = 0, tail = 0;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + n - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + n - 4, &tail, 4);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                to[i] = from[i];
-        }
     }
     void makeRoom(std::size_t room);
     // Makes (cyclesMode, mhz) the last clock; false when there is no room.
