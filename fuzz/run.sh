@@ -52,7 +52,9 @@ for t in "${targets[@]}"; do
       regress+=("$f")
     done
   fi
-  if [ ${#regress[@]} -gt 0 ] && ! "$exe" "${regress[@]}" >"$build/fuzz-corpus/$t.regress.log" 2>&1; then
+  # Every property is checked on them, whatever the run leaves out.
+  if [ ${#regress[@]} -gt 0 ] &&
+    ! env -u TICKMETER_FUZZ_NO_IDEMPOTENCE "$exe" "${regress[@]}" >"$build/fuzz-corpus/$t.regress.log" 2>&1; then
     echo "$t: a saved finding fails again (see $build/fuzz-corpus/$t.regress.log)"
     status=1
   fi

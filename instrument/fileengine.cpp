@@ -304,7 +304,10 @@ FileEngine::Prologue FileEngine::ScanPrologue()
             assembler = true;
         }
         if (cur.upper.size() >= 3 && CountBlocks(cur.upper, assembler)) {
-            if (m_s.balance > 0) {
+            // Block keywords in front of the BEGIN or ASM: no body starts
+            // here (split there, the part in front would count as a line of
+            // its own on the next run, with a balance of its own).
+            if (m_s.balance > 0 && !BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
                 if (m_s.keywordColumn == 0) {
                     // CASE or TRY without BEGIN cannot open a body.
                     m_s.balance = 0;
