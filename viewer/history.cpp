@@ -147,12 +147,6 @@ private:
     std::vector<std::uint64_t> &m_table; // tag << 32 | slot; 0 is a free place
 };
 
-// A per-call quotient; a line or record with 0 calls has 0 per call.
-double perCall(double sum, double calls)
-{
-    return calls == 0 ? 0.0 : sum / calls;
-}
-
 } // namespace
 
 int CompareHistory(ViewerState &state, const std::string &historyFile)

@@ -13,21 +13,6 @@ namespace tickmeter {
 
 namespace {
 
-double perCall(double sum, double calls)
-{
-    // A record with 0 calls has 0 per call, not a division by zero.
-    return calls == 0 ? 0.0 : sum / calls;
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
-
 bool isEmulating(const ViewerState &state)
 {
     return state.otherMHz != 0 || state.otherIndex != 0;

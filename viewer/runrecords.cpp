@@ -2,6 +2,7 @@
 
 #include "viewer/fieldscanner.h"
 #include "viewer/resultfiles.h"
+#include "viewer/timeformat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,21 +13,6 @@ namespace tickmeter {
 namespace {
 
 constexpr std::size_t kHalf = 40; // a name key pads its unit part to 40 bytes, then to 80
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
-
-double perCall(double sum, double calls)
-{
-    // A record with 0 calls has 0 per call, not a division by zero.
-    return calls == 0 ? 0.0 : sum / calls;
-}
 
 // Up to eight bytes from `p` as a big-endian number, zero-filled on the right,
 // so that numbers compare as the bytes do.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace tickmeter {
@@ -28,6 +30,23 @@ std::string formatFixed(double x, int decimals, int width = 0);
 // `x` rounded to the nearest whole number, clamped to the 64-bit range
 // (NaN gives 0).
 long long roundToInt64(double x);
+
+// `sum` / `calls`; a line or record with 0 calls has 0 per call, not a
+// division by zero.
+inline double perCall(double sum, double calls)
+{
+    return calls == 0 ? 0.0 : sum / calls;
+}
+
+// a + b, held at the 64-bit limits instead of wrapping.
+inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
 
 // Room for any text of the formatting routines below.
 inline constexpr std::size_t kFormatBufferSize = 400;
