@@ -22,9 +22,11 @@
 #include <unistd.h>
 
 #include "tests/common/testfiles.h"
+#include "tests/common/widgets.h"
 
 using namespace tickmeter;
 using tickmeter::test::TempDir;
+using tickmeter::test::child;
 using tickmeter::test::readFile;
 using tickmeter::test::writeFile;
 namespace fs = std::filesystem;
@@ -32,14 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string DataDir = TICKMETER_TEST_DATA "/activation_ui";
-
-template <typename T> T *child(QWidget *form, const char *name)
-{
-    T *w = form->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
 
 // The children of a tree node as text: "Add;TAcc[Reset]" for a routine
 // outside classes and a class with one method.

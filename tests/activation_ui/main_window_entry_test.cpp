@@ -18,24 +18,14 @@
 #include <fstream>
 
 #include "tests/common/testfiles.h"
+#include "tests/common/widgets.h"
 
 using namespace tickmeter;
 using tickmeter::test::TempDir;
+using tickmeter::test::child;
 using tickmeter::test::readFile;
 using tickmeter::test::writeFile;
 namespace fs = std::filesystem;
-
-namespace {
-
-template <typename T> T *child(QWidget *form, const char *name)
-{
-    T *w = form->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
-
-} // namespace
 
 class MainWindowEntryTest : public QObject
 {

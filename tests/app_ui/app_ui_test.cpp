@@ -33,22 +33,16 @@
 #include "app/ui/ttickwatch.h"
 
 #include "tests/common/testfiles.h"
+#include "tests/common/widgets.h"
 
 using namespace tickmeter;
 using tickmeter::test::TempDir;
+using tickmeter::test::child;
 using tickmeter::test::readFile;
 using tickmeter::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename T> T *child(QWidget *form, const char *name)
-{
-    T *w = form->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
 
 void saveShot(QWidget *w, const char *name)
 {

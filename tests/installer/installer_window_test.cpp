@@ -16,9 +16,11 @@
 #include "installer/ui/tlogform.h"
 #include "installer/ui/tstepform.h"
 #include "installtree.h"
+#include "tests/common/widgets.h"
 
 using namespace tickmeter;
 using namespace tickmeter::testing;
+using tickmeter::test::child;
 
 namespace {
 
@@ -27,14 +29,6 @@ struct Message
     QString text;
     bool error;
 };
-
-template <typename T> T *child(QWidget *form, const char *name)
-{
-    T *w = form->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
 
 void saveShot(QWidget *w, const char *name)
 {
