@@ -211,8 +211,8 @@ TEST_F(RunDriverTest, WriteProtectedFilesOnlyOnRequestAndKeepTheirMode)
     fs::permissions(m_project / "ro.pas", fs::perms::owner_read | fs::perms::group_read);
     // Beyond what the umask lets a new file have.
     const mode_t mask = ::umask(0022);
-    fs::permissions(m_project / "rw.pas", fs::perms::owner_read | fs::perms::owner_write |
-                                              fs::perms::others_write);
+    fs::permissions(m_project / "rw.pas",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
     ASSERT_TRUE(run(RunMode::Clean));
     ::umask(mask);
     EXPECT_EQ(readFile(m_project / "ro.pas"), InstrumentedUnit);
@@ -305,17 +305,11 @@ TEST_F(RunDriverTest, ReadOnlyDirectoryIsReportedAndLeftAlone)
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
             ::_exit(99);
-        RecordingObserver observer;
-        InstrumentRunState state;
-        MethodListTable table;
-        RunDriver driver(observer, state, table);
-        RunRequest request = m_request;
-        request.mode = RunMode::Clean;
-        driver.Run(request);
-        const bool reported = observer.statuses.back() == "Error at: a.pas" &&
-                              observer.logged("Cannot create files in " + m_project.string() +
-                                              "/: Permission denied");
-        ::_exit(driver.outcome() == RunDriver::Outcome::Stopped && reported ? 0 : 1);
+        run(RunMode::Clean);
+        const bool reported = m_observer.statuses.back() == "Error at: a.pas" &&
+                              m_observer.logged("Cannot create files in " + m_project.string() +
+                                                "/: Permission denied");
+        ::_exit(m_outcome == RunDriver::Outcome::Stopped && reported ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -504,13 +498,7 @@ TEST_F(RunDriverTest, KilledRunLeavesEveryFileWholeUnderOneOfItsNames)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            RecordingObserver observer;
-            InstrumentRunState state;
-            MethodListTable table;
-            RunDriver driver(observer, state, table);
-            RunRequest request = m_request;
-            request.mode = RunMode::Clean;
-            driver.Run(request);
+            run(RunMode::Clean);
             ::_exit(0);
         }
         int status = 0;
