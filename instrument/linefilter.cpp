@@ -146,7 +146,7 @@ constexpr int MaxEndifCandidates = 256;
 //  - Behind the ";" that ends a uses clause, when no call explains any.
 std::size_t InsertedEndif(std::string_view rest)
 {
-    const std::string upper = UpperAscii(rest);
+    const std::string upper = UpperCase(rest);
     const std::vector<bool> code = CodeMask(rest);
     std::vector<std::size_t> callEnds;
     for (std::string_view call : RedirectedCalls) {
@@ -200,7 +200,7 @@ std::size_t EndifMatchingPartner(std::string_view rest, std::string_view before,
             (after == ProfileUsesLine(text, q, false) || after == ProfileUsesLine(text, q, true)))
             return q;
         if (callPartner) {
-            const std::string upper = UpperAscii(text);
+            const std::string upper = UpperCase(text);
             for (std::size_t c = 0; c < std::size(RedirectedCalls); ++c) {
                 const std::string_view call = RedirectedCalls[c];
                 for (std::size_t p = upper.find(call); p != std::string::npos && p + call.size() <= q;
@@ -242,16 +242,6 @@ std::string Restore(std::string_view line, std::string_view lineBefore, std::str
     if (kept != std::string::npos)
         text.erase(0, kept + ReplacedMark.size());
     return text;
-}
-
-std::string UpperAscii(std::string_view text)
-{
-    std::string upper(text);
-    for (char &c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
 }
 
 bool ContainsNoCase(std::string_view text, std::string_view upperKey)

@@ -169,11 +169,8 @@ std::size_t EndifPosition(std::string_view text, std::size_t from);
 std::string Restore(std::string_view line, std::string_view lineBefore = {},
                     std::string_view lineAfter = {});
 
-// ASCII upper case (only a..z change).
-std::string UpperAscii(std::string_view text);
-
 // True when `text` holds `upperKey` (upper case) with its letters in either
-// case; the same as searching UpperAscii(text), without making the copy.
+// case; the same as searching UpperCase(text), without making the copy.
 bool ContainsNoCase(std::string_view text, std::string_view upperKey);
 
 // The line filter between a source and the engine: it drops inserted lines,

@@ -79,7 +79,7 @@ TEST(LineBuffers, ContainsNoCaseTable)
         EXPECT_EQ(ContainsNoCase(c.text, c.key), c.found) << c.text << " / " << c.key;
         // The same answer as searching an upper-cased copy.
         EXPECT_EQ(ContainsNoCase(c.text, c.key),
-                  UpperAscii(c.text).find(c.key) != std::string::npos)
+                  UpperCase(c.text).find(c.key) != std::string::npos)
             << c.text;
     }
 }
