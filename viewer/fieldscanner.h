@@ -35,193 +35,139 @@ namespace tickmeter {
     }
 }
 
-// Walks the lines of a file's content, finding each line's end from bit
-// masks of 64 bytes at a time, and where asked the first `Count`
-// occurrences of `Separator` in it, 16 bytes at a time. A line ends with a line feed, which is not
-// part of it; the content ends after the last line feed, or after a last line without one.
+// Walks the lines of a file's content and finds the first `Count`
+// occurrences of `Separator` in each, from bit masks of the line feeds and
+// separators of 64 bytes at a time, so that every byte is looked at once. A
+// line ends with a line feed, which is not part of it; the content ends
+// after the last line feed, or after a last line without one.
+//
+// The content may also arrive piece by piece: while it is incomplete, a
+// line that runs to its end is not taken, and `next` answers false until
+// `extend` has added more.
 template <char Separator, int Count> class FieldScanner
 {
 public:
     struct Line
     {
         std::string_view text;
-        std::size_t separator[Count]; // from the line's start
-        int separators;               // how many of them were found
+        // From the line's start; the first `Count` count, the places behind
+        // them are room for the rest of a 64-byte block.
+        std::size_t separator[Count + 64];
+        int separators; // how many of the first `Count` were found
     };
 
-    explicit FieldScanner(std::string_view content) : m_text(content) {}
+    explicit FieldScanner(std::string_view content, bool complete = true)
+        : m_text(content), m_complete(complete)
+    {
+    }
 
-    bool atEnd() const { return m_lineStart >= m_text.size(); }
+    // The content so far, now `content` (the same bytes and more, possibly
+    // at another place); `complete` once nothing is to follow.
+    void extend(std::string_view content, bool complete)
+    {
+        m_text = content;
+        m_complete = complete;
+        m_blockAt = ~std::size_t{0}; // the last block may have grown
+    }
 
-    // The next line, without its separators; false after the last one.
+    bool complete() const { return m_complete; }
+    bool atEnd() const { return m_complete && m_lineStart >= m_text.size(); }
+
+    // The next line; false after the last one, or while the content is
+    // incomplete and holds no further whole line.
     bool next(std::string_view &line)
     {
-        const std::size_t start = m_lineStart;
-        if (start >= m_text.size())
+        Line found;
+        if (!scan<false>(found))
             return false;
+        line = found.text;
+        return true;
+    }
+
+    // The next line with its separators.
+    bool next(Line &line) { return scan<true>(line); }
+
+private:
+    template <bool WithSeparators> bool scan(Line &line)
+    {
+        const std::size_t start = m_lineStart;
+        const std::size_t size = m_text.size();
+        if (start >= size)
+            return false;
+        line.separators = 0;
         std::size_t at = start;
         for (;;) {
             const std::size_t block = at & ~std::size_t{63};
             if (block != m_blockAt)
                 loadBlock(block);
-            const std::uint64_t feeds = m_lineFeeds >> static_cast<unsigned>(at - block);
+            const auto shift = static_cast<unsigned>(at - block);
+            const std::uint64_t feeds = m_lineFeeds >> shift;
             if (feeds != 0) {
-                const std::size_t end = at + static_cast<std::size_t>(__builtin_ctzll(feeds));
-                line = m_text.substr(start, end - start);
+                const auto length = static_cast<unsigned>(__builtin_ctzll(feeds));
+                if constexpr (WithSeparators) {
+                    // The separators before the line feed (length < 64).
+                    take(line, (m_separators >> shift) & ((std::uint64_t{1} << length) - 1),
+                         at - start);
+                }
+                const std::size_t end = at + length;
+                line.text = m_text.substr(start, end - start);
                 m_lineStart = end + 1;
                 return true;
             }
+            if constexpr (WithSeparators)
+                take(line, m_separators >> shift, at - start);
             at = block + 64;
-            if (at >= m_text.size()) {
+            if (at >= size) {
+                if (!m_complete)
+                    return false; // the line goes on in the next piece
                 // A last line without a line feed.
-                line = m_text.substr(start);
-                m_lineStart = m_text.size();
+                line.text = m_text.substr(start);
+                m_lineStart = size;
                 return true;
             }
         }
     }
 
-    // The next line with its separators.
-    bool next(Line &line)
+    // Notes the separators of one block, all of them while fewer than
+    // `Count` are known.
+    static void take(Line &line, std::uint64_t separators, std::size_t offset)
     {
-        if (!next(line.text))
-            return false;
-        separate(line);
-        return true;
+        if (line.separators >= Count)
+            return;
+        std::size_t *to = line.separator + line.separators;
+        for (; separators != 0; separators &= separators - 1)
+            *to++ = offset + static_cast<std::size_t>(__builtin_ctzll(separators));
+        const auto found = static_cast<int>(to - line.separator);
+        line.separators = found < Count ? found : Count;
     }
 
-    // Finds the separators of `line.text`.
-    static void separate(Line &line)
+    // Where the line feeds and the separators stand in 64 bytes: one bit
+    // per byte.
+    void masks64(const char *p)
     {
-        line.separators = 0;
-        const char *p = line.text.data();
-        const std::size_t size = line.text.size();
-        std::size_t at = 0;
-        for (; at + 16 <= size && line.separators < Count; at += 16)
-            take(line, marks16(p + at), at);
-        if (at < size && line.separators < Count)
-            take(line, tailMarks(p, size, at), at);
-    }
-
-    // Whether `line` holds at least `Count` separators; `first` is where
-    // the first of them stands, or the line's length when it has none.
-    static bool hasAllSeparators(std::string_view line, std::size_t &first)
-    {
-        const char *p = line.data();
-        const std::size_t size = line.size();
-        first = size;
-        std::size_t count = 0;
-        std::size_t at = 0;
 #ifdef __SSE2__
-        // Whole 16-byte pieces: each byte position counts its separators,
-        // and the counts are added up at the end (or before they could
-        // overflow).
+        const __m128i feed = _mm_set1_epi8('\n');
         const __m128i separator = _mm_set1_epi8(Separator);
-        __m128i counts = _mm_setzero_si128();
-        int pieces = 0;
-        for (; at + 16 <= size; at += 16) {
-            const __m128i found = _mm_cmpeq_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at)), separator);
-            if (first == size) {
-                const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(found));
-                if (bits != 0)
-                    first = at + static_cast<std::size_t>(__builtin_ctz(bits));
-            }
-            counts = _mm_sub_epi8(counts, found);
-            if (++pieces == 255) {
-                count += sum(counts);
-                counts = _mm_setzero_si128();
-                pieces = 0;
-            }
-        }
-        count += sum(counts);
-#endif
-        for (; at < size; at += 16) {
-            const std::uint32_t bits = at + 16 <= size ? marks16(p + at) : tailMarks(p, size, at);
-            if (bits == 0)
-                continue;
-            if (first == size)
-                first = at + static_cast<std::size_t>(__builtin_ctz(bits));
-            count += static_cast<std::size_t>(bitCount(bits));
-        }
-        return count >= static_cast<std::size_t>(Count);
-    }
-
-private:
-#ifdef __SSE2__
-    // The sum of the 16 byte counts.
-    static std::size_t sum(__m128i counts)
-    {
-        const __m128i halves = _mm_sad_epu8(counts, _mm_setzero_si128());
-        return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
-               static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
-    }
-#endif
-
-    // The number of bits set, without a library call on processors that
-    // may lack an instruction for it.
-    static int bitCount(std::uint32_t x)
-    {
-        x = x - ((x >> 1) & 0x55555555u);
-        x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-        x = (x + (x >> 4)) & 0x0F0F0F0Fu;
-        return static_cast<int>((x * 0x01010101u) >> 24);
-    }
-
-    // The marks of the last bytes from `at` to `size` (fewer than 16), as
-    // bits 0 and up: read through the line's last 16 bytes where it has
-    // that many, else through a copy.
-    static std::uint32_t tailMarks(const char *p, std::size_t size, std::size_t at)
-    {
-        const std::size_t left = size - at;
-        if (size >= 16)
-            return marks16(p + size - 16) >> (16 - left);
-        char last[16] = {};
-        std::memcpy(last, p + at, left);
-        return marks16(last) & ((std::uint32_t{1} << left) - 1);
-    }
-
-    static void take(Line &line, std::uint32_t separators, std::size_t offset)
-    {
-        while (separators != 0 && line.separators < Count) {
-            line.separator[line.separators++] =
-                offset + static_cast<std::size_t>(__builtin_ctz(separators));
-            separators &= separators - 1;
-        }
-    }
-
-    // Where the separators stand in 16 bytes: one bit per byte.
-    static std::uint32_t marks16(const char *p)
-    {
-#ifdef __SSE2__
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        return static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(Separator))));
-#else
-        std::uint32_t bits = 0;
-        for (int i = 0; i < 16; ++i)
-            bits |= static_cast<std::uint32_t>(p[i] == Separator) << i;
-        return bits;
-#endif
-    }
-
-    // Where the line feeds stand in 64 bytes: one bit per byte.
-    static std::uint64_t feeds64(const char *p)
-    {
-#ifdef __SSE2__
-        std::uint64_t feeds = 0;
+        std::uint64_t feeds = 0, separators = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-            const auto feed = static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-            feeds |= static_cast<std::uint64_t>(feed) << (16 * i);
+            const auto f =
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+            const auto s =
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separator)));
+            feeds |= static_cast<std::uint64_t>(f) << (16 * i);
+            separators |= static_cast<std::uint64_t>(s) << (16 * i);
         }
-        return feeds;
+        m_lineFeeds = feeds;
+        m_separators = separators;
 #else
-        std::uint64_t feeds = 0;
-        for (int i = 0; i < 64; ++i)
+        std::uint64_t feeds = 0, separators = 0;
+        for (int i = 0; i < 64; ++i) {
             feeds |= static_cast<std::uint64_t>(p[i] == '\n') << i;
-        return feeds;
+            separators |= static_cast<std::uint64_t>(p[i] == Separator) << i;
+        }
+        m_lineFeeds = feeds;
+        m_separators = separators;
 #endif
     }
 
@@ -229,18 +175,20 @@ private:
     {
         m_blockAt = block;
         if (block + 64 <= m_text.size()) {
-            m_lineFeeds = feeds64(m_text.data() + block);
+            masks64(m_text.data() + block);
             return;
         }
         // The last bytes, with zero bytes behind them.
         char last[64] = {};
         std::memcpy(last, m_text.data() + block, m_text.size() - block);
-        m_lineFeeds = feeds64(last);
+        masks64(last);
     }
 
     std::string_view m_text;
-    std::size_t m_blockAt = ~std::size_t{0}; // the block whose line feeds are held
+    bool m_complete = true;
+    std::size_t m_blockAt = ~std::size_t{0}; // the block whose masks are held
     std::uint64_t m_lineFeeds = 0;
+    std::uint64_t m_separators = 0;
     std::size_t m_lineStart = 0; // where the next line starts
 };
 

@@ -159,6 +159,66 @@ FileRead FileBuffer::read(const std::string &path)
     return result;
 }
 
+FileRead FileBuffer::open(const std::string &path)
+{
+    close();
+    m_size = 0;
+    m_failed = false;
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return FileRead::OpenFailed;
+    struct stat info
+    {
+    };
+    if (::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        makeRoom(static_cast<std::size_t>(info.st_size) + 1);
+    return FileRead::Ok;
+}
+
+bool FileBuffer::readMore()
+{
+    // Pieces small enough to be walked while they are still in the cache.
+    constexpr std::size_t kPiece = 1 << 17;
+    if (m_fd < 0)
+        return false;
+    for (;;) {
+        // A file of known size has room for one byte more, so that the
+        // read that finds its end needs none; only a file that has grown
+        // meanwhile, or one of unknown size, is moved to larger storage.
+        if (m_size == m_capacity)
+            makeRoom(std::max(m_capacity * 2, m_size + kPiece));
+        const std::size_t room = std::min(kPiece, m_capacity - m_size);
+        const ssize_t got = ::read(m_fd, m_data.get() + m_size, room);
+        if (got > 0) {
+            m_size += static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        m_failed = got < 0;
+        close();
+        return false;
+    }
+}
+
+void FileBuffer::makeRoom(std::size_t wanted)
+{
+    if (m_capacity >= wanted)
+        return;
+    std::unique_ptr<char[]> larger(new char[wanted]);
+    if (m_size > 0)
+        std::memcpy(larger.get(), m_data.get(), m_size);
+    m_data = std::move(larger);
+    m_capacity = wanted;
+}
+
+void FileBuffer::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
 std::string_view TextLines::next()
 {
     if (atEnd())

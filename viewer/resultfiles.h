@@ -129,16 +129,41 @@ FileRead readWholeFile(const std::string &path, std::string &content);
 // A file's bytes, in storage kept from one file to the next: a file whose
 // size is known is read with one system call straight into it, and nothing
 // is cleared beforehand.
+//
+// A reader that may stop before the end of a file reads it piece by piece
+// instead (open, then readMore until it has what it needs): room for the
+// whole file is made at once, and each piece is read behind the last one.
 class FileBuffer
 {
 public:
+    FileBuffer() = default;
+    FileBuffer(const FileBuffer &) = delete;
+    FileBuffer &operator=(const FileBuffer &) = delete;
+    ~FileBuffer() { close(); }
+
     FileRead read(const std::string &path);
     std::string_view text() const { return {m_data.get(), m_size}; }
 
+    // Opens `path` for reading piece by piece, with no bytes read yet.
+    // Returns Ok or OpenFailed.
+    FileRead open(const std::string &path);
+    // Appends the next piece of the opened file to text(); the text may
+    // move when the file has grown since it was opened. Returns false, and
+    // closes the file, once its end is reached or reading fails.
+    bool readMore();
+    // Whether the file is read to its end (or no longer can be).
+    bool finished() const { return m_fd < 0; }
+    bool readFailed() const { return m_failed; }
+
 private:
+    void close();
+    void makeRoom(std::size_t wanted);
+
     std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
+    int m_fd = -1; // the file opened for reading piece by piece
+    bool m_failed = false;
 };
 
 // Walks the lines of a file's content. A line ends with a line feed, which

@@ -1,10 +1,12 @@
 #include "viewer/runrecords.h"
 
 #include "viewer/fieldscanner.h"
+#include "viewer/messdaten.h"
 #include "viewer/resultfiles.h"
 #include "viewer/timeformat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -15,15 +17,15 @@ namespace {
 constexpr std::size_t kHalf = 40; // a name key pads its unit part to 40 bytes, then to 80
 
 // Up to eight bytes from `p` as a big-endian number, zero-filled on the right,
-// so that numbers compare as the bytes do.
+// so that numbers compare as the bytes do. Eight bytes are read whatever the
+// length: the key storage keeps room for them behind its last key.
 std::uint64_t bigEndianHead(const char *p, std::size_t length)
 {
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, p, std::min<std::size_t>(length, 8));
     std::uint64_t value = 0;
-    for (const unsigned char b : bytes)
-        value = (value << 8) | b;
-    return value;
+    std::memcpy(&value, p, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        value = __builtin_bswap64(value);
+    return length >= 8 ? value : value & ~(~std::uint64_t{0} >> (8 * length));
 }
 
 std::uint64_t hashHalf(const char *p)
@@ -70,27 +72,30 @@ std::uint64_t RunRecordReader::keyWord(const KeyEntry &e, int w)
     }
 }
 
-// One stable counting pass per byte of key word W that is not the same in
-// every entry (`varies`), from its lowest byte up; `from` ends as the
-// sorted entries.
+// Stable counting passes over the bits of key word W that are not the same
+// in every entry (`varies`), eleven bits at a time from the lowest of them
+// up, each pass starting at the lowest varying bit not yet passed; `from`
+// ends as the sorted entries.
 template <int W>
 void RunRecordReader::radixPasses(KeyEntry *&from, KeyEntry *&to, std::size_t count,
                                   std::uint64_t varies)
 {
-    for (unsigned shift = 0; shift < 64; shift += 8) {
-        if (((varies >> shift) & 0xFF) == 0)
-            continue;
-        std::size_t start[256] = {};
+    constexpr unsigned kBits = 11;
+    constexpr std::uint64_t kDigit = (std::uint64_t{1} << kBits) - 1;
+    while (varies != 0) {
+        const auto shift = static_cast<unsigned>(__builtin_ctzll(varies));
+        varies &= ~(kDigit << shift);
+        std::uint32_t start[kDigit + 1] = {};
         for (std::size_t i = 0; i < count; ++i)
-            ++start[(keyWord(from[i], W) >> shift) & 0xFF];
-        std::size_t sum = 0;
-        for (std::size_t &bucket : start) {
-            const std::size_t n = bucket;
+            ++start[(keyWord(from[i], W) >> shift) & kDigit];
+        std::uint32_t sum = 0;
+        for (std::uint32_t &bucket : start) {
+            const std::uint32_t n = bucket;
             bucket = sum;
             sum += n;
         }
         for (std::size_t i = 0; i < count; ++i)
-            to[start[(keyWord(from[i], W) >> shift) & 0xFF]++] = from[i];
+            to[start[(keyWord(from[i], W) >> shift) & kDigit]++] = from[i];
         std::swap(from, to);
     }
 }
@@ -100,34 +105,57 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     m_lines.clear();
     m_keysSize = 0;
     m_keyStart.clear();
+    m_entries.clear();
     m_slotOfLine.clear();
+    m_halfOffset.clear();
+    m_halfHash.clear();
+    std::fill(m_halfTable.begin(), m_halfTable.end(), 0);
 
-    const FileRead got = m_content.read(resultFile);
-    if (got == FileRead::OpenFailed) {
+    // The file is read piece by piece, each piece walked while it is still
+    // in the cache; the records of later runs, which end the wanted ones,
+    // are never read.
+    if (m_content.open(resultFile) == FileRead::OpenFailed) {
         state.accessErrorDisplay();
         return LoadAccessError;
     }
-    if (got == FileRead::ReadFailed)
-        return LoadAccessError;
+    // What a read error leaves as it was.
+    const std::int64_t totalBefore = state.totalRT;
+    const std::int32_t earlierBefore = state.earlierRunsExist;
+    const std::int32_t highestBefore = state.highestRunSeen;
 
-    std::string_view runText;
+    std::size_t runTextAt = 0, runTextLength = 0;
     bool runTextSeen = false;
     bool malformed = false;
+    std::string_view content = m_content.text();
     using Scanner = FieldScanner<';', 10>;
-    Scanner lines(m_content.text());
+    Scanner lines(content, false);
     Scanner::Line l;
-    while (lines.next(l.text)) {
+    // The unit and class of the record before, from the start of the content.
+    std::size_t lastUnit = 0, lastUnitLength = 0, lastClass = 0, lastClassLength = 0;
+    std::uint32_t firstId = 0, secondId = 0;
+    for (;;) {
+        if (!lines.next(l)) {
+            if (lines.complete())
+                break;
+            if (!m_content.readMore() && m_content.readFailed()) {
+                state.totalRT = totalBefore;
+                state.earlierRunsExist = earlierBefore;
+                state.highestRunSeen = highestBefore;
+                return LoadAccessError;
+            }
+            content = m_content.text();
+            lines.extend(content, m_content.finished());
+            continue;
+        }
         const std::string_view line = l.text;
         // An empty line ends the run's records; the rest is not read.
         if (line.empty())
             break;
         // At least 25 characters and ten ";", and a run number before the
-        // first of them. Where the other separators stand matters only for
-        // a record of the wanted run.
+        // first of them.
         std::int32_t number = 0;
-        std::size_t first = 0;
-        if (line.size() < 25 || !Scanner::hasAllSeparators(line, first) ||
-            !parseRunNumber(line.substr(0, first), number)) {
+        if (line.size() < 25 || l.separators < 10 ||
+            !parseRunNumber(line.substr(0, l.separator[0]), number)) {
             malformed = true;
             break;
         }
@@ -142,27 +170,51 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
                 state.highestRunSeen = number;
                 break;
             }
-            runText = line.substr(0, first);
+            runTextAt = static_cast<std::size_t>(line.data() - content.data());
+            runTextLength = l.separator[0];
             runTextSeen = true;
         }
-        Scanner::separate(l);
         const auto field = [&](std::size_t i) {
             return line.substr(l.separator[i - 1] + 1, l.separator[i] - l.separator[i - 1] - 1);
         };
         state.totalRT = saturatingAdd(state.totalRT, leadingInteger(field(7)));
         RecordLine &kept = m_lines.emplace_back();
-        kept.begin = line.data();
+        const auto lineStart = static_cast<std::size_t>(line.data() - content.data());
+        kept.begin = lineStart;
         kept.length = line.size();
         if (line.size() <= 0xFFFF) {
             for (std::size_t i = 0; i < 10; ++i)
                 kept.separator[i] = static_cast<std::uint16_t>(l.separator[i]);
         }
-        m_keyStart.push_back(m_keysSize);
-        addKey(field(1), field(2), field(3));
+
+        // The name key, and its entry for the sort. Neighbouring records
+        // mostly share unit and class: their keys then share the first 80
+        // bytes, and with them the ids of both halves.
+        const std::string_view unit = field(1), cls = field(2);
+        const bool sameHead = m_lines.size() > 1 && unit.size() <= kHalf && cls.size() <= kHalf &&
+                              sameBytes(unit, content.substr(lastUnit, lastUnitLength)) &&
+                              sameBytes(cls, content.substr(lastClass, lastClassLength));
+        lastUnit = static_cast<std::size_t>(unit.data() - content.data());
+        lastUnitLength = unit.size();
+        lastClass = static_cast<std::size_t>(cls.data() - content.data());
+        lastClassLength = cls.size();
+        const std::size_t keyStart = m_keysSize;
+        m_keyStart.push_back(keyStart);
+        addKey(unit, cls, field(3), sameHead);
+        if (!sameHead) {
+            const char *keys = m_keys.get();
+            const std::size_t previous = m_lines.size() > 1 ? m_keyStart[m_keyStart.size() - 2] : 0;
+            if (m_lines.size() == 1 || std::memcmp(keys + keyStart, keys + previous, kHalf) != 0)
+                firstId = halfId(keyStart);
+            if (m_lines.size() == 1 ||
+                std::memcmp(keys + keyStart + kHalf, keys + previous + kHalf, kHalf) != 0)
+                secondId = halfId(keyStart + kHalf);
+        }
+        addEntry(firstId, secondId);
     }
     m_keyStart.push_back(m_keysSize);
     if (runTextSeen)
-        state.runText.assign(runText);
+        state.runText.assign(content.substr(runTextAt, runTextLength));
 
     const auto count = static_cast<std::int32_t>(m_lines.size());
     state.ensureSlots(count);
@@ -182,12 +234,13 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     // The lines are visited in key order, which jumps about the file: each
     // is fetched from memory a few records ahead of its turn.
     constexpr std::int32_t kAhead = 8;
+    const char *text = content.data();
     for (std::int32_t slot = 1; slot <= count; ++slot) {
         if (slot + kAhead <= count) {
             const RecordLine &ahead =
                 m_lines[m_entries[static_cast<std::size_t>(slot + kAhead - 1)].line];
-            __builtin_prefetch(ahead.begin);
-            __builtin_prefetch(ahead.begin + ahead.length - 1);
+            __builtin_prefetch(text + ahead.begin);
+            __builtin_prefetch(text + ahead.begin + ahead.length - 1);
         }
         const std::uint32_t line = m_entries[static_cast<std::size_t>(slot - 1)].line;
         m_slotOfLine[line] = slot;
@@ -207,10 +260,13 @@ void RunRecordReader::writeSortKeys(ViewerState &state) const
     }
 }
 
-void RunRecordReader::addKey(std::string_view unit, std::string_view cls, std::string_view method)
+void RunRecordReader::addKey(std::string_view unit, std::string_view cls, std::string_view method,
+                             bool sameHead)
 {
     // The same key as makeSortKey builds, written behind the others.
-    const std::size_t longest = std::max(unit.size(), kHalf) + cls.size() + kHalf + method.size();
+    // Eight bytes more, which the sort entry of the last key may read.
+    const std::size_t longest =
+        std::max(unit.size(), kHalf) + cls.size() + kHalf + method.size() + 8;
     if (m_keysSize + longest > m_keysCapacity) {
         const std::size_t capacity = std::max(2 * m_keysCapacity, m_keysSize + longest + 4096);
         std::unique_ptr<char[]> larger(new char[capacity]);
@@ -221,21 +277,42 @@ void RunRecordReader::addKey(std::string_view unit, std::string_view cls, std::s
     }
     char *const start = m_keys.get() + m_keysSize;
     char *to = start;
-    copyUpperAscii(to, unit);
-    to += unit.size();
-    if (to < start + kHalf) {
-        std::memset(to, ' ', static_cast<std::size_t>(start + kHalf - to));
-        to = start + kHalf;
-    }
-    copyUpperAscii(to, cls);
-    to += cls.size();
-    if (to < start + 2 * kHalf) {
-        std::memset(to, ' ', static_cast<std::size_t>(start + 2 * kHalf - to));
-        to = start + 2 * kHalf;
+    if (sameHead) {
+        // Unit and class as in the key before, both within their 40 bytes.
+        std::memcpy(to, m_keys.get() + m_keyStart[m_keyStart.size() - 2], 2 * kHalf);
+        to += 2 * kHalf;
+    } else {
+        copyUpperAscii(to, unit);
+        to += unit.size();
+        if (to < start + kHalf) {
+            std::memset(to, ' ', static_cast<std::size_t>(start + kHalf - to));
+            to = start + kHalf;
+        }
+        copyUpperAscii(to, cls);
+        to += cls.size();
+        if (to < start + 2 * kHalf) {
+            std::memset(to, ' ', static_cast<std::size_t>(start + 2 * kHalf - to));
+            to = start + 2 * kHalf;
+        }
     }
     copyUpperAscii(to, method);
     to += method.size();
     m_keysSize += static_cast<std::size_t>(to - start);
+}
+
+void RunRecordReader::addEntry(std::uint32_t firstId, std::uint32_t secondId)
+{
+    const std::size_t line = m_entries.size();
+    const char *keys = m_keys.get();
+    const std::size_t restStart = m_keyStart[line] + 2 * kHalf;
+    const std::size_t restLength = m_keysSize - restStart;
+    KeyEntry &e = m_entries.emplace_back();
+    e.halves = (static_cast<std::uint64_t>(firstId) << 32) | secondId;
+    e.rest0 = bigEndianHead(keys + restStart, restLength);
+    e.rest1 = restLength > 8 ? bigEndianHead(keys + restStart + 8, restLength - 8) : 0;
+    e.restLength = static_cast<std::uint32_t>(
+        std::min<std::size_t>(restLength, std::numeric_limits<std::uint32_t>::max()));
+    e.line = static_cast<std::uint32_t>(line);
 }
 
 std::uint32_t RunRecordReader::halfId(std::size_t offset)
@@ -284,38 +361,14 @@ void RunRecordReader::rankHalves()
 
 void RunRecordReader::sortKeys()
 {
-    const std::size_t count = m_lines.size();
-    m_entries.resize(count);
-    m_halfOffset.clear();
-    m_halfHash.clear();
-    std::fill(m_halfTable.begin(), m_halfTable.end(), 0);
-
-    // Every key is at least 80 bytes long. Neighbouring records mostly
-    // share their unit and class, so a half equal to the one of the line
-    // before takes that line's id without a look-up.
-    const char *keys = m_keys.get();
-    std::uint32_t firstId = 0, secondId = 0;
-    for (std::size_t line = 0; line < count; ++line) {
-        const std::size_t start = m_keyStart[line];
-        const std::size_t previous = line > 0 ? m_keyStart[line - 1] : 0;
-        if (line == 0 || std::memcmp(keys + start, keys + previous, kHalf) != 0)
-            firstId = halfId(start);
-        if (line == 0 || std::memcmp(keys + start + kHalf, keys + previous + kHalf, kHalf) != 0)
-            secondId = halfId(start + kHalf);
-        const std::size_t restStart = start + 2 * kHalf;
-        const std::size_t restLength = m_keyStart[line + 1] - restStart;
-        KeyEntry &e = m_entries[line];
-        e.halves = (static_cast<std::uint64_t>(firstId) << 32) | secondId;
-        e.rest0 = bigEndianHead(keys + restStart, restLength);
-        e.rest1 = restLength > 8 ? bigEndianHead(keys + restStart + 8, restLength - 8) : 0;
-        e.restLength = static_cast<std::uint32_t>(
-            std::min<std::size_t>(restLength, std::numeric_limits<std::uint32_t>::max()));
-        e.line = static_cast<std::uint32_t>(line);
-    }
+    // The entries hold the ids of their halves: they are ranked now.
+    const std::size_t count = m_entries.size();
+    // Both halves in one number of few bits: rank of the first times the
+    // number of distinct halves, plus rank of the second.
     rankHalves();
+    const std::uint64_t distinct = m_halfRank.size();
     for (KeyEntry &e : m_entries) {
-        e.halves = (static_cast<std::uint64_t>(m_halfRank[e.halves >> 32]) << 32) |
-                   m_halfRank[e.halves & 0xFFFFFFFFu];
+        e.halves = m_halfRank[e.halves >> 32] * distinct + m_halfRank[e.halves & 0xFFFFFFFFu];
     }
 
     radixSortEntries();
@@ -374,17 +427,18 @@ void RunRecordReader::radixSortEntries()
 
 void RunRecordReader::fieldsOf(const RecordLine &line, RecordFields &fields) const
 {
-    const std::string_view text(line.begin, line.length);
+    const std::string_view text = m_content.text().substr(line.begin, line.length);
     if (line.length > 0xFFFF) {
         splitRecord(text, fields);
         return;
     }
+    const char *p = text.data();
     std::size_t start = 0;
     for (std::size_t i = 0; i < 10; ++i) {
-        fields.field[i] = text.substr(start, line.separator[i] - start);
+        fields.field[i] = std::string_view(p + start, line.separator[i] - start);
         start = line.separator[i] + 1u;
     }
-    fields.field[10] = text.substr(start);
+    fields.field[10] = std::string_view(p + start, line.length - start);
 }
 
 void RunRecordReader::fillSlot(ViewerState &state, std::int32_t slot, std::uint32_t line)

@@ -46,13 +46,21 @@ private:
     // those are equal, in full.
     struct KeyEntry
     {
-        std::uint64_t halves; // rank of bytes 0..39, then rank of bytes 40..79
+        // The ids of bytes 0..39 and 40..79 (high and low 32 bits), then
+        // for the sort both ranks in one number.
+        std::uint64_t halves;
         std::uint64_t rest0, rest1;
         std::uint32_t restLength; // saturated; decides only up to 16
         std::uint32_t line;       // the record's place in the file
     };
 
-    void addKey(std::string_view unit, std::string_view cls, std::string_view method);
+    // Writes the name key of a record behind the others; `sameHead` when
+    // its unit and class are those of the record before, each of at most
+    // 40 bytes.
+    void addKey(std::string_view unit, std::string_view cls, std::string_view method,
+                bool sameHead);
+    // The sort entry of the key written last, with the ids of its halves.
+    void addEntry(std::uint32_t firstId, std::uint32_t secondId);
     std::string_view keyOf(std::size_t line) const
     {
         return {m_keys.get() + m_keyStart[line], m_keyStart[line + 1] - m_keyStart[line]};
@@ -69,9 +77,10 @@ private:
 
     // A record line of the run, with where its ten separators stand when
     // the line is short enough to say so in 16 bits (else it is split again).
+    // The content may move while it is read, so the line keeps its offset.
     struct RecordLine
     {
-        const char *begin;
+        std::size_t begin; // from the start of the content
         std::size_t length;
         std::uint16_t separator[10];
     };

@@ -142,6 +142,53 @@ TEST(RunReader, KeyOrderMatchesAByteWiseSortOfTheNameKeys)
     EXPECT_EQ(detailsMethods(viewer.state()), methods);
 }
 
+TEST(RunReader, LargeFileReadInPiecesInKeyOrder)
+{
+    // Run 2 starts far into a file of several hundred kilobytes, so that
+    // lines of both runs straddle the pieces the file is read in; thousands
+    // of distinct units and classes need more than one counting pass for
+    // the order of the key heads, and neighbours share unit and class in
+    // runs of varying length.
+    std::string content;
+    std::vector<std::pair<std::string, std::string>> expected; // key, method of run 2
+    long long total = 0;
+    for (int run = 1; run <= 2; ++run) {
+        for (int i = 0; i < 6000; ++i) {
+            const int group = (i * 7919) % 2600 / (1 + i % 3);
+            const std::string unit = (i % 5 == 0 ? "unit" : "Unit") + std::to_string(group);
+            const std::string cls = i % 4 == 0 ? "---" : "TC" + std::to_string(group % 13);
+            const std::string method = "M" + std::to_string((i * 31) % 997) +
+                                       std::string(static_cast<std::size_t>(i % 23), 'x');
+            const long long sum = 1000 + i;
+            content += record(run, unit, cls, method, 1, sum, sum, sum, sum) + "\n";
+            if (run == 2) {
+                expected.emplace_back(makeSortKey(unit, cls, method), method);
+                total += sum;
+            }
+        }
+    }
+    content += record(3, "Unit1", "TA", "Later", 1, 1, 1, 1, 1) + "\n";
+    ASSERT_GT(content.size(), std::size_t{3} << 17);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::string> methods;
+    for (const auto &e : expected)
+        methods.push_back(e.second);
+
+    ResultSet files;
+    files.writeLines("tx2", {"1;500;first", "2;500;second", "3;500;third"});
+    files.write("txt", content);
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(true, 0, 0, 0, 0);
+    ASSERT_EQ(viewer.LoadRun(2, true), 0);
+    const ViewerState &s = viewer.state();
+    EXPECT_EQ(s.totalRT, total);
+    EXPECT_EQ(s.highestRunSeen, 3);
+    EXPECT_EQ(detailsMethods(s), methods);
+    EXPECT_EQ(s.grid(ViewTable::Details).cell(0, 1), "2");
+}
+
 TEST(RunReader, SeparatorsCountedOnVeryLongLines)
 {
     // 257 ";" sixteen bytes apart, so that each stands at the same place of
