@@ -61,18 +61,14 @@ inline std::uint64_t hashNames(std::string_view unit, std::string_view cls,
 class SlotsByName
 {
 public:
-    // `visit` is called with each measured record as the table takes it in,
-    // so that a caller's own pass over the records costs no second walk.
-    template <class Visit>
-    SlotsByName(ViewerState &state, HistoryBuffers &buffers, Visit visit)
+    SlotsByName(const ViewerState &state, HistoryBuffers &buffers)
         : m_state(state), m_table(buffers.table)
     {
         const std::int32_t count = state.measuredCount;
         std::vector<std::uint64_t> &hashes = buffers.hashes;
         hashes.resize(static_cast<std::size_t>(count) + 1);
         for (std::int32_t s = 1; s <= count; ++s) {
-            TMessDaten &r = state.slot(s);
-            visit(r);
+            const TMessDaten &r = state.slot(s);
             hashes[static_cast<std::size_t>(s)] = hashNames(r.UnitName, r.ClassName, r.MethodName);
         }
         std::size_t size = 64;
@@ -159,18 +155,36 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
 {
     state.setStatus("  Retrieving history data");
     const std::int32_t count = state.measuredCount;
-    // Every record starts out equal to itself, without a history line.
-    const SlotsByName bySlot(state, buffers, [](TMessDaten &r) {
+    const auto slots = static_cast<std::size_t>(count) + 1;
+    const SlotsByName bySlot(state, buffers);
+    // The slots that a history line was found for; the others keep their
+    // own values as history values.
+    std::vector<std::uint8_t> &matched = buffers.matched;
+    matched.assign(slots, 0);
+
+    // Every record starts out equal to itself, without a history line, and
+    // without a change; the values of the lines found are kept.
+    const auto settle = [&](TMessDaten &r, std::int32_t s) {
+        r.ChangeRT = 0;
+        r.ChangeRTChild = 0;
+        if (matched[static_cast<std::size_t>(s)] != 0) {
+            r.InHistory = 1;
+            return true;
+        }
         r.HistCalls = r.CallsCount;
         r.HistRTSum = r.RTSumCycles;
         r.HistRTSumChild = r.RTSumChildCycles;
-        r.ChangeRT = 0;
-        r.ChangeRTChild = 0;
         r.InHistory = 0;
-    });
+        return false;
+    };
+    const auto settleAll = [&]() {
+        for (std::int32_t s = 1; s <= count; ++s)
+            settle(state.slot(s), s);
+    };
 
     FileBuffer &file = buffers.file;
     if (file.read(historyFile) != FileRead::Ok) {
+        settleAll();
         state.accessErrorDisplay();
         return LoadAccessError;
     }
@@ -190,7 +204,7 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
         {
             const std::size_t start = i == 0 ? 0 : text.separator[i - 1] + 1;
             const std::size_t end = i < 5 ? text.separator[i] : text.text.size();
-            return text.text.substr(start, end - start);
+            return {text.text.data() + start, end - start};
         }
     };
     constexpr std::size_t kBatch = 16;
@@ -230,10 +244,11 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
             r.HistRTSum = leadingInteger(line.field(4));
             r.HistCalls = leadingInteger(line.field(3));
             r.HistRTSumChild = leadingInteger(line.field(5));
-            r.InHistory = 1;
+            matched[static_cast<std::size_t>(found)] = 1;
         }
     }
     if (malformed) {
+        settleAll();
         state.accessErrorDisplay();
         return LoadHistoryError;
     }
@@ -253,6 +268,9 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
         TMessDaten &r = state.slot(s);
         r.TrendRT = 2;
         r.TrendRTChild = 2;
+        // A record without a history line equals its history.
+        if (!settle(r, s))
+            continue;
         const double histCalls = static_cast<double>(r.HistCalls);
         const double calls = static_cast<double>(r.CallsCount);
         if (r.HistRTSum != r.RTSumCycles) {

@@ -22,6 +22,7 @@ struct HistoryBuffers
     FileBuffer file;
     std::vector<std::uint64_t> table;
     std::vector<std::uint64_t> hashes;
+    std::vector<std::uint8_t> matched;
 };
 int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers);
 

@@ -112,6 +112,11 @@ public:
         ++m_numberCells;
     }
 
+    class RowWriter;
+    // A writer of the cells of `row`, whose runtimes show with the clock
+    // (cyclesMode, mhz); outside the table it writes nothing.
+    RowWriter rowWriter(int row, bool cyclesMode, double mhz);
+
     std::uint8_t mark(int column, int row) const
     {
         return inside(column, row) ? m_marks[index(column, row)] : std::uint8_t{MarkNone};
@@ -211,5 +216,94 @@ private:
     mutable std::size_t m_writtenCells = 0;
     mutable std::size_t m_numberCells = 0; // cells of kind Thousands or Time
 };
+
+// Writes the cells of one row one after the other, as setCell, setThousands
+// and setTime do, with the row and the clock checked once: for filling the
+// many rows of a large table. Valid until the grid's rows or clocks change.
+class ResultGrid::RowWriter
+{
+public:
+    void text(int column, std::string_view text)
+    {
+        if (!inside(column))
+            return;
+        if (text.size() > 0xFFFFFFFFu || ownText(text)) {
+            m_grid.setCellSlowly(column, m_row, text);
+            return;
+        }
+        Cell &c = m_cells[column];
+        m_grid.release(c);
+        m_grid.append(c, text);
+    }
+    void thousands(int column, double x)
+    {
+        if (!inside(column))
+            return;
+        Cell &c = m_cells[column];
+        m_grid.release(c);
+        c.kind = Thousands;
+        c.where = std::bit_cast<std::uint64_t>(x);
+        ++m_grid.m_numberCells;
+    }
+    void time(int column, double x)
+    {
+        if (!inside(column))
+            return;
+        if (m_timeAsText) {
+            m_grid.setTimeText(column, m_row, x, m_cyclesMode, m_mhz);
+            return;
+        }
+        Cell &c = m_cells[column];
+        m_grid.release(c);
+        c.kind = Time;
+        c.where = std::bit_cast<std::uint64_t>(x);
+        c.clock = m_clock;
+        ++m_grid.m_numberCells;
+    }
+
+private:
+    friend class ResultGrid;
+    RowWriter(ResultGrid &grid, int row, bool cyclesMode, double mhz)
+        : m_grid(grid), m_row(row), m_cyclesMode(cyclesMode), m_mhz(mhz)
+    {
+    }
+
+    bool inside(int column) const
+    {
+        return m_cells && static_cast<unsigned>(column) < static_cast<unsigned>(m_grid.m_columns);
+    }
+    // Whether `text` lies in the grid's own text storage, which appending
+    // may move.
+    bool ownText(std::string_view text) const
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data()) -
+                        reinterpret_cast<std::uintptr_t>(m_grid.m_text.get());
+        return !text.empty() && at < m_grid.m_textSize;
+    }
+
+    ResultGrid &m_grid;
+    Cell *m_cells = nullptr; // the row's first cell; null outside the table
+    int m_row;
+    bool m_cyclesMode;
+    double m_mhz;
+    bool m_timeAsText = false; // no room for another clock
+    std::uint16_t m_clock = 0;
+};
+
+inline ResultGrid::RowWriter ResultGrid::rowWriter(int row, bool cyclesMode, double mhz)
+{
+    RowWriter writer(*this, row, cyclesMode, mhz);
+    if (!inside(0, row))
+        return writer;
+    writer.m_cells = &m_cells[index(0, row)];
+    // As setTime: a table's runtimes mostly share one clock.
+    if (m_numberCells == 0 || m_clocks.empty() || m_clocks.back().cyclesMode != cyclesMode ||
+        std::bit_cast<std::uint64_t>(m_clocks.back().mhz) != std::bit_cast<std::uint64_t>(mhz)) {
+        if (!addClock(cyclesMode, mhz))
+            writer.m_timeAsText = true;
+    }
+    writer.m_clock = static_cast<std::uint16_t>(m_clocks.empty() ? 0 : m_clocks.size() - 1);
+    return writer;
+}
 
 } // namespace tickmeter

@@ -111,20 +111,23 @@ std::string ViewerState::columnText(const TMessDaten &record, int column) const
 
 void ViewerState::writeColumns(const TMessDaten &record, ResultGrid &grid, int row) const
 {
-    grid.setCell(1, row, record.UnitName);
-    grid.setCell(2, row, record.ClassName);
-    grid.setCell(3, row, record.MethodName);
-    grid.setCell(4, row, record.PercentText);
-    grid.setCell(10, row, record.PercentChildText);
+    ResultGrid::RowWriter cells = grid.rowWriter(row, cyclesMode, conversionMHz);
+    cells.text(1, record.UnitName);
+    cells.text(2, record.ClassName);
+    cells.text(3, record.MethodName);
+    cells.text(4, record.PercentText);
+    cells.text(10, record.PercentChildText);
     if (textsReleased) {
         for (int column = 5; column <= 9; ++column)
-            grid.setCell(column, row, {});
+            cells.text(column, {});
         return;
     }
     // The grid keeps the numbers and writes them out when they are read.
-    grid.setThousands(5, row, record.Calls);
-    for (int column = 6; column <= 9; ++column)
-        grid.setTime(column, row, numberColumn(record, column), cyclesMode, conversionMHz);
+    cells.thousands(5, record.Calls);
+    cells.time(6, record.RT);
+    cells.time(7, record.RTSum);
+    cells.time(8, record.RTChild);
+    cells.time(9, record.RTSumChild);
 }
 
 void ViewerState::setStatus(const std::string &text)

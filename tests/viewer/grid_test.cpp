@@ -139,6 +139,49 @@ TEST(ResultGrid, NumbersAreWrittenAsTheirFormatsSay)
     EXPECT_EQ(table.cell(0, 0), "1,111");
 }
 
+TEST(ResultGrid, RowWriterWritesWhatTheCellSettersWrite)
+{
+    // The same rows written cell by cell and through a row writer, over
+    // cells holding texts, numbers and written-out numbers, with a clock
+    // changing between rows, a text of the grid itself as the source, and
+    // rows and columns outside the table.
+    const std::string us = kMicroUnit;
+    ResultGrid bySetters(4, 3), byWriter(4, 3);
+    for (ResultGrid *grid : {&bySetters, &byWriter}) {
+        grid->setCell(0, 0, std::string(100, 'o'));
+        grid->setThousands(1, 1, 5);
+        grid->setTime(2, 1, 9, false, 1);
+        (void)grid->cell(2, 1);
+    }
+    struct Row
+    {
+        int row;
+        double mhz;
+    };
+    for (const Row r : {Row{1, 1000}, Row{2, 2}, Row{0, 2}, Row{3, 1}, Row{-1, 1}}) {
+        bySetters.setCell(0, r.row, bySetters.cell(0, 0).substr(0, 50));
+        bySetters.setThousands(1, r.row, 1234567);
+        bySetters.setTime(2, r.row, 2500, false, r.mhz);
+        bySetters.setTime(3, r.row, 2500, true, r.mhz);
+        bySetters.setCell(4, r.row, "outside");
+
+        ResultGrid::RowWriter row = byWriter.rowWriter(r.row, false, r.mhz);
+        row.text(0, byWriter.cell(0, 0).substr(0, 50));
+        row.thousands(1, 1234567);
+        row.time(2, 2500);
+        row.text(4, "outside");
+        row.text(-1, "outside");
+        byWriter.rowWriter(r.row, true, r.mhz).time(3, 2500);
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(byWriter.cell(column, row), bySetters.cell(column, row)) << column << row;
+    }
+    EXPECT_EQ(byWriter.cell(2, 1), "2.500" + us);
+    EXPECT_EQ(byWriter.cell(2, 2), "1.250 ms");
+    EXPECT_EQ(byWriter.cell(0, 0), std::string(50, 'o'));
+}
+
 TEST(LoadRun, HiddenWindowGivesUpTheTextsUntilTheNextLoad)
 {
     ResultSet files;
