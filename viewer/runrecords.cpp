@@ -425,50 +425,51 @@ void RunRecordReader::radixSortEntries()
         m_entries.swap(m_sortSpare);
 }
 
-void RunRecordReader::fieldsOf(const RecordLine &line, RecordFields &fields) const
-{
-    const std::string_view text = m_content.text().substr(line.begin, line.length);
-    if (line.length > 0xFFFF) {
-        splitRecord(text, fields);
-        return;
-    }
-    const char *p = text.data();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < 10; ++i) {
-        fields.field[i] = std::string_view(p + start, line.separator[i] - start);
-        start = line.separator[i] + 1u;
-    }
-    fields.field[10] = std::string_view(p + start, line.length - start);
-}
-
 void RunRecordReader::fillSlot(ViewerState &state, std::int32_t slot, std::uint32_t line)
 {
-    RecordFields f;
-    fieldsOf(m_lines[line], f);
+    const RecordLine &l = m_lines[line];
+    const char *p = m_content.text().data() + l.begin;
+    if (l.length > 0xFFFF) {
+        RecordFields f;
+        splitRecord({p, l.length}, f);
+        fillFields(state, slot, [&f](std::size_t i) { return f.field[i]; });
+        return;
+    }
+    fillFields(state, slot, [&l, p](std::size_t i) {
+        const std::size_t start = l.separator[i - 1] + 1u;
+        const std::size_t end = i < 10 ? l.separator[i] : l.length;
+        return std::string_view(p + start, end - start);
+    });
+}
+
+template <class Field>
+void RunRecordReader::fillFields(ViewerState &state, std::int32_t slot, const Field &field)
+{
+    const auto number = [&field](std::size_t i) { return leadingInteger(field(i)); };
     TMessDaten &r = state.slot(slot);
     r.resetValues();
-    setText(r.UnitName, f.field[1]);
-    setText(r.ClassName, f.field[2]);
-    setText(r.MethodName, f.field[3]);
-    setText(r.PercentText, f.field[4]);
-    r.Percent = static_cast<double>(leadingInteger(f.field[4]));
-    r.CallsCount = leadingInteger(f.field[5]);
+    setText(r.UnitName, field(1));
+    setText(r.ClassName, field(2));
+    setText(r.MethodName, field(3));
+    setText(r.PercentText, field(4));
+    r.Percent = static_cast<double>(number(4));
+    r.CallsCount = number(5);
     r.Calls = static_cast<double>(r.CallsCount);
-    r.RTSumCycles = leadingInteger(f.field[7]);
+    r.RTSumCycles = number(7);
     r.RTSum = static_cast<double>(r.RTSumCycles);
-    r.RTSumChildCycles = leadingInteger(f.field[9]);
+    r.RTSumChildCycles = number(9);
     r.RTSumChild = static_cast<double>(r.RTSumChildCycles);
     if (state.cyclesMode) {
-        r.RT = static_cast<double>(leadingInteger(f.field[6]));
-        r.RTChild = static_cast<double>(leadingInteger(f.field[8]));
+        r.RT = static_cast<double>(number(6));
+        r.RTChild = static_cast<double>(number(8));
     } else {
         // In time mode a call's runtime is the exact mean of all calls; the
         // runtime's own per-call figures are whole cycles.
         r.RT = perCall(r.RTSum, r.Calls);
         r.RTChild = perCall(r.RTSumChild, r.Calls);
     }
-    setText(r.PercentChildText, f.field[10]);
-    r.PercentChild = static_cast<double>(leadingInteger(f.field[10]));
+    setText(r.PercentChildText, field(10));
+    r.PercentChild = static_cast<double>(number(10));
 }
 
 } // namespace tickmeter

@@ -85,7 +85,9 @@ private:
         std::uint16_t separator[10];
     };
 
-    void fieldsOf(const RecordLine &line, RecordFields &fields) const;
+    // Fills the slot from fields 1 to 10 of a record, `field(i)` giving field i.
+    template <class Field>
+    void fillFields(ViewerState &state, std::int32_t slot, const Field &field);
 
     FileBuffer m_content;
     std::vector<RecordLine> m_lines; // the run's record lines, in file order
