@@ -277,15 +277,16 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
             // The reference's runtime per call, times this run's calls.
             const double expected = perCall(static_cast<double>(r.HistRTSum), histCalls) * calls;
             trend(expected - static_cast<double>(r.RTSumCycles), r.TrendRT);
-            r.ChangeRT =
-                std::fabs(r.RT - std::round(perCall(static_cast<double>(r.HistRTSum), histCalls)));
+            r.ChangeRT = std::fabs(
+                r.RT - roundHalfAway(perCall(static_cast<double>(r.HistRTSum), histCalls)));
         }
         if (r.HistRTSumChild != r.RTSumChildCycles) {
             const double expected =
                 perCall(static_cast<double>(r.HistRTSumChild), histCalls) * calls;
             trend(expected - static_cast<double>(r.RTSumChildCycles), r.TrendRTChild);
-            r.ChangeRTChild = std::fabs(
-                std::round(perCall(static_cast<double>(r.HistRTSumChild), histCalls)) - r.RTChild);
+            r.ChangeRTChild =
+                std::fabs(roundHalfAway(perCall(static_cast<double>(r.HistRTSumChild), histCalls)) -
+                          r.RTChild);
         }
     }
     state.historyLegendsVisible = true;

@@ -109,6 +109,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     m_slotOfLine.clear();
     m_halfOffset.clear();
     m_halfHash.clear();
+    m_halfUse.clear();
     std::fill(m_halfTable.begin(), m_halfTable.end(), 0);
 
     // The file is read piece by piece, each piece walked while it is still
@@ -205,10 +206,10 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
             const char *keys = m_keys.get();
             const std::size_t previous = m_lines.size() > 1 ? m_keyStart[m_keyStart.size() - 2] : 0;
             if (m_lines.size() == 1 || std::memcmp(keys + keyStart, keys + previous, kHalf) != 0)
-                firstId = halfId(keyStart);
+                firstId = halfId(keyStart, kFirstHalf);
             if (m_lines.size() == 1 ||
                 std::memcmp(keys + keyStart + kHalf, keys + previous + kHalf, kHalf) != 0)
-                secondId = halfId(keyStart + kHalf);
+                secondId = halfId(keyStart + kHalf, kSecondHalf);
         }
         addEntry(firstId, secondId);
     }
@@ -315,7 +316,7 @@ void RunRecordReader::addEntry(std::uint32_t firstId, std::uint32_t secondId)
     e.line = static_cast<std::uint32_t>(line);
 }
 
-std::uint32_t RunRecordReader::halfId(std::size_t offset)
+std::uint32_t RunRecordReader::halfId(std::size_t offset, std::uint8_t use)
 {
     const char *half = m_keys.get() + offset;
     const std::uint64_t hash = hashHalf(half);
@@ -335,12 +336,15 @@ std::uint32_t RunRecordReader::halfId(std::size_t offset)
     for (; m_halfTable[i] != 0; i = (i + 1) & mask) {
         const std::uint32_t id = m_halfTable[i] - 1;
         if (m_halfHash[id] == hash &&
-            std::memcmp(m_keys.get() + m_halfOffset[id], half, kHalf) == 0)
+            std::memcmp(m_keys.get() + m_halfOffset[id], half, kHalf) == 0) {
+            m_halfUse[id] |= use;
             return id;
+        }
     }
     const auto id = static_cast<std::uint32_t>(m_halfOffset.size());
     m_halfOffset.push_back(offset);
     m_halfHash.push_back(hash);
+    m_halfUse.push_back(use);
     m_halfTable[i] = id + 1;
     return id;
 }
@@ -354,9 +358,18 @@ void RunRecordReader::rankHalves()
     std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
         return std::memcmp(keys + m_halfOffset[a], keys + m_halfOffset[b], kHalf) < 0;
     });
-    m_halfRank.resize(ids.size());
-    for (std::size_t rank = 0; rank < ids.size(); ++rank)
-        m_halfRank[ids[rank]] = static_cast<std::uint32_t>(rank);
+    // Ranks among the first halves and among the second halves apart, so
+    // that both together take few bits.
+    m_firstRank.resize(ids.size());
+    m_secondRank.resize(ids.size());
+    std::uint32_t firsts = 0, seconds = 0;
+    for (const std::uint32_t id : ids) {
+        if ((m_halfUse[id] & kFirstHalf) != 0)
+            m_firstRank[id] = firsts++;
+        if ((m_halfUse[id] & kSecondHalf) != 0)
+            m_secondRank[id] = seconds++;
+    }
+    m_secondHalves = seconds;
 }
 
 void RunRecordReader::sortKeys()
@@ -364,12 +377,11 @@ void RunRecordReader::sortKeys()
     // The entries hold the ids of their halves: they are ranked now.
     const std::size_t count = m_entries.size();
     // Both halves in one number of few bits: rank of the first times the
-    // number of distinct halves, plus rank of the second.
+    // number of distinct second halves, plus rank of the second.
     rankHalves();
-    const std::uint64_t distinct = m_halfRank.size();
-    for (KeyEntry &e : m_entries) {
-        e.halves = m_halfRank[e.halves >> 32] * distinct + m_halfRank[e.halves & 0xFFFFFFFFu];
-    }
+    const std::uint64_t seconds = m_secondHalves;
+    for (KeyEntry &e : m_entries)
+        e.halves = m_firstRank[e.halves >> 32] * seconds + m_secondRank[e.halves & 0xFFFFFFFFu];
 
     radixSortEntries();
 

@@ -65,7 +65,10 @@ private:
     {
         return {m_keys.get() + m_keyStart[line], m_keyStart[line + 1] - m_keyStart[line]};
     }
-    std::uint32_t halfId(std::size_t offset);
+    // The id of the 40 key bytes at `offset`, used as the first or the
+    // second half of a key (`use`).
+    static constexpr std::uint8_t kFirstHalf = 1, kSecondHalf = 2;
+    std::uint32_t halfId(std::size_t offset, std::uint8_t use);
     void rankHalves();
     void sortKeys();
     void radixSortEntries();
@@ -106,7 +109,11 @@ private:
     std::vector<std::uint32_t> m_halfTable; // id + 1, 0 for a free place
     std::vector<std::size_t> m_halfOffset;  // per id
     std::vector<std::uint64_t> m_halfHash;  // per id
-    std::vector<std::uint32_t> m_halfRank;  // per id, after rankHalves
+    std::vector<std::uint8_t> m_halfUse;    // per id: kFirstHalf, kSecondHalf or both
+    // Per id, after rankHalves: its rank among the first halves and among
+    // the second halves, and how many distinct second halves there are.
+    std::vector<std::uint32_t> m_firstRank, m_secondRank;
+    std::uint64_t m_secondHalves = 0;
 };
 
 } // namespace tickmeter

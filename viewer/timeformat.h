@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -30,6 +31,23 @@ std::string formatFixed(double x, int decimals, int width = 0);
 // `x` rounded to the nearest whole number, clamped to the 64-bit range
 // (NaN gives 0).
 long long roundToInt64(double x);
+
+// std::round (half-way cases away from zero) without a library call: every
+// history comparison rounds two figures per method.
+inline double roundHalfAway(double x)
+{
+    // From 2^52 on every double is a whole number; NaN and infinities stay.
+    if (!(std::fabs(x) < 4503599627370496.0))
+        return x;
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(x)); // toward zero
+    const double fraction = x - whole;                                    // exact
+    double rounded = whole;
+    if (fraction >= 0.5)
+        rounded = whole + 1;
+    else if (fraction <= -0.5)
+        rounded = whole - 1;
+    return std::copysign(rounded, x);
+}
 
 // `sum` / `calls`; a line or record with 0 calls has 0 per call, not a
 // division by zero.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -42,6 +43,36 @@ TEST(FormatTime, CyclesModeAndUnknownClockShowCycles)
     EXPECT_EQ(FormatTime(1234567, true, 500), "1,234,567");
     // A run header with a clock of 0 MHz cannot turn cycles into time.
     EXPECT_EQ(FormatTime(1234567, false, 0), "1,234,567");
+}
+
+TEST(FormatTime, RoundingMatchesTheLibrary)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[] = {0.0,
+                            -0.0,
+                            0.3,
+                            -0.3,
+                            0.5,
+                            -0.5,
+                            1.5,
+                            2.5,
+                            -2.5,
+                            0.49999999999999994,
+                            4503599627370495.5,
+                            -4503599627370495.5,
+                            9007199254740993.0,
+                            1e300,
+                            -1e300,
+                            inf,
+                            -inf,
+                            123456789.49999999};
+    for (const double x : cases) {
+        const double expected = std::round(x);
+        const double got = roundHalfAway(x);
+        EXPECT_EQ(std::signbit(got), std::signbit(expected)) << x;
+        EXPECT_EQ(got, expected) << x;
+    }
+    EXPECT_TRUE(std::isnan(roundHalfAway(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(FormatThousands, GroupsOfThree)
