@@ -15,45 +15,6 @@ namespace tickmeter {
 
 namespace {
 
-constexpr std::uint64_t kHashFactor = 0x9FB21C651E98DF25ULL;
-
-// Mixes a text into a hash, eight bytes at a time, continuing from `h`.
-inline std::uint64_t mixText(std::string_view text, std::uint64_t h)
-{
-    const char *p = text.data();
-    std::size_t left = text.size();
-    for (; left >= 8; left -= 8, p += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * kHashFactor;
-        h ^= h >> 29;
-    }
-    // The last bytes through whole loads: two overlapping four-byte ones,
-    // or the first, middle and last byte.
-    std::uint64_t word = 0;
-    if (left >= 4) {
-        std::uint32_t first = 0, last = 0;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&last, p + left - 4, 4);
-        word = (static_cast<std::uint64_t>(first) << 32) | last;
-    } else if (left > 0) {
-        word = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
-               (static_cast<std::uint64_t>(static_cast<unsigned char>(p[left / 2])) << 8) |
-               static_cast<unsigned char>(p[left - 1]);
-    }
-    h = (h ^ word ^ (static_cast<std::uint64_t>(text.size()) << 56)) * kHashFactor;
-    return h ^ (h >> 29);
-}
-
-// A hash of a name triple, in one go: names are short, and every record and
-// every history line needs one.
-inline std::uint64_t hashNames(std::string_view unit, std::string_view cls,
-                               std::string_view method)
-{
-    const std::uint64_t h = mixText(method, mixText(cls, mixText(unit, 0x243F6A8885A308D3ULL)));
-    return h ^ (h >> 32);
-}
-
 // The first measured record, in slot order, of each name triple: an open
 // addressing table of slot numbers, each with 32 bits of its names' hash,
 // probed linearly. It is small enough to stay in the cache while a large
@@ -61,16 +22,12 @@ inline std::uint64_t hashNames(std::string_view unit, std::string_view cls,
 class SlotsByName
 {
 public:
-    SlotsByName(const ViewerState &state, HistoryBuffers &buffers)
+    // `hashes` holds hashNames of each measured slot's names (index = slot).
+    SlotsByName(const ViewerState &state, HistoryBuffers &buffers,
+                const std::vector<std::uint64_t> &hashes)
         : m_state(state), m_table(buffers.table)
     {
         const std::int32_t count = state.measuredCount;
-        std::vector<std::uint64_t> &hashes = buffers.hashes;
-        hashes.resize(static_cast<std::size_t>(count) + 1);
-        for (std::int32_t s = 1; s <= count; ++s) {
-            const TMessDaten &r = state.slot(s);
-            hashes[static_cast<std::size_t>(s)] = hashNames(r.UnitName, r.ClassName, r.MethodName);
-        }
         std::size_t size = 64;
         while (size < static_cast<std::size_t>(count) * 2)
             size *= 2;
@@ -151,12 +108,22 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
     return CompareHistory(state, historyFile, buffers);
 }
 
-int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers)
+int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
+                   const std::vector<std::uint64_t> *nameHashes)
 {
     state.setStatus("  Retrieving history data");
     const std::int32_t count = state.measuredCount;
     const auto slots = static_cast<std::size_t>(count) + 1;
-    const SlotsByName bySlot(state, buffers);
+    if (!nameHashes || nameHashes->size() != slots) {
+        std::vector<std::uint64_t> &hashes = buffers.hashes;
+        hashes.resize(slots);
+        for (std::int32_t s = 1; s <= count; ++s) {
+            const TMessDaten &r = state.slot(s);
+            hashes[static_cast<std::size_t>(s)] = hashNames(r.UnitName, r.ClassName, r.MethodName);
+        }
+        nameHashes = &hashes;
+    }
+    const SlotsByName bySlot(state, buffers, *nameHashes);
     // The slots that a history line was found for; the others keep their
     // own values as history values.
     std::vector<std::uint8_t> &matched = buffers.matched;

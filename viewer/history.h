@@ -4,10 +4,52 @@
 #include "viewer/viewerstate.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tickmeter {
+
+constexpr std::uint64_t kHashFactor = 0x9FB21C651E98DF25ULL;
+
+// Mixes a name into a hash, eight bytes at a time, continuing from `h`.
+inline std::uint64_t mixNameText(std::string_view text, std::uint64_t h)
+{
+    const char *p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; left -= 8, p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * kHashFactor;
+        h ^= h >> 29;
+    }
+    // The last bytes through whole loads: two overlapping four-byte ones,
+    // or the first, middle and last byte.
+    std::uint64_t word = 0;
+    if (left >= 4) {
+        std::uint32_t first = 0, last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + left - 4, 4);
+        word = (static_cast<std::uint64_t>(first) << 32) | last;
+    } else if (left > 0) {
+        word = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+               (static_cast<std::uint64_t>(static_cast<unsigned char>(p[left / 2])) << 8) |
+               static_cast<unsigned char>(p[left - 1]);
+    }
+    h = (h ^ word ^ (static_cast<std::uint64_t>(text.size()) << 56)) * kHashFactor;
+    return h ^ (h >> 29);
+}
+
+// The hash by which the history comparison finds a method: of its unit,
+// class and method names, in one go; names are short, and every record and
+// every history line needs one.
+inline std::uint64_t hashNames(std::string_view unit, std::string_view cls, std::string_view method)
+{
+    const std::uint64_t h =
+        mixNameText(method, mixNameText(cls, mixNameText(unit, 0x243F6A8885A308D3ULL)));
+    return h ^ (h >> 32);
+}
 
 // Compares the measured records with the history file: fills each
 // record's history values, trends and changes, enables the sorts by change
@@ -24,7 +66,10 @@ struct HistoryBuffers
     std::vector<std::uint64_t> hashes;
     std::vector<std::uint8_t> matched;
 };
-int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers);
+// `nameHashes`, where given, holds hashNames of each measured slot's names
+// (index = slot), as the reader of the records found them.
+int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
+                   const std::vector<std::uint64_t> *nameHashes = nullptr);
 
 // Marks columns 6 and 8 of `row` in an eleven-column table with the
 // record's trends (teal faster, red slower); without a compared history

@@ -411,13 +411,34 @@ void rankSortedRecords(ViewerState &state)
     }
     const std::int32_t n = std::min(kRankRows, count);
 
-    // One walk for the three method rankings and the unit totals. Records
-    // of one unit mostly stand together, so a unit equal to the one before
-    // needs no look-up.
+    // One walk for the three method rankings, the unit totals and the
+    // class totals. Records of one unit (and class) mostly stand together,
+    // so a unit or class equal to the one before needs no look-up.
+    //
+    // Classes: unit and class joined without a separator; routines outside
+    // a class ("---") take no part. The keys stay in SortKey.
+    const auto classKeyOf = [&state](std::int32_t s, std::string &key) {
+        TMessDaten &r = state.slot(s);
+        r.GroupSum = 0;
+        if (s > 1 && equalIgnoringAsciiCase(r.UnitName, state.slot(s - 1).UnitName) &&
+            equalIgnoringAsciiCase(r.ClassName, state.slot(s - 1).ClassName)) {
+            r.SortKey = state.slot(s - 1).SortKey;
+            return false;
+        }
+        if (r.ClassName == "---") {
+            key = "---";
+        } else {
+            key.assign(r.UnitName);
+            key += r.ClassName;
+            key = upperAscii(key);
+        }
+        r.SortKey = key;
+        return true;
+    };
     TopPlaces byRTSum(n), byCalls(n), byRTSumChild(n);
-    GroupTotals units;
-    std::string key;
-    std::size_t group = 0;
+    GroupTotals units, classes;
+    std::string key, classKey;
+    std::size_t group = 0, classGroup = 0;
     for (std::int32_t s = 1; s <= count; ++s) {
         const TMessDaten &r = state.slot(s);
         byRTSum.offer(r.RTSum, 0, s);
@@ -428,6 +449,9 @@ void rankSortedRecords(ViewerState &state)
             group = units.groupOf(key, false);
         }
         units.add(group, s, r.RTSum);
+        if (classKeyOf(s, classKey))
+            classGroup = classes.groupOf(classKey, classKey == "---");
+        classes.add(classGroup, s, r.RTSum);
     }
 
     // Units: every unit forms a group.
@@ -437,32 +461,13 @@ void rankSortedRecords(ViewerState &state)
         for (std::int32_t s = 1; s <= count; ++s)
             state.slot(s).SortKey = upperAscii(state.slot(s).UnitName);
         places = groupPlacesBySorting(state, n, GroupMode::Units);
+        // That took SortKey and GroupSum for the units: the class keys again.
+        for (std::int32_t s = 1; s <= count; ++s)
+            classKeyOf(s, classKey);
     }
     if (unitGroups > 0)
         fillGroupPage(state, places, ViewTable::Units, Gauge::Units);
 
-    // Classes: unit and class joined without a separator; routines outside
-    // a class ("---") take no part. The keys stay in SortKey.
-    GroupTotals classes;
-    for (std::int32_t s = 1; s <= count; ++s) {
-        TMessDaten &r = state.slot(s);
-        r.GroupSum = 0;
-        if (s > 1 && equalIgnoringAsciiCase(r.UnitName, state.slot(s - 1).UnitName) &&
-            equalIgnoringAsciiCase(r.ClassName, state.slot(s - 1).ClassName)) {
-            r.SortKey = state.slot(s - 1).SortKey;
-        } else {
-            if (r.ClassName == "---") {
-                key = "---";
-            } else {
-                key.assign(r.UnitName);
-                key += r.ClassName;
-                key = upperAscii(key);
-            }
-            group = classes.groupOf(key, key == "---");
-            r.SortKey = key;
-        }
-        classes.add(group, s, r.RTSum);
-    }
     const std::int32_t classGroups = classes.count();
     if (classes.topPlaces(std::min(classGroups, n), places)) {
         classes.setGroupSums(state);

@@ -142,7 +142,8 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
         const std::string history = historyPath(s.resultFile);
         std::error_code error;
         if (std::filesystem::exists(history, error)) {
-            const int historyStatus = CompareHistory(s, history, m_historyBuffers);
+            const int historyStatus =
+                CompareHistory(s, history, m_historyBuffers, &m_reader.nameHashes());
             if (historyStatus < 0) {
                 // The records stay as read, name keys included.
                 m_reader.writeSortKeys(s);

@@ -1,6 +1,7 @@
 #include "viewer/runrecords.h"
 
 #include "viewer/fieldscanner.h"
+#include "viewer/history.h"
 #include "viewer/messdaten.h"
 #include "viewer/resultfiles.h"
 #include "viewer/timeformat.h"
@@ -107,6 +108,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     m_keyStart.clear();
     m_entries.clear();
     m_slotOfLine.clear();
+    m_nameHashOfSlot.clear();
     m_halfOffset.clear();
     m_halfHash.clear();
     m_halfUse.clear();
@@ -192,6 +194,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         // mostly share unit and class: their keys then share the first 80
         // bytes, and with them the ids of both halves.
         const std::string_view unit = field(1), cls = field(2);
+        kept.nameHash = hashNames(unit, cls, field(3));
         const bool sameHead = m_lines.size() > 1 && unit.size() <= kHalf && cls.size() <= kHalf &&
                               sameBytes(unit, content.substr(lastUnit, lastUnitLength)) &&
                               sameBytes(cls, content.substr(lastClass, lastClassLength));
@@ -232,6 +235,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
 
     sortKeys();
     m_slotOfLine.resize(m_lines.size());
+    m_nameHashOfSlot.resize(m_lines.size() + 1);
     // The lines are visited in key order, which jumps about the file: each
     // is fetched from memory a few records ahead of its turn.
     constexpr std::int32_t kAhead = 8;
@@ -245,6 +249,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         }
         const std::uint32_t line = m_entries[static_cast<std::size_t>(slot - 1)].line;
         m_slotOfLine[line] = slot;
+        m_nameHashOfSlot[static_cast<std::size_t>(slot)] = m_lines[line].nameHash;
         fillSlot(state, slot, line);
     }
     state.measuredCount = count;

@@ -39,6 +39,9 @@ public:
     // The slot of each record read by the last successful read, in the
     // order of the file.
     const std::vector<std::int32_t> &slotsInFileOrder() const { return m_slotOfLine; }
+    // hashNames of each record's names by slot (index 0 unused), as read by
+    // the last successful read: the names are hashed while they are at hand.
+    const std::vector<std::uint64_t> &nameHashes() const { return m_nameHashOfSlot; }
 
 private:
     // The first 80 bytes of a key are ordered through the ranks of their
@@ -85,6 +88,7 @@ private:
     {
         std::size_t begin; // from the start of the content
         std::size_t length;
+        std::uint64_t nameHash;
         std::uint16_t separator[10];
     };
 
@@ -103,6 +107,7 @@ private:
     std::vector<KeyEntry> m_entries;
     std::vector<KeyEntry> m_sortSpare; // the other half of each pass of the sort
     std::vector<std::int32_t> m_slotOfLine;
+    std::vector<std::uint64_t> m_nameHashOfSlot;
 
     // Distinct 40-byte key halves: an open addressing table of half ids,
     // each id naming its first occurrence in m_keys.
