@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tickmeter {
 
@@ -139,6 +140,19 @@ public:
     FileBuffer() = default;
     FileBuffer(const FileBuffer &) = delete;
     FileBuffer &operator=(const FileBuffer &) = delete;
+    FileBuffer(FileBuffer &&other) noexcept { *this = std::move(other); }
+    FileBuffer &operator=(FileBuffer &&other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_data = std::move(other.m_data);
+            m_size = std::exchange(other.m_size, 0);
+            m_capacity = std::exchange(other.m_capacity, 0);
+            m_fd = std::exchange(other.m_fd, -1);
+            m_failed = other.m_failed;
+        }
+        return *this;
+    }
     ~FileBuffer() { close(); }
 
     FileRead read(const std::string &path);
