@@ -168,9 +168,10 @@ public:
     // Whether the file is read to its end (or no longer can be).
     bool finished() const { return m_fd < 0; }
     bool readFailed() const { return m_failed; }
+    // Stops reading the opened file; what was read stays.
+    void close();
 
 private:
-    void close();
     void makeRoom(std::size_t wanted);
 
     std::unique_ptr<char[]> m_data;

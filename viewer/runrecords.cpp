@@ -216,6 +216,8 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         }
         addEntry(firstId, secondId);
     }
+    // The rest of the file is not needed.
+    m_content.close();
     m_keyStart.push_back(m_keysSize);
     if (runTextSeen)
         state.runText.assign(content.substr(runTextAt, runTextLength));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,10 +179,21 @@ TEST(RunReader, LargeFileReadInPiecesInKeyOrder)
     ResultSet files;
     files.writeLines("tx2", {"1;500;first", "2;500;second", "3;500;third"});
     files.write("txt", content);
+    // The reader stops before the end of the file, and closes it then.
+    const auto openFiles = []() {
+        std::error_code error;
+        std::size_t n = 0;
+        for (std::filesystem::directory_iterator it("/proc/self/fd", error), end;
+             !error && it != end; it.increment(error))
+            ++n;
+        return n;
+    };
+    const std::size_t openBefore = openFiles();
     ResultViewer viewer;
     viewer.setResultFile(files.resultFile());
     viewer.ShowResults(true, 0, 0, 0, 0);
     ASSERT_EQ(viewer.LoadRun(2, true), 0);
+    EXPECT_EQ(openFiles(), openBefore);
     const ViewerState &s = viewer.state();
     EXPECT_EQ(s.totalRT, total);
     EXPECT_EQ(s.highestRunSeen, 3);
