@@ -80,6 +80,13 @@ void LineOutput::noteLineRead(const SourceLine &line)
     }
 }
 
+void LineOutput::noteMadeLine(std::string_view text)
+{
+    if (!m_splitSourceLines && text.find(InsertedMark) == std::string_view::npos &&
+        text.find(ReplacedMark) == std::string_view::npos)
+        m_splitSourceLines = true;
+}
+
 void LineOutput::put(std::string_view text, std::string_view eol)
 {
     if (m_lastOpen)
