@@ -37,6 +37,21 @@ Pass instrumentOnce(FileChannels &channels, const InstrumentRequest &request,
     return pass;
 }
 
+// One pass over the file; a unit without a recognisable unit clause is done
+// again from the start as an include file when the request says so.
+Pass passOver(FileChannels &channels, const InstrumentRequest &request, InstrumentRunState &run,
+              MethodListWriter &list, EngineObserver *observer)
+{
+    Pass pass = instrumentOnce(channels, request, run, list, observer);
+    if (pass.result != NoUnitHeader || !request.retryAsInclude)
+        return pass;
+    if (!channels.restart())
+        return {RestartFailed, false};
+    InstrumentRequest include = request;
+    include.kind = FileKind::IncludeFile;
+    return instrumentOnce(channels, include, run, list, observer);
+}
+
 std::string cleanText(const std::string &text)
 {
     StringLineReader in(text);
@@ -75,7 +90,7 @@ int settle(FileChannels &channels, const InstrumentRequest &request, InstrumentR
         InstrumentRunState passRun = start;
         HeldLog passLog;
         StringChannels memory(source);
-        const Pass done = instrumentOnce(memory, request, passRun, list, &passLog);
+        const Pass done = passOver(memory, request, passRun, list, &passLog);
         std::vector<std::string> passList = list.TakeHeldLines();
         if (done.result != 0)
             break;
@@ -84,8 +99,6 @@ int settle(FileChannels &channels, const InstrumentRequest &request, InstrumentR
         listLines = std::move(passList);
         log.lines = std::move(passLog.lines);
         run = passRun;
-        if (!done.split)
-            break;
         std::string cleaned = cleanText(kept);
         if (cleaned == source)
             break;
@@ -113,7 +126,7 @@ int InstrumentSource(FileChannels &channels, const InstrumentRequest &request,
         const InstrumentRunState start = run;
         HeldLog log;
         list.HoldLines();
-        const Pass first = instrumentOnce(channels, request, run, list, &log);
+        const Pass first = passOver(channels, request, run, list, &log);
         std::vector<std::string> listLines = list.TakeHeldLines();
         result = first.result;
         if (result == 0 && first.split && !channels.input().failed() &&

@@ -320,6 +320,24 @@ TEST(Engine, SplitLinesThatReadDifferentlyAreInstrumentedFromTheirSplitForm)
         EXPECT_EQ(count(once.list, "\n"), once.counter) << c.name << "\n" << once.list;
         EXPECT_EQ(test::WithoutBlanks(clean(once.text)), test::WithoutBlanks(c.source)) << c.name;
     }
+
+    // Whether a file is a unit or an include file belongs to each pass too:
+    // here the unit clause stands in a "//PROFILE-NO" region whose opening
+    // line, holding an inserted mark, is gone from the cleaned text.
+    const std::string source = "procedure B;begin\n{$IFDEF PROFILE}//PROFILE-NO\nunit;\n";
+    const auto asUnit = [](const std::string &text) {
+        InstrumentRequest request;
+        request.unitName = "Inc";
+        request.retryAsInclude = true;
+        InstrumentRunState state;
+        MethodListWriter list;
+        StringChannels channels(text);
+        EXPECT_EQ(InstrumentSource(channels, request, state, list, nullptr), 0);
+        return channels.result();
+    };
+    const std::string once = asUnit(source);
+    EXPECT_EQ(asUnit(once), once);
+    EXPECT_EQ(test::WithoutBlanks(clean(once)), test::WithoutBlanks(clean(source)));
 }
 
 TEST(Engine, SectionOpenedByCaseIsMeasuredAsAWhole)
