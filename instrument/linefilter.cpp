@@ -364,6 +364,22 @@ bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)
     }
 }
 
+bool LineFilter::RegionAhead()
+{
+    if (m_state.mode == RunMode::Clean)
+        return false;
+    // Inserted lines are passed over on the way to the engine's next line.
+    for (std::size_t i = 0;; ++i) {
+        const SourceLine *line = peek(i);
+        if (!line)
+            return false;
+        if (ContainsNoCase(line->text, "//PROFILE-NO"))
+            return true;
+        if (!contains(line->text, InsertedMark))
+            return false;
+    }
+}
+
 LineFilter::Result LineFilter::NextLine(SourceLine &line)
 {
     for (;;) {

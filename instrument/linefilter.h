@@ -213,6 +213,11 @@ public:
     // True once the input is exhausted.
     bool atEnd() const { return m_atEnd && m_ahead.empty(); }
 
+    // True when reading the next line for the engine would meet a
+    // "//PROFILE-NO" mark: such a region is copied straight to the output,
+    // so a caller that still holds a line must write it before reading on.
+    bool RegionAhead();
+
 private:
     bool read(SourceLine &line);
     // The line `ahead` lines behind the last one read (0: the next one), or

@@ -272,6 +272,9 @@ TEST(Engine, ASecondRunOverTheOutputChangesNothing)
         {"a declaration left open ends at a header whose body starts on the next line",
          "procedure Outer\ninterface\nprocedure P;begin\n", FileKind::IncludeFile,
          RunMode::Profile, "procedure P;\nbegin\n"},
+        {"a region behind a header in an open declaration stays behind it",
+         "procedure A\ninterface\nprocedure B;\n//PROFILE-NO\nbegin\n", FileKind::IncludeFile,
+         RunMode::Profile, "procedure B;\n//PROFILE-NO\nbegin\n"},
         {"a block left open closes behind the code in front of the END",
          unit + "procedure P; begin\n  //PROFILE-BEGIN:B\n  x;  end;\nend.\n", FileKind::Unit,
          RunMode::PostMortem, "  x;  \n{$IFDEF PROFILE}except else Meascore.PomoExce; end; "
