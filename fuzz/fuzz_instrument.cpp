@@ -35,22 +35,17 @@ std::string instrument(const std::string &source, const Setup &setup)
     request.mode = setup.mode;
     request.kind = setup.kind;
     request.options = setup.options;
+    // A unit without a recognisable unit clause is done as an include file.
     request.unitName = "Fuzzed";
+    request.retryAsInclude = true;
     request.definedSymbols = "FPC LINUX";
     InstrumentRunState run;
     StringListSink sink;
     MethodListWriter list(&sink);
     list.BeginRun();
     StringChannels channels(source);
-    const int result = InstrumentSource(channels, request, run, list, nullptr);
-    if (result != NoUnitHeader)
-        return channels.result();
-    // A unit without a recognisable unit clause is done again as an include file.
-    request.kind = FileKind::IncludeFile;
-    InstrumentRunState again;
-    StringChannels retry(source);
-    InstrumentSource(retry, request, again, list, nullptr);
-    return retry.result();
+    InstrumentSource(channels, request, run, list, nullptr);
+    return channels.result();
 }
 
 std::string clean(const std::string &text)

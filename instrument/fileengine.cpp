@@ -611,6 +611,10 @@ bool FileEngine::headerBeforeBegin(const Current &line)
     std::string name;
     if (m_s.hasPushback || HeaderName(line, name) == 0)
         return false;
+    // The header line is not written yet: a region behind it, copied as it
+    // is read, would come out in front of it.
+    if (m_filter->RegionAhead())
+        return false;
     Current next;
     if (!fetchScanned(next))
         return false;

@@ -56,6 +56,10 @@ public:
     // name of an include file (ignored for other kinds).
     int InstrumentFile(FileKind kind, const std::string &name);
 
+    // True when the output holds parts of source lines split by the engine
+    // (see LineOutput::splitSourceLines).
+    bool splitSourceLines() const { return m_out && m_out->splitSourceLines(); }
+
 private:
     friend class EngineTestAccess;
 

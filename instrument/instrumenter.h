@@ -22,6 +22,10 @@ struct InstrumentRequest
     // Unit name of an include file: its file name up to the first ".". Units
     // take theirs from the unit clause; project files need none.
     std::string unitName;
+    // For a unit: when it has no recognisable unit clause, instrument it once
+    // more, from the start, as an include file named `unitName`, instead of
+    // returning NoUnitHeader.
+    bool retryAsInclude = false;
     EngineOptions options;
     std::string definedSymbols; // the project's defined compiler symbols, "A B;C,D"
     SwitchTable switches;       // the project's compiler switches A..Y
@@ -41,9 +45,13 @@ inline constexpr int InstrumentWriteFailed = -2;
 //    lines about a method header split over two lines go to `observer` (may be
 //    null). `run` carries the method counter and the optimisation state from
 //    file to file.
-// Returns 0; NoUnitHeader for a unit without a recognisable unit clause (the
-// caller then instruments it again, from a fresh copy, as an include file named
-// after the file); or a negative code when reading or writing failed.
+// Returns 0; NoUnitHeader for a unit without a recognisable unit clause when
+// the request does not ask for the retry as an include file; or a negative
+// code when reading or writing failed.
+// A file whose lines the engine split is instrumented again from its cleaned
+// output until cleaning gives back what was instrumented, so that a later run
+// over the output changes nothing; list and log lines are written when the
+// file is done, those of the pass that is kept.
 int InstrumentSource(FileChannels &channels, const InstrumentRequest &request,
                      InstrumentRunState &run, MethodListWriter &list, EngineObserver *observer);
 

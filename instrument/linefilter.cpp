@@ -80,6 +80,13 @@ void LineOutput::noteLineRead(const SourceLine &line)
     }
 }
 
+void LineOutput::noteMadeLine(std::string_view text)
+{
+    if (!m_splitSourceLines && text.find(InsertedMark) == std::string_view::npos &&
+        text.find(ReplacedMark) == std::string_view::npos)
+        m_splitSourceLines = true;
+}
+
 void LineOutput::put(std::string_view text, std::string_view eol)
 {
     if (m_lastOpen)
@@ -354,6 +361,22 @@ bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)
             haveLine = false;
             return true;
         }
+    }
+}
+
+bool LineFilter::RegionAhead()
+{
+    if (m_state.mode == RunMode::Clean)
+        return false;
+    // Inserted lines are passed over on the way to the engine's next line.
+    for (std::size_t i = 0;; ++i) {
+        const SourceLine *line = peek(i);
+        if (!line)
+            return false;
+        if (ContainsNoCase(line->text, "//PROFILE-NO"))
+            return true;
+        if (!contains(line->text, InsertedMark))
+            return false;
     }
 }
 

@@ -110,9 +110,21 @@ public:
 
     void write(const SourceLine &line) { put(line.text, line.eol); }
     // Write `text` as a line of its own with the file's line end.
-    void writeNew(std::string_view text) { put(text, m_style); }
+    void writeNew(std::string_view text)
+    {
+        noteMadeLine(text);
+        put(text, m_style);
+    }
     // Write `text` with the line end of `line` (the second half of a split line).
-    void writeWithEnd(std::string_view text, const SourceLine &like) { put(text, like.eol); }
+    void writeWithEnd(std::string_view text, const SourceLine &like)
+    {
+        noteMadeLine(text);
+        put(text, like.eol);
+    }
+    // True once a line was made up that cleaning keeps: a part of a source
+    // line split by the instrumenter, which the next run reads as a line of
+    // its own. (Inserted and replaced lines carry their marks.)
+    bool splitSourceLines() const { return m_splitSourceLines; }
 
     // Learn the file's line end style from a line just read.
     void noteLineRead(const SourceLine &line);
@@ -121,11 +133,13 @@ public:
 
 private:
     void put(std::string_view text, std::string_view eol);
+    void noteMadeLine(std::string_view text);
 
     LineWriter &m_writer;
     std::string m_style = "\n";
     bool m_styleKnown = false;
     bool m_lastOpen = false; // the last written line had no line end
+    bool m_splitSourceLines = false;
 };
 
 // The texts that mark lines written by the instrumenter.
@@ -198,6 +212,11 @@ public:
 
     // True once the input is exhausted.
     bool atEnd() const { return m_atEnd && m_ahead.empty(); }
+
+    // True when reading the next line for the engine would meet a
+    // "//PROFILE-NO" mark: such a region is copied straight to the output,
+    // so a caller that still holds a line must write it before reading on.
+    bool RegionAhead();
 
 private:
     bool read(SourceLine &line);

@@ -77,11 +77,25 @@ void MethodListWriter::AddFinishedMethod(const std::string &identity)
 
 bool MethodListWriter::write(const std::string &line)
 {
+    if (m_holding) {
+        m_held.push_back(line);
+        return true;
+    }
     if (!m_sink || !m_sink->writeLine(line)) {
         m_failed = true;
         return false;
     }
     return true;
+}
+
+bool MethodListWriter::ReleaseLines(const std::vector<std::string> &lines)
+{
+    m_holding = false;
+    m_held.clear();
+    bool ok = true;
+    for (const std::string &line : lines)
+        ok = write(line) && ok;
+    return ok;
 }
 
 std::string_view MethodListWriter::Mark(std::string_view unitName, std::string_view className,

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tickmeter {
 
@@ -141,6 +143,15 @@ public:
     // True once a write to the sink has failed during this run.
     bool failed() const { return m_failed; }
 
+    // A file that may be instrumented more than once has its lines held
+    // until it is done: while holding, lines are kept instead of written.
+    void HoldLines() { m_holding = true; }
+    // The lines kept since the last call; holding goes on.
+    std::vector<std::string> TakeHeldLines() { return std::exchange(m_held, {}); }
+    // Stop holding and write `lines` (those of the pass that was kept);
+    // false when a write failed.
+    bool ReleaseLines(const std::vector<std::string> &lines);
+
 private:
     bool write(const std::string &line);
 
@@ -148,6 +159,8 @@ private:
     const MethodListTable *m_previous = nullptr;
     std::unordered_map<std::string, int> m_overloads; // identity -> finished methods of the file
     bool m_failed = false;
+    bool m_holding = false;
+    std::vector<std::string> m_held;
 };
 
 } // namespace tickmeter

@@ -787,20 +787,15 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
     } else if (extension == "DPR") {
         request.kind = FileKind::ProjectFile;
     } else {
+        // A unit without a unit clause is instrumented as an include file.
         request.kind = FileKind::Unit;
+        request.unitName = nameUpToFirstDot(path);
+        request.retryAsInclude = true;
     }
 
     FdChannels channels(inFd, outFd);
     EngineLog engineLog(*this);
-    int result = InstrumentSource(channels, request, m_runState, m_listWriter, &engineLog);
-    if (result == NoUnitHeader) {
-        // No unit clause: instrument it once more, from the start, as an include file.
-        if (!channels.restart())
-            return ProcessWriteFailed;
-        request.kind = FileKind::IncludeFile;
-        request.unitName = nameUpToFirstDot(path);
-        result = InstrumentSource(channels, request, m_runState, m_listWriter, &engineLog);
-    }
+    const int result = InstrumentSource(channels, request, m_runState, m_listWriter, &engineLog);
     if (!channels.flush() || result != 0)
         return ProcessWriteFailed;
     return ProcessOk;

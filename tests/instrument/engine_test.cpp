@@ -272,6 +272,9 @@ TEST(Engine, ASecondRunOverTheOutputChangesNothing)
         {"a declaration left open ends at a header whose body starts on the next line",
          "procedure Outer\ninterface\nprocedure P;begin\n", FileKind::IncludeFile,
          RunMode::Profile, "procedure P;\nbegin\n"},
+        {"a region behind a header in an open declaration stays behind it",
+         "procedure A\ninterface\nprocedure B;\n//PROFILE-NO\nbegin\n", FileKind::IncludeFile,
+         RunMode::Profile, "procedure B;\n//PROFILE-NO\nbegin\n"},
         {"a block left open closes behind the code in front of the END",
          unit + "procedure P; begin\n  //PROFILE-BEGIN:B\n  x;  end;\nend.\n", FileKind::Unit,
          RunMode::PostMortem, "  x;  \n{$IFDEF PROFILE}except else Meascore.PomoExce; end; "
@@ -285,6 +288,59 @@ TEST(Engine, ASecondRunOverTheOutputChangesNothing)
         EXPECT_EQ(test::WithoutBlanks(clean(once.text)), test::WithoutBlanks(clean(c.source)))
             << c.name;
     }
+}
+
+TEST(Engine, SplitLinesThatReadDifferentlyAreInstrumentedFromTheirSplitForm)
+{
+    // Malformed code whose split parts mean something else when read as
+    // lines of their own: a declaration word in front of a body's final END
+    // (on its own line it opens a declaration that takes the END in), and
+    // unterminated directives around it. The file is done again from its
+    // split form, so that the next run finds the same lines; only the list
+    // lines and the method count of the pass that is kept remain.
+    struct Case
+    {
+        const char *name;
+        std::string source;
+        FileKind kind;
+        std::string expected; // the exit statement goes behind the split-off END
+    };
+    const std::vector<Case> cases = {
+        {"declaration word before the final END",
+         "unit U;\ninterface\nimplementation\nprocedure K;\nbegin\nend;\n"
+         "procedure H;\nbegin\ninterface I end;\nend.\n",
+         FileKind::Unit, "interface I \n            end;\n{$IFDEF PROFILE}finally;"},
+        {"unterminated directives around the final END",
+         "procedure B;begin\n{$IFENx; end; end; {$ENDIPof; begin\n  X.\n", FileKind::IncludeFile,
+         "{$IFDEF PROFILE}finally;"},
+    };
+    for (const Case &c : cases) {
+        const Outcome once = run(c.source, c.kind);
+        EXPECT_NE(once.text.find(c.expected), std::string::npos) << c.name << "\n" << once.text;
+        const Outcome twice = run(once.text, c.kind);
+        EXPECT_EQ(twice.text, once.text) << c.name;
+        EXPECT_EQ(twice.list, once.list) << c.name;
+        EXPECT_EQ(count(once.list, "\n"), once.counter) << c.name << "\n" << once.list;
+        EXPECT_EQ(test::WithoutBlanks(clean(once.text)), test::WithoutBlanks(c.source)) << c.name;
+    }
+
+    // Whether a file is a unit or an include file belongs to each pass too:
+    // here the unit clause stands in a "//PROFILE-NO" region whose opening
+    // line, holding an inserted mark, is gone from the cleaned text.
+    const std::string source = "procedure B;begin\n{$IFDEF PROFILE}//PROFILE-NO\nunit;\n";
+    const auto asUnit = [](const std::string &text) {
+        InstrumentRequest request;
+        request.unitName = "Inc";
+        request.retryAsInclude = true;
+        InstrumentRunState state;
+        MethodListWriter list;
+        StringChannels channels(text);
+        EXPECT_EQ(InstrumentSource(channels, request, state, list, nullptr), 0);
+        return channels.result();
+    };
+    const std::string once = asUnit(source);
+    EXPECT_EQ(asUnit(once), once);
+    EXPECT_EQ(test::WithoutBlanks(clean(once)), test::WithoutBlanks(clean(source)));
 }
 
 TEST(Engine, SectionOpenedByCaseIsMeasuredAsAWhole)
@@ -436,6 +492,40 @@ TEST(Engine, FileChannelsStartOverForAUnitWithoutUses)
     EXPECT_EQ(count(written.str(), "unit U;"), 1);
     EXPECT_EQ(clean(written.str()), source);
     EXPECT_EQ(sink.text(), "0,U-P\n");
+    fs::remove_all(dir);
+}
+
+TEST(Engine, FileChannelsStartOverForASettlingPass)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("engine_settle_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path backup = dir / "u.paY";
+    const fs::path target = dir / "u.pas";
+    const std::string source = "unit U;\r\ninterface\r\nimplementation\r\nprocedure H;\r\nbegin\r\n"
+                               "interface I end;\r\nend.\r\n";
+    std::ofstream(backup, std::ios::binary) << source;
+
+    InstrumentRunState state;
+    state.methodCounter = 5;
+    StringListSink sink;
+    MethodListWriter list(&sink);
+    InstrumentRequest request;
+    FileStreamChannels channels(backup.string(), target.string());
+    ASSERT_TRUE(channels.isOpen());
+    EXPECT_EQ(InstrumentSource(channels, request, state, list, nullptr), 0);
+    EXPECT_TRUE(channels.close());
+
+    std::ifstream in(target, std::ios::binary);
+    std::ostringstream written;
+    written << in.rdbuf();
+    EXPECT_NE(written.str().find("interface I \r\n            end;\r\n{$IFDEF PROFILE}finally;"),
+              std::string::npos)
+        << written.str();
+    EXPECT_EQ(count(written.str(), "unit U;"), 1);
+    EXPECT_EQ(test::WithoutBlanks(clean(written.str())), test::WithoutBlanks(source));
+    EXPECT_EQ(sink.text(), "5,U-H\n");
+    EXPECT_EQ(state.methodCounter, 6);
     fs::remove_all(dir);
 }
 

@@ -81,22 +81,16 @@ Instrumented instrument(const std::string &source, const fs::path &file, RunMode
     const std::string name = file.filename().string();
     request.unitName = name.substr(0, name.find('.'));
     request.kind = file.extension() == ".inc" ? FileKind::IncludeFile : FileKind::Unit;
+    // A unit without a unit clause is done as an include file.
+    request.retryAsInclude = true;
 
     InstrumentRunState run;
     StringListSink sink;
     MethodListWriter list(&sink);
     list.BeginRun();
     StringChannels channels(source);
-    int result = InstrumentSource(channels, request, run, list, nullptr);
-    Instrumented out{channels.result(), run.methodCounter};
-    if (result == NoUnitHeader) {
-        request.kind = FileKind::IncludeFile;
-        InstrumentRunState again;
-        StringChannels retry(source);
-        InstrumentSource(retry, request, again, list, nullptr);
-        out = {retry.result(), again.methodCounter};
-    }
-    return out;
+    InstrumentSource(channels, request, run, list, nullptr);
+    return {channels.result(), run.methodCounter};
 }
 
 struct Tally

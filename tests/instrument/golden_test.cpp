@@ -106,17 +106,11 @@ CaseRun runCase(std::map<std::string, std::string> &settings,
     for (const auto &[name, source] : sources) {
         request.kind = kindOf(name);
         request.unitName = name.substr(0, name.find('.'));
+        // A unit without a unit clause is done as an include file.
+        request.retryAsInclude = true;
         StringChannels channels(source);
-        int result = InstrumentSource(channels, request, run, list, &log);
-        std::string output = channels.result();
-        if (result == NoUnitHeader) {
-            StringChannels again(source);
-            request.kind = FileKind::IncludeFile;
-            result = InstrumentSource(again, request, run, list, &log);
-            output = again.result();
-        }
-        out.outputs[name] = output;
-        out.results[name] = result;
+        out.results[name] = InstrumentSource(channels, request, run, list, &log);
+        out.outputs[name] = channels.result();
     }
     out.list = sink.text();
     out.log = log.text;
