@@ -6,10 +6,8 @@
 //    too, so the cleaned source is what the round trip must give);
 //  - instrumenting the instrumented file again changes nothing;
 //  - cleaning twice equals cleaning once.
-// With TICKMETER_FUZZ_NO_IDEMPOTENCE set the second property is left out: the
-// CI smoke run sets it while malformed sources are known to come out of a
-// second run differently (findings/README.md), and guards crashes, sanitizer
-// reports and the round trip that keeps the user's code.
+// With TICKMETER_FUZZ_NO_IDEMPOTENCE set the second property is left out, for
+// a run that looks for crashes and round-trip faults only.
 #include "fuzz/fuzz_common.h"
 #include "instrument/instrumenter.h"
 

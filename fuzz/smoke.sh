@@ -6,11 +6,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # A fixed seed and a fixed number of inputs per target keep a smoke run
 # close to repeatable and its work the same on a fast or a slow machine (the
 # seconds only cap a very slow one). A full fuzz run: fuzz/run.sh.
-# Malformed sources can still come out of a second instrumenting run
-# differently (fuzz/findings/README.md lists examples); until that is closed
-# the smoke run leaves that property to full runs and guards crashes,
-# sanitizer reports and the clean round trip.
-export TICKMETER_FUZZ_NO_IDEMPOTENCE=1
 export TICKMETER_FUZZ_SEED="${TICKMETER_FUZZ_SEED:-1}"
 export TICKMETER_FUZZ_RUNS="${TICKMETER_FUZZ_RUNS:-fuzz_scanner:20000 fuzz_instrument:6000 fuzz_ini:40000 fuzz_results:2500 fuzz_methodlist:8000}"
 exec "$here/run.sh" "${1:-$here/../build/fuzz}" 40

@@ -8,8 +8,10 @@ namespace tickmeter {
 namespace {
 
 // Passes over a file whose lines the instrumenter split: the first, and at
-// most this many more over its own split output.
-constexpr int MaxSettlingPasses = 4;
+// most this many more over its own split output. Real sources settle after
+// one; malformed lines with many ENDs behind each other may give up one
+// split per pass.
+constexpr int MaxSettlingPasses = 16;
 
 // Keeps the engine's log lines of a file until it is done.
 class HeldLog : public EngineObserver
