@@ -576,38 +576,78 @@ std::size_t CheckG(std::string_view text, std::size_t position, std::size_t keyL
     return position;
 }
 
-std::size_t FindBegin(std::string_view text)
+namespace {
+
+// The pair sets of the keywords the finders below rule out before searching.
+constexpr PairSet BeginPairs = Pairs("BEGIN");
+constexpr PairSet EndPairs = Pairs("END");
+constexpr PairSet CasePairs = Pairs("CASE");
+constexpr PairSet TryPairs = Pairs("TRY");
+constexpr PairSet AsmPairs = Pairs("ASM");
+constexpr PairSet RecordPairs = Pairs("RECORD");
+constexpr PairSet ObjectPairs = Pairs("OBJECT");
+constexpr PairSet InterfacePairs = Pairs("INTERFACE");
+constexpr PairSet ClassPairs = Pairs("CLASS");
+constexpr PairSet InitializationPairs = Pairs("INITIALIZATION");
+constexpr PairSet FinalizationPairs = Pairs("FINALIZATION");
+constexpr PairSet UnitPairs = Pairs("UNIT");
+constexpr PairSet UsesPairs = Pairs("USES");
+constexpr PairSet ImplementationPairs = Pairs("IMPLEMENTATION");
+constexpr PairSet ProcessMessagesPairs = Pairs("APPLICATION.PROCESSMESSAGES");
+constexpr PairSet HandleMessagePairs = Pairs("APPLICATION.HANDLEMESSAGE");
+constexpr PairSet MessageBoxPairs = Pairs("APPLICATION.MESSAGEBOX");
+
+} // namespace
+
+std::size_t FindBegin(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, BeginPairs))
+        return 0;
     return findWithRetry("BEGIN", text, CheckB, 9);
 }
 
-std::size_t FindEnd(std::string_view text)
+std::size_t FindEnd(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, EndPairs))
+        return 0;
     return findWithRetry("END", text, CheckE, 8);
 }
 
-std::size_t FindCase(std::string_view text)
+std::size_t FindCase(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, CasePairs))
+        return 0;
     return findOnce("CASE", text, FindKeyword, CheckB);
 }
 
-std::size_t FindTry(std::string_view text)
+std::size_t FindTry(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, TryPairs))
+        return 0;
     return findOnce("TRY", text, FindKeyword, CheckB);
 }
 
-std::size_t FindAsm(std::string_view text)
+std::size_t FindAsm(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, AsmPairs))
+        return 0;
     return findOnce("ASM", text, FindKeyword, CheckB);
 }
 
-std::size_t FindRecord(std::string_view text)
+std::size_t FindRecord(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, RecordPairs))
+        return 0;
     return CuttingSearch(text).find("RECORD", FindKeyword, CheckC);
 }
 
-std::size_t FindObjectOrInterface(std::string_view text)
+std::size_t FindObjectOrInterface(std::string_view text, PairSet pairs)
 {
+    // Both searches start on the whole line (the second one goes on over
+    // what the first one cut out): when the pairs rule out both keywords,
+    // neither can be found.
+    if (!MayHold(pairs, ObjectPairs) && !MayHold(pairs, InterfacePairs))
+        return 0;
     CuttingSearch search(text);
     const std::size_t object = search.find("OBJECT", FindKeyword, CheckC);
     if (object != 0)
@@ -615,48 +655,66 @@ std::size_t FindObjectOrInterface(std::string_view text)
     return search.find("INTERFACE", FindKeyword, CheckC);
 }
 
-std::size_t FindClass(std::string_view text)
+std::size_t FindClass(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, ClassPairs))
+        return 0;
     return CuttingSearch(text).find("CLASS", findPlain, CheckG);
 }
 
-std::size_t FindUnit(std::string_view text)
+std::size_t FindUnit(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, UnitPairs))
+        return 0;
     return findOnce("UNIT", text, findPlain, CheckB);
 }
 
-std::size_t FindUses(std::string_view text)
+std::size_t FindUses(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, UsesPairs))
+        return 0;
     return findOnce("USES", text, findPlain, CheckA);
 }
 
-std::size_t FindImplementation(std::string_view text)
+std::size_t FindImplementation(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, ImplementationPairs))
+        return 0;
     return findOnce("IMPLEMENTATION", text, findPlain, CheckA);
 }
 
-std::size_t FindInitialization(std::string_view text)
+std::size_t FindInitialization(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, InitializationPairs))
+        return 0;
     return findOnce("INITIALIZATION", text, findPlain, CheckA);
 }
 
-std::size_t FindFinalization(std::string_view text)
+std::size_t FindFinalization(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, FinalizationPairs))
+        return 0;
     return findOnce("FINALIZATION", text, findPlain, CheckA);
 }
 
-std::size_t FindProcessMessages(std::string_view text)
+std::size_t FindProcessMessages(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, ProcessMessagesPairs))
+        return 0;
     return findOnce("APPLICATION.PROCESSMESSAGES", text, FindKeyword, CheckB);
 }
 
-std::size_t FindHandleMessage(std::string_view text)
+std::size_t FindHandleMessage(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, HandleMessagePairs))
+        return 0;
     return findOnce("APPLICATION.HANDLEMESSAGE", text, FindKeyword, CheckB);
 }
 
-std::size_t FindMessageBox(std::string_view text)
+std::size_t FindMessageBox(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, MessageBoxPairs))
+        return 0;
     return findOnce("APPLICATION.MESSAGEBOX", text, FindKeyword, CheckD);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,30 @@ void UpperCaseInto(std::string_view text, std::string &upper);
 // source lines, at every "E" when it looks for "END").
 std::size_t FindText(std::string_view text, std::string_view key, std::size_t from = 0);
 
+// The pairs of adjacent bytes of a text as a set of 64 bits, each pair hashed
+// to one bit. A text holds a key only if the set holds every pair of the key:
+// one AND with the key's set rules out most keyword searches on a line.
+using PairSet = std::uint64_t;
+// The set that rules out nothing (for a text whose pairs are not known).
+inline constexpr PairSet AnyPairs = ~PairSet{0};
+
+constexpr PairSet Pairs(std::string_view text)
+{
+    PairSet set = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const unsigned a = static_cast<unsigned char>(text[i - 1]);
+        const unsigned b = static_cast<unsigned char>(text[i]);
+        set |= PairSet{1} << ((a * 3 + b) & 63);
+    }
+    return set;
+}
+
+// False when a text whose pair set is `text` cannot hold a key whose pair set is `key`.
+constexpr bool MayHold(PairSet text, PairSet key)
+{
+    return (text & key) == key;
+}
+
 // All positions are 1-based columns; 0 means "not found" / "check failed".
 
 // Position of `key` in `text` when it starts the text or follows " ", ":" or ";"; else 0.
@@ -68,23 +93,24 @@ std::size_t CheckE(std::string_view text, std::size_t position, std::size_t keyL
 std::size_t CheckF(std::string_view text, std::size_t position, std::size_t keyLength);
 std::size_t CheckG(std::string_view text, std::size_t position, std::size_t keyLength);
 
-// Keyword finders over an upper-cased scanned line.
-std::size_t FindBegin(std::string_view text);
-std::size_t FindEnd(std::string_view text);
-std::size_t FindCase(std::string_view text);
-std::size_t FindTry(std::string_view text);
-std::size_t FindAsm(std::string_view text);
-std::size_t FindRecord(std::string_view text);
-std::size_t FindObjectOrInterface(std::string_view text);
-std::size_t FindClass(std::string_view text);
-std::size_t FindUnit(std::string_view text);
-std::size_t FindUses(std::string_view text);
-std::size_t FindImplementation(std::string_view text);
-std::size_t FindInitialization(std::string_view text);
-std::size_t FindFinalization(std::string_view text);
-std::size_t FindProcessMessages(std::string_view text);
-std::size_t FindHandleMessage(std::string_view text);
-std::size_t FindMessageBox(std::string_view text);
+// Keyword finders over an upper-cased scanned line. `pairs` is Pairs(text),
+// or AnyPairs: a keyword the pairs rule out is not searched for.
+std::size_t FindBegin(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindEnd(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindCase(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindTry(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindAsm(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindRecord(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindObjectOrInterface(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindClass(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindUnit(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindUses(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindImplementation(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindInitialization(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindFinalization(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindProcessMessages(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindHandleMessage(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindMessageBox(std::string_view text, PairSet pairs = AnyPairs);
 
 // Remove spaces from the start / the end of `text`.
 std::string TrimLeft(std::string_view text);
