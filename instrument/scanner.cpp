@@ -321,6 +321,50 @@ std::size_t findOnce(std::string_view key, std::string_view text, Locate locate,
 
 } // namespace
 
+PairSet LinePairs(std::string_view text)
+{
+    const char *s = text.data();
+    const std::size_t n = text.size();
+    PairSet set = 0;
+#if defined(__SSE2__)
+    if (n > 16) {
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i low6 = _mm_set1_epi8(63);
+        // The pairs that end at s[i] .. s[i + 15]; the last block may overlap
+        // the one before it.
+        for (std::size_t i = 1;; i += 16) {
+            if (i + 16 > n)
+                i = n - 16;
+            const __m128i first = load16(s + i - 1);
+            const __m128i second = load16(s + i);
+            // Scanned lines are often blank for long runs (comments, indentation).
+            const __m128i blanks =
+                _mm_and_si128(_mm_cmpeq_epi8(first, blank), _mm_cmpeq_epi8(second, blank));
+            if (_mm_movemask_epi8(blanks) == 0xffff) {
+                set |= PairBit(' ', ' ');
+            } else {
+                // The bit numbers (byte sums wrap at 256, a multiple of 64).
+                const __m128i sum =
+                    _mm_add_epi8(_mm_add_epi8(first, first), _mm_add_epi8(first, second));
+                alignas(16) unsigned char bits[16];
+                _mm_store_si128(reinterpret_cast<__m128i *>(bits), _mm_and_si128(sum, low6));
+                PairSet other = 0;
+                for (std::size_t k = 0; k < 16; k += 2) {
+                    set |= PairSet{1} << bits[k];
+                    other |= PairSet{1} << bits[k + 1];
+                }
+                set |= other;
+            }
+            if (i + 16 == n)
+                return set;
+        }
+    }
+#endif
+    for (std::size_t i = 1; i < n; ++i)
+        set |= PairBit(s[i - 1], s[i]);
+    return set;
+}
+
 std::size_t FindText(std::string_view text, std::string_view key, std::size_t from)
 {
     return findText(text, key, from);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tickmeter {
 
@@ -61,14 +62,22 @@ using PairSet = std::uint64_t;
 // The set that rules out nothing (for a text whose pairs are not known).
 inline constexpr PairSet AnyPairs = ~PairSet{0};
 
+// The bit of the pair `a` `b`.
+constexpr PairSet PairBit(char a, char b)
+{
+    return PairSet{1} << ((static_cast<unsigned char>(a) * 3u + static_cast<unsigned char>(b)) & 63);
+}
+
+// The same as Pairs, with runs of blanks passed over sixteen bytes at a time.
+PairSet LinePairs(std::string_view text);
+
 constexpr PairSet Pairs(std::string_view text)
 {
+    if (!std::is_constant_evaluated())
+        return LinePairs(text);
     PairSet set = 0;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        const unsigned a = static_cast<unsigned char>(text[i - 1]);
-        const unsigned b = static_cast<unsigned char>(text[i]);
-        set |= PairSet{1} << ((a * 3 + b) & 63);
-    }
+    for (std::size_t i = 1; i < text.size(); ++i)
+        set |= PairBit(text[i - 1], text[i]);
     return set;
 }
 

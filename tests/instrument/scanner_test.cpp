@@ -443,6 +443,19 @@ TEST(PairSetTest, HoldsEveryPieceOfTheText)
                 ASSERT_TRUE(MayHold(set, Pairs(rest.substr(at, length)))) << from << " " << at;
         }
     }
+    // The set of a line is the union of the sets of its two-byte pieces, for
+    // lines of any length and with runs of blanks of any length.
+    LineMaker maker;
+    for (std::size_t length = 0; length <= 70; ++length) {
+        for (int sample = 0; sample < 30; ++sample) {
+            std::string line = maker.make(sample % 2 == 0 ? "AB C;" : " \x80\xff\x01QZ", length);
+            line.insert(line.size() / 3, std::string(static_cast<std::size_t>(sample), ' '));
+            PairSet pieces = 0;
+            for (std::size_t at = 0; at + 1 < line.size(); ++at)
+                pieces |= Pairs(std::string_view(line).substr(at, 2));
+            ASSERT_EQ(Pairs(line), pieces) << '"' << line << '"';
+        }
+    }
     const std::string_view keys[] = {"BEGIN",  "END",   "CASE",      "TRY",      "ASM",
                                      "RECORD", "CLASS", "PROCEDURE", "FUNCTION", "INITIALIZATION"};
     const std::string_view lines[] = {"  X := X + 1;", "  IF A < B THEN", "    WRITELN(S);", ""};
