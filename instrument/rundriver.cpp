@@ -7,6 +7,7 @@
 #include "instrument/paths.h"
 #include "instrument/runobserver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ constexpr const char *MeasureFileName = "profile.ini";
 constexpr const char *MeasureSection = "PROFILER";
 constexpr const char *ProbeName = "R$R$R$";
 constexpr std::size_t HeaderBytes = 80;
+constexpr std::size_t ReadBlockBytes = 1 << 16;
 
 bool fileExists(const std::string &path)
 {
@@ -82,6 +84,29 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
+// Closes a file descriptor at the end of its scope unless it was released.
+class FdGuard
+{
+public:
+    explicit FdGuard(int fd) : m_fd(fd) {}
+    ~FdGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FdGuard(const FdGuard &) = delete;
+    FdGuard &operator=(const FdGuard &) = delete;
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
 // Rename `from` to `to` (both relative to `dirFd`) unless `to` exists: 0, or
 // -1 with errno set (EEXIST when `to` is in the way). The check and the move
 // are one step where the file system supports it.
@@ -103,11 +128,15 @@ int renameNoReplace(int dirFd, const char *from, const char *to)
     return ::renameat(dirFd, from, dirFd, to);
 }
 
-// Lines of an open file descriptor, read in large blocks.
+// Lines of an open file descriptor, read in large blocks into `buffer` (of
+// `capacity` bytes), whose first `filled` bytes were read from it already.
 class FdLineReader : public LineReader
 {
 public:
-    explicit FdLineReader(int fd) : m_fd(fd) {}
+    FdLineReader(int fd, char *buffer, std::size_t capacity, std::size_t filled)
+        : m_fd(fd), m_buffer(buffer), m_capacity(capacity), m_end(filled)
+    {
+    }
 
     bool readLine(SourceLine &line) override
     {
@@ -157,7 +186,7 @@ private:
     {
         m_pos = m_end = 0;
         for (;;) {
-            const ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
+            const ssize_t n = ::read(m_fd, m_buffer, m_capacity);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -171,19 +200,21 @@ private:
     }
 
     int m_fd;
-    char m_buffer[1 << 16];
+    char *m_buffer;
+    std::size_t m_capacity;
     std::size_t m_pos = 0;
-    std::size_t m_end = 0;
+    std::size_t m_end;
     bool m_eof = false;
     bool m_failed = false;
     bool m_any = false; // text of an unfinished last line is pending
 };
 
 // A buffered sink over an open file descriptor; every write is checked.
+// `buffer` (empty) is the one the driver keeps from file to file.
 class FdLineWriter : public LineWriter
 {
 public:
-    explicit FdLineWriter(int fd) : m_fd(fd) {}
+    FdLineWriter(int fd, std::string &buffer) : m_fd(fd), m_buffer(buffer) { m_buffer.clear(); }
 
     void writeLine(std::string_view text, std::string_view eol) override
     {
@@ -213,7 +244,7 @@ public:
 
 private:
     int m_fd;
-    std::string m_buffer;
+    std::string &m_buffer;
     int m_error = 0;
 };
 
@@ -221,7 +252,10 @@ private:
 class FdChannels : public FileChannels
 {
 public:
-    FdChannels(int in, int out) : m_reader(in), m_writer(out) {}
+    FdChannels(FdLineReader reader, int out, std::string &outBuffer)
+        : m_reader(reader), m_writer(out, outBuffer)
+    {
+    }
     LineReader &input() override { return m_reader; }
     LineWriter &output() override { return m_writer; }
     bool restart() override { return m_reader.rewind() && m_writer.restart(); }
@@ -318,7 +352,8 @@ private:
 
 RunDriver::RunDriver(RunObserver &observer, InstrumentRunState &runState,
                      MethodListTable &previousList)
-    : m_observer(observer), m_runState(runState), m_previousList(previousList)
+    : m_observer(observer), m_runState(runState), m_previousList(previousList),
+      m_readBuffer(ReadBlockBytes)
 {
 }
 
@@ -573,18 +608,21 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
         return false;
     };
 
-    // Size and the first bytes, which may hold "//PROFILE-NO".
+    // Size and the first bytes, which may hold "//PROFILE-NO". They are read
+    // as the start of the first block of the file, and the same descriptor
+    // goes on reading it under its backup name.
     const int fd = ::openat(directory.fd(), directory.name(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return fileError(path + ": " + std::strerror(errno));
+    FdGuard input(fd);
     struct stat info
     {
     };
-    char buffer[HeaderBytes + 1] = {};
+    char *const block = m_readBuffer.data();
     std::size_t got = 0;
     bool readOk = ::fstat(fd, &info) == 0;
     while (readOk && got < HeaderBytes) {
-        const ssize_t n = ::read(fd, buffer + got, HeaderBytes - got);
+        const ssize_t n = ::read(fd, block + got, m_readBuffer.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -594,9 +632,10 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
         got += static_cast<std::size_t>(n);
     }
     const int readErrno = errno;
-    ::close(fd);
     if (!readOk)
         return fileError(path + ": " + std::strerror(readErrno));
+    char buffer[HeaderBytes + 1] = {};
+    std::memcpy(buffer, block, std::min(got, HeaderBytes));
     std::string header(buffer); // up to the first zero byte
     if (const auto cr = header.find('\r'); cr != std::string::npos)
         header.erase(cr);
@@ -629,7 +668,8 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
     m_observer.repaint();
 
     const int result = processFileAt(directory.fd(), directory.name(name), path,
-                                     static_cast<unsigned>(info.st_mode & 07777), m_request.mode);
+                                     static_cast<unsigned>(info.st_mode & 07777), m_request.mode,
+                                     input.release(), got);
     if (result == ProcessOk && m_listWriter.failed())
         return fileError("Cannot write " + m_workDir + MethodListName);
     if (result == ProcessOk)
@@ -657,14 +697,17 @@ int RunDriver::ProcessFile(const std::string &path, RunMode mode)
 }
 
 int RunDriver::processFileAt(int dirFd, const std::string &name, const std::string &path,
-                             unsigned permissions, RunMode mode)
+                             unsigned permissions, RunMode mode, int inFd, std::size_t preloaded)
 {
+    FdGuard opened(inFd);
     const std::string backup = BackupName(name);
     // A backup in the way (of an earlier, stopped run) may be the only copy
     // of a source: it is never replaced.
     if (renameNoReplace(dirFd, name.c_str(), backup.c_str()) != 0)
         return errno == EEXIST ? ProcessBackupExists : ProcessMoveFailed;
-    const int in = ::openat(dirFd, backup.c_str(), O_RDONLY | O_CLOEXEC);
+    // A descriptor opened under the file's own name reads the backup now.
+    const int in =
+        inFd >= 0 ? opened.release() : ::openat(dirFd, backup.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         ::renameat(dirFd, backup.c_str(), dirFd, name.c_str());
         return ProcessMoveFailed;
@@ -680,7 +723,7 @@ int RunDriver::processFileAt(int dirFd, const std::string &name, const std::stri
         return ProcessCreateFailed;
     }
 
-    int result = rewrite(in, out, path, mode);
+    int result = rewrite(in, out, path, mode, inFd >= 0 ? preloaded : 0);
     // The new file was made with the owner's write permission and under the
     // umask; it gets the original's permissions (checked first: a change of
     // mode is a logged inode update, a look at it is not).
@@ -769,7 +812,8 @@ void RunDriver::finishClean()
         remove(stem + "hst");
 }
 
-int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mode)
+int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mode,
+                       std::size_t preloaded)
 {
     const RunRequest &run = m_request;
     InstrumentRequest request;
@@ -790,7 +834,8 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
         request.kind = FileKind::Unit;
     }
 
-    FdChannels channels(inFd, outFd);
+    FdChannels channels(FdLineReader(inFd, m_readBuffer.data(), m_readBuffer.size(), preloaded),
+                        outFd, m_writeBuffer);
     EngineLog engineLog(*this);
     int result = InstrumentSource(channels, request, m_runState, m_listWriter, &engineLog);
     if (result == NoUnitHeader) {

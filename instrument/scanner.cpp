@@ -185,6 +185,19 @@ std::size_t findText(std::string_view text, std::string_view key, std::size_t fr
     const char first = key.front();
     const char last = key.back();
     const std::size_t lastStart = n - k;
+    if (k == 2) {
+        // The two-character marks ("//", "*)") start with characters that are
+        // rare on a line: the library's byte search finds the candidates.
+        for (const char *p = s + from; p <= s + lastStart;) {
+            p = static_cast<const char *>(std::memchr(p, first, lastStart + 1 - (p - s)));
+            if (p == nullptr)
+                return npos;
+            if (p[1] == last)
+                return static_cast<std::size_t>(p - s);
+            ++p;
+        }
+        return npos;
+    }
     const auto middleMatches = [&](std::size_t at) {
         return k <= 2 || std::memcmp(s + at + 1, key.data() + 1, k - 2) == 0;
     };

@@ -454,6 +454,44 @@ TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
         EXPECT_EQ(readFile(m_project / name), text) << name;
 }
 
+// The first block of a file is read along with its header; files shorter than
+// the header, empty ones and ones over several read blocks (lines and CR LF
+// pairs across block ends, no final line end) come back whole.
+TEST_F(RunDriverTest, FilesOfAnySizeComeBackWhole)
+{
+    std::string big = "unit Big;\r\ninterface\r\nimplementation\r\n";
+    int procedures = 0;
+    while (big.size() < 300000) {
+        const std::string n = std::to_string(procedures++);
+        big += "procedure P" + n + ";\r\nbegin\r\n  x := " + n + "; // " +
+               std::string(static_cast<std::size_t>(procedures * 7 % 190), '-') + "\r\nend;\r\n";
+    }
+    big += "end.";
+    const std::map<std::string, std::string> sources{
+        {"big.pas", big},
+        {"tiny.pas", "unit T;\nend."},
+        {"empty.inc", ""},
+        {"short.inc", "procedure S;\nbegin\nend;\n"},
+    };
+    for (const auto &[name, text] : sources)
+        writeFile(m_project / name, text);
+
+    ASSERT_TRUE(run(RunMode::Profile));
+    ASSERT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    const std::string profiled = readFile(m_project / "big.pas");
+    int entries = 0;
+    for (std::size_t at = profiled.find("ProfEnter"); at != std::string::npos;
+         at = profiled.find("ProfEnter", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, procedures);
+    EXPECT_EQ(profiled.substr(profiled.size() - 6), "\r\nend.");
+
+    ASSERT_TRUE(run(RunMode::Clean));
+    ASSERT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    for (const auto &[name, text] : sources)
+        EXPECT_EQ(readFile(m_project / name), text) << name;
+}
+
 TEST_F(RunDriverTest, WarnsWhenOptimisationIsLeftOn)
 {
     const std::string text = "unit Fast;\ninterface\nimplementation\n{$O+}\nend.\n";

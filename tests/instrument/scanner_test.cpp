@@ -299,6 +299,8 @@ TEST(FindKeywordTest, AgreesWithTheRuleOnLinesOfAnyLength)
         {"END", "ENDX ;:"},
         {"BEGIN", "BEGINBN ;:"},
         {"APPLICATION.MESSAGEBOX", "APPLICATION.MESSAGEBOXX ;"},
+        {"//", "/ *)"},
+        {"*)", "*) /"},
     };
     LineMaker maker;
     for (const Key &k : keys) {
