@@ -129,12 +129,13 @@ int renameNoReplace(int dirFd, const char *from, const char *to)
 }
 
 // Lines of an open file descriptor, read in large blocks into `buffer` (of
-// `capacity` bytes), whose first `filled` bytes were read from it already.
+// `capacity` bytes), whose first `filled` bytes were read from it already
+// (all of it when `atEnd`).
 class FdLineReader : public LineReader
 {
 public:
-    FdLineReader(int fd, char *buffer, std::size_t capacity, std::size_t filled)
-        : m_fd(fd), m_buffer(buffer), m_capacity(capacity), m_end(filled)
+    FdLineReader(int fd, char *buffer, std::size_t capacity, std::size_t filled, bool atEnd)
+        : m_fd(fd), m_buffer(buffer), m_capacity(capacity), m_end(filled), m_eof(atEnd)
     {
     }
 
@@ -204,7 +205,7 @@ private:
     std::size_t m_capacity;
     std::size_t m_pos = 0;
     std::size_t m_end;
-    bool m_eof = false;
+    bool m_eof;
     bool m_failed = false;
     bool m_any = false; // text of an unfinished last line is pending
 };
@@ -667,9 +668,13 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
     m_observer.showLastLogLines(10);
     m_observer.repaint();
 
+    // A first read that came short of the buffer and of the size at hand read
+    // the whole file: no read for its end follows.
+    const Preloaded preloaded{got, got < m_readBuffer.size() &&
+                                       static_cast<long long>(got) == info.st_size};
     const int result = processFileAt(directory.fd(), directory.name(name), path,
                                      static_cast<unsigned>(info.st_mode & 07777), m_request.mode,
-                                     input.release(), got);
+                                     input.release(), preloaded);
     if (result == ProcessOk && m_listWriter.failed())
         return fileError("Cannot write " + m_workDir + MethodListName);
     if (result == ProcessOk)
@@ -693,11 +698,12 @@ int RunDriver::ProcessFile(const std::string &path, RunMode mode)
     };
     if (::stat(path.c_str(), &info) != 0)
         return fileExists(BackupName(path)) ? ProcessBackupExists : ProcessMoveFailed;
-    return processFileAt(AT_FDCWD, path, path, static_cast<unsigned>(info.st_mode & 07777), mode);
+    return processFileAt(AT_FDCWD, path, path, static_cast<unsigned>(info.st_mode & 07777), mode,
+                         -1, Preloaded{});
 }
 
 int RunDriver::processFileAt(int dirFd, const std::string &name, const std::string &path,
-                             unsigned permissions, RunMode mode, int inFd, std::size_t preloaded)
+                             unsigned permissions, RunMode mode, int inFd, Preloaded preloaded)
 {
     FdGuard opened(inFd);
     const std::string backup = BackupName(name);
@@ -723,7 +729,7 @@ int RunDriver::processFileAt(int dirFd, const std::string &name, const std::stri
         return ProcessCreateFailed;
     }
 
-    int result = rewrite(in, out, path, mode, inFd >= 0 ? preloaded : 0);
+    int result = rewrite(in, out, path, mode, inFd >= 0 ? preloaded : Preloaded{});
     // The new file was made with the owner's write permission and under the
     // umask; it gets the original's permissions (checked first: a change of
     // mode is a logged inode update, a look at it is not).
@@ -813,7 +819,7 @@ void RunDriver::finishClean()
 }
 
 int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mode,
-                       std::size_t preloaded)
+                       Preloaded preloaded)
 {
     const RunRequest &run = m_request;
     InstrumentRequest request;
@@ -834,7 +840,8 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
         request.kind = FileKind::Unit;
     }
 
-    FdChannels channels(FdLineReader(inFd, m_readBuffer.data(), m_readBuffer.size(), preloaded),
+    FdChannels channels(FdLineReader(inFd, m_readBuffer.data(), m_readBuffer.size(),
+                                     preloaded.bytes, preloaded.whole),
                         outFd, m_writeBuffer);
     EngineLog engineLog(*this);
     int result = InstrumentSource(channels, request, m_runState, m_listWriter, &engineLog);
