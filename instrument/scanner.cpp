@@ -308,6 +308,23 @@ private:
     bool m_cut = false;
 };
 
+// The searches behind the type keyword finders, kept out of line: a finder
+// whose keyword the pair set rules out returns without setting one up.
+[[gnu::noinline]] std::size_t cuttingFind(std::string_view text, std::string_view key,
+                                          Locate locate, Check check)
+{
+    return CuttingSearch(text).find(key, locate, check);
+}
+
+[[gnu::noinline]] std::size_t findObjectOrInterface(std::string_view text)
+{
+    CuttingSearch search(text);
+    const std::size_t object = search.find("OBJECT", FindKeyword, CheckC);
+    if (object != 0)
+        return object;
+    return search.find("INTERFACE", FindKeyword, CheckC);
+}
+
 // FindKeyword plus boundary check, with one more attempt behind a failing
 // first occurrence when at least `minRest` characters start there.
 std::size_t findWithRetry(std::string_view key, std::string_view text, Check check,
@@ -695,7 +712,7 @@ std::size_t FindRecord(std::string_view text, PairSet pairs)
 {
     if (!MayHold(pairs, RecordPairs))
         return 0;
-    return CuttingSearch(text).find("RECORD", FindKeyword, CheckC);
+    return cuttingFind(text, "RECORD", FindKeyword, CheckC);
 }
 
 std::size_t FindObjectOrInterface(std::string_view text, PairSet pairs)
@@ -705,18 +722,14 @@ std::size_t FindObjectOrInterface(std::string_view text, PairSet pairs)
     // neither can be found.
     if (!MayHold(pairs, ObjectPairs) && !MayHold(pairs, InterfacePairs))
         return 0;
-    CuttingSearch search(text);
-    const std::size_t object = search.find("OBJECT", FindKeyword, CheckC);
-    if (object != 0)
-        return object;
-    return search.find("INTERFACE", FindKeyword, CheckC);
+    return findObjectOrInterface(text);
 }
 
 std::size_t FindClass(std::string_view text, PairSet pairs)
 {
     if (!MayHold(pairs, ClassPairs))
         return 0;
-    return CuttingSearch(text).find("CLASS", findPlain, CheckG);
+    return cuttingFind(text, "CLASS", findPlain, CheckG);
 }
 
 std::size_t FindUnit(std::string_view text, PairSet pairs)
