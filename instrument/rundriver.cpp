@@ -211,25 +211,37 @@ private:
 };
 
 // A buffered sink over an open file descriptor; every write is checked.
-// `buffer` (empty) is the one the driver keeps from file to file.
+// `buffer` is the one the driver keeps from file to file; a line longer than
+// it is written on its own.
 class FdLineWriter : public LineWriter
 {
 public:
-    FdLineWriter(int fd, std::string &buffer) : m_fd(fd), m_buffer(buffer) { m_buffer.clear(); }
+    FdLineWriter(int fd, std::vector<char> &buffer) : m_fd(fd), m_buffer(buffer) {}
 
     void writeLine(std::string_view text, std::string_view eol) override
     {
-        m_buffer.append(text);
-        m_buffer.append(eol);
-        if (m_buffer.size() >= (1 << 16))
+        const std::size_t size = text.size() + eol.size();
+        if (size > m_buffer.size() - m_used) {
             flush();
+            if (size > m_buffer.size()) {
+                put(text.data(), text.size());
+                put(eol.data(), eol.size());
+                return;
+            }
+        }
+        char *at = m_buffer.data() + m_used;
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+        for (const char c : eol)
+            *at++ = c;
+        m_used += size;
     }
     bool failed() const override { return m_error != 0; }
 
     // Start the file over, empty.
     bool restart()
     {
-        m_buffer.clear();
+        m_used = 0;
         m_error = 0;
         return ::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0;
     }
@@ -237,15 +249,21 @@ public:
     // Write what is buffered; false once any write failed.
     bool flush()
     {
-        if (m_error == 0 && !m_buffer.empty() && !writeAll(m_fd, m_buffer.data(), m_buffer.size()))
-            m_error = errno > 0 ? errno : EIO;
-        m_buffer.clear();
+        put(m_buffer.data(), m_used);
+        m_used = 0;
         return m_error == 0;
     }
 
 private:
+    void put(const char *data, std::size_t size)
+    {
+        if (m_error == 0 && size > 0 && !writeAll(m_fd, data, size))
+            m_error = errno > 0 ? errno : EIO;
+    }
+
     int m_fd;
-    std::string &m_buffer;
+    std::vector<char> &m_buffer;
+    std::size_t m_used = 0;
     int m_error = 0;
 };
 
@@ -253,7 +271,7 @@ private:
 class FdChannels : public FileChannels
 {
 public:
-    FdChannels(FdLineReader reader, int out, std::string &outBuffer)
+    FdChannels(FdLineReader reader, int out, std::vector<char> &outBuffer)
         : m_reader(reader), m_writer(out, outBuffer)
     {
     }
@@ -354,7 +372,7 @@ private:
 RunDriver::RunDriver(RunObserver &observer, InstrumentRunState &runState,
                      MethodListTable &previousList)
     : m_observer(observer), m_runState(runState), m_previousList(previousList),
-      m_readBuffer(ReadBlockBytes)
+      m_readBuffer(ReadBlockBytes), m_writeBuffer(ReadBlockBytes)
 {
 }
 

@@ -148,7 +148,7 @@ private:
     // The read buffer of the file being rewritten, and the write buffer of
     // its new version; both kept from file to file.
     std::vector<char> m_readBuffer;
-    std::string m_writeBuffer;
+    std::vector<char> m_writeBuffer;
     int m_logLines = 0;
     int m_splitWarningLine = -1;
     int m_progress = 0;

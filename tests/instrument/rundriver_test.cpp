@@ -456,7 +456,8 @@ TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
 
 // The first block of a file is read along with its header; files shorter than
 // the header, empty ones and ones over several read blocks (lines and CR LF
-// pairs across block ends, no final line end) come back whole.
+// pairs across block ends, no final line end, a line longer than a block)
+// come back whole.
 TEST_F(RunDriverTest, FilesOfAnySizeComeBackWhole)
 {
     std::string big = "unit Big;\r\ninterface\r\nimplementation\r\n";
@@ -472,6 +473,7 @@ TEST_F(RunDriverTest, FilesOfAnySizeComeBackWhole)
         {"tiny.pas", "unit T;\nend."},
         {"empty.inc", ""},
         {"short.inc", "procedure S;\nbegin\nend;\n"},
+        {"long.inc", "procedure L;\nbegin\n  s := '" + std::string(150000, 'x') + "';\nend;\n"},
     };
     for (const auto &[name, text] : sources)
         writeFile(m_project / name, text);
