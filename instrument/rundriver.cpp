@@ -797,14 +797,22 @@ bool RunDriver::finishInstrumenting()
         keys.emplace_back("DETAILS", "0");
         keys.emplace_back("DEACTIVATE", "0");
     }
-    for (const auto &[key, value] : keys) {
-        if (ini.writeText(MeasureSection, key, value) != IniOk) {
-            const std::string text = "Error at writing file " + ini.path();
-            m_observer.statusText(text);
-            log(text);
-            errorBox(text);
-            return false;
-        }
+    // The keys go into the file as it stands, which is written back once:
+    // the same file as when each key is written on its own, with one write
+    // (and one flush to the disk) instead of one per key.
+    IniDocument doc;
+    bool written = ini.load(doc) == IniOk;
+    if (written) {
+        for (const auto &[key, value] : keys)
+            doc.writeText(MeasureSection, key, value);
+        written = ini.save(doc) == IniOk;
+    }
+    if (!written) {
+        const std::string text = "Error at writing file " + ini.path();
+        m_observer.statusText(text);
+        log(text);
+        errorBox(text);
+        return false;
     }
     return true;
 }

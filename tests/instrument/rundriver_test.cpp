@@ -411,6 +411,16 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
               "INHERITED=0\nAUTOSTART=0\nSUMMARY=0\nDETAILS=0\n"
               "DEACTIVATE=0\n\n");
     EXPECT_TRUE(fs::exists(m_root / "out" / "proflst.asc"));
+
+    // Settings that cannot be written stop the run at its end, with the file's name.
+    fs::create_directories(m_root / "out" / "profile.ini.d");
+    fs::remove(m_root / "out" / "profile.ini");
+    fs::rename(m_root / "out" / "profile.ini.d", m_root / "out" / "profile.ini");
+    ASSERT_TRUE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+    const std::string text = "Error at writing file " + (m_root / "out" / "profile.ini").string();
+    EXPECT_EQ(m_observer.statuses.back(), text);
+    EXPECT_TRUE(m_observer.logged(text));
 }
 
 TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
