@@ -356,7 +356,7 @@ PairSet LinePairs(std::string_view text)
     const char *s = text.data();
     const std::size_t n = text.size();
     PairSet set = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     if (n > 16) {
         const __m128i blank = _mm_set1_epi8(' ');
         const __m128i low6 = _mm_set1_epi8(63);
@@ -376,12 +376,15 @@ PairSet LinePairs(std::string_view text)
                 // The bit numbers (byte sums wrap at 256, a multiple of 64).
                 const __m128i sum =
                     _mm_add_epi8(_mm_add_epi8(first, first), _mm_add_epi8(first, second));
-                alignas(16) unsigned char bits[16];
-                _mm_store_si128(reinterpret_cast<__m128i *>(bits), _mm_and_si128(sum, low6));
+                // Taken eight at a time from two registers, lowest byte first.
+                const __m128i numbers = _mm_and_si128(sum, low6);
+                auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(numbers));
+                auto high = static_cast<std::uint64_t>(
+                    _mm_cvtsi128_si64(_mm_unpackhi_epi64(numbers, numbers)));
                 PairSet other = 0;
-                for (std::size_t k = 0; k < 16; k += 2) {
-                    set |= PairSet{1} << bits[k];
-                    other |= PairSet{1} << bits[k + 1];
+                for (int k = 0; k < 8; ++k, low >>= 8, high >>= 8) {
+                    set |= PairSet{1} << (low & 63);
+                    other |= PairSet{1} << (high & 63);
                 }
                 set |= other;
             }
