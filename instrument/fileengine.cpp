@@ -58,6 +58,7 @@ void FileEngine::scanCurrent(Current &cur)
 {
     m_s.scanner.ScanLine(cur.line.text, cur.scanned);
     UpperCaseInto(cur.scanned, cur.upper);
+    cur.pairs = Pairs(cur.upper);
 }
 
 bool FileEngine::fetchScanned(Current &cur)
@@ -69,6 +70,7 @@ bool FileEngine::fetchScanned(Current &cur)
         cur.line = std::move(m_s.pushbackLine);
         cur.scanned = std::move(m_s.pushbackScanned);
         cur.upper = std::move(m_s.pushbackUpper);
+        cur.pairs = Pairs(cur.upper);
         return true;
     }
     if (!fetch(cur.line))
@@ -161,7 +163,7 @@ bool FileEngine::FindUnitClause()
     Current cur;
     while (fetchScanned(cur)) {
         m_out->write(cur.line);
-        const std::size_t p = FindUnit(cur.upper);
+        const std::size_t p = FindUnit(cur.upper, cur.pairs);
         if (p == 0)
             continue;
         const std::string_view rest = std::string_view(cur.scanned).substr(p - 1 + 4);
@@ -183,7 +185,7 @@ bool FileEngine::CopyToImplementation()
     Current cur;
     while (fetchScanned(cur)) {
         m_out->write(cur.line);
-        if (FindImplementation(cur.upper) != 0) {
+        if (FindImplementation(cur.upper, cur.pairs) != 0) {
             m_s.implementationSeen = true;
             return true;
         }
@@ -200,13 +202,13 @@ bool FileEngine::FindNextMethod()
         if (SkipTypeDeclaration(cur) == TypeSkip::Consumed)
             continue;
         if (m_s.options.initFinal) {
-            if (FindInitialization(cur.upper) != 0) {
+            if (FindInitialization(cur.upper, cur.pairs) != 0) {
                 m_out->write(cur.line);
                 InstrumentInitialization();
                 copyRest();
                 return false;
             }
-            if (FindFinalization(cur.upper) != 0) {
+            if (FindFinalization(cur.upper, cur.pairs) != 0) {
                 m_out->write(cur.line);
                 InstrumentFinalization();
                 copyRest();
@@ -219,7 +221,7 @@ bool FileEngine::FindNextMethod()
                 m_s.switchOptimisationOff();
             }
             m_s.balance = 0;
-            if (!CountBlocks(cur.upper, false)) {
+            if (!CountBlocks(cur.upper, false, cur.pairs)) {
                 m_out->write(cur.line);
                 return true;
             }
@@ -268,7 +270,7 @@ FileEngine::Prologue FileEngine::ScanPrologue()
             return Prologue::End;
         if (SkipTypeDeclaration(cur) == TypeSkip::Consumed)
             continue;
-        if (HasNoBodyDirective(cur.upper)) {
+        if (HasNoBodyDirective(cur.upper, cur.pairs)) {
             m_s.level -= 1;
             m_out->write(cur.line);
             return Prologue::NoBody;
@@ -276,7 +278,7 @@ FileEngine::Prologue FileEngine::ScanPrologue()
         if (IsMethodHeader(cur)) {
             // A nested procedure.
             m_s.balance = 0;
-            if (CountBlocks(cur.upper, false)) {
+            if (CountBlocks(cur.upper, false, cur.pairs)) {
                 if (m_s.balance == 0 || BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
                     m_s.balance = 0;
                     m_s.level -= 1;
@@ -303,7 +305,7 @@ FileEngine::Prologue FileEngine::ScanPrologue()
             }
             assembler = true;
         }
-        if (cur.upper.size() >= 3 && CountBlocks(cur.upper, assembler)) {
+        if (cur.upper.size() >= 3 && CountBlocks(cur.upper, assembler, cur.pairs)) {
             // Block keywords in front of the BEGIN or ASM: no body starts
             // here (split there, the part in front would count as a line of
             // its own on the next run, with a balance of its own).
@@ -327,10 +329,13 @@ FileEngine::Prologue FileEngine::ScanPrologue()
     }
 }
 
-bool FileEngine::CountBlocks(std::string_view upper, bool assembler)
+bool FileEngine::CountBlocks(std::string_view upper, bool assembler, PairSet pairs)
 {
     // Found keywords are cut out of a working copy so that the finders see
     // what is left; `origin` maps the copy's positions back to the line's.
+    // The line's pair set still serves the finders on the copy: a keyword is
+    // only cut out from between two non-letters, so no keyword (all letters)
+    // can stand in the copy without standing in the line.
     std::string &work = m_blockWork;
     std::vector<int> &origin = m_blockOrigin; // empty until the first cut
     work.assign(upper);
@@ -364,7 +369,7 @@ bool FileEngine::CountBlocks(std::string_view upper, bool assembler)
     };
 
     if (!assembler) {
-        while (const std::size_t p = FindBegin(work)) {
+        while (const std::size_t p = FindBegin(work, pairs)) {
             const int col = column(p);
             if (keyword == 0)
                 keyword = beginColumn = col;
@@ -372,15 +377,15 @@ bool FileEngine::CountBlocks(std::string_view upper, bool assembler)
             cut(p, 5);
         }
     }
-    while (const std::size_t p = FindCase(work)) {
+    while (const std::size_t p = FindCase(work, pairs)) {
         opener(column(p));
         cut(p, 4);
     }
-    while (const std::size_t p = FindTry(work)) {
+    while (const std::size_t p = FindTry(work, pairs)) {
         opener(column(p));
         cut(p, 3);
     }
-    while (const std::size_t p = FindAsm(work)) {
+    while (const std::size_t p = FindAsm(work, pairs)) {
         const int col = column(p);
         if (keyword == 0 || col < keyword)
             keyword = col;
@@ -388,7 +393,7 @@ bool FileEngine::CountBlocks(std::string_view upper, bool assembler)
         cut(p, 3);
     }
     m_s.endColumn = 0;
-    while (const std::size_t p = FindEnd(work)) {
+    while (const std::size_t p = FindEnd(work, pairs)) {
         m_s.endColumn = column(p);
         keywords.emplace_back(m_s.endColumn, -1);
         ++closers;
@@ -443,9 +448,14 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name) const
 
     static constexpr std::string_view keys[] = {"FUNCTION", "PROCEDURE", "CONSTRUCTOR",
                                                 "DESTRUCTOR"};
+    static constexpr PairSet keyPairs[] = {Pairs(keys[0]), Pairs(keys[1]), Pairs(keys[2]),
+                                           Pairs(keys[3])};
     std::size_t p = 0;
     std::size_t length = 0;
-    for (std::string_view key : keys) {
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+        const std::string_view key = keys[k];
+        if (!MayHold(cur.pairs, keyPairs[k]))
+            continue;
         const std::size_t at = FindText(u, key);
         if (at != std::string::npos && CheckF(u, at + 1, key.size()) != 0) {
             p = at + 1;
@@ -460,7 +470,7 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name) const
         if (u[i] == '=' || u[i] == ':')
             return 0;
     }
-    if (HasNoBodyDirective(u))
+    if (HasNoBodyDirective(u, cur.pairs))
         return 0;
     const std::size_t after = p - 1 + length;
     if (after + 1 >= s.size() || s[after] != ' ')
@@ -521,7 +531,7 @@ bool FileEngine::IsMethodHeader(const Current &cur)
     return true;
 }
 
-bool FileEngine::HasNoBodyDirective(std::string_view u) const
+bool FileEngine::HasNoBodyDirective(std::string_view u, PairSet pairs) const
 {
     if (u.size() <= 5)
         return false;
@@ -529,11 +539,16 @@ bool FileEngine::HasNoBodyDirective(std::string_view u) const
     {
         std::string_view word;
         bool quoteAfter;
+        PairSet pairs;
     };
-    static constexpr Directive directives[] = {
-        {"EXTERNAL", true}, {"FORWARD", false}, {"ASSEMBLER", false}, {"OVERLOAD", true}};
+    static constexpr Directive directives[] = {{"EXTERNAL", true, Pairs("EXTERNAL")},
+                                               {"FORWARD", false, Pairs("FORWARD")},
+                                               {"ASSEMBLER", false, Pairs("ASSEMBLER")},
+                                               {"OVERLOAD", true, Pairs("OVERLOAD")}};
     for (const Directive &d : directives) {
         if (d.word == "OVERLOAD" && m_s.implementationSeen)
+            continue;
+        if (!MayHold(pairs, d.pairs))
             continue;
         const std::size_t at = FindText(u, d.word);
         if (at == std::string_view::npos)
@@ -549,10 +564,10 @@ bool FileEngine::HasNoBodyDirective(std::string_view u) const
 
 bool FileEngine::AsmBody(Current &cur)
 {
-    const std::size_t a = FindAsm(cur.upper);
+    const std::size_t a = FindAsm(cur.upper, cur.pairs);
     if (a == 0)
         return false;
-    const std::size_t b = FindBegin(cur.upper);
+    const std::size_t b = FindBegin(cur.upper, cur.pairs);
     if (b != 0 && b < a)
         return false; // an asm statement inside a body
     m_s.keywordColumn = static_cast<int>(a);
@@ -572,13 +587,14 @@ bool FileEngine::AsmBody(Current &cur)
 
 FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
 {
-    if (FindRecord(cur.upper) == 0) {
-        if (FindObjectOrInterface(cur.upper) == 0 && FindClass(cur.upper) == 0)
+    if (FindRecord(cur.upper, cur.pairs) == 0) {
+        if (FindObjectOrInterface(cur.upper, cur.pairs) == 0 &&
+            FindClass(cur.upper, cur.pairs) == 0)
             return TypeSkip::NotConsumed;
         const std::string &u = cur.upper;
         const bool semicolon = contains(u, ";");
         if ((contains(u, "OF") && semicolon) ||
-            (contains(u, "(") && contains(u, ")") && semicolon) || FindEnd(u) != 0)
+            (contains(u, "(") && contains(u, ")") && semicolon) || FindEnd(u, cur.pairs) != 0)
             return TypeSkip::NotConsumed; // a class reference, a forward declaration, or one line
         m_out->write(cur.line);
         Current next;
@@ -586,20 +602,21 @@ FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
             return TypeSkip::Consumed;
         cur = std::move(next);
         const std::size_t first = cur.upper.find_first_not_of(' ');
-        if ((m_s.level > 0 && (FindBegin(cur.upper) != 0 || headerBeforeBegin(cur))) ||
+        if ((m_s.level > 0 && (FindBegin(cur.upper, cur.pairs) != 0 || headerBeforeBegin(cur))) ||
             (first != std::string::npos && cur.upper[first] == ';'))
             return TypeSkip::NotConsumed;
     }
     m_out->write(cur.line);
-    if (FindEnd(cur.upper) == 0) {
+    if (FindEnd(cur.upper, cur.pairs) == 0) {
         Current next;
         while (fetchScanned(next)) {
-            if (m_s.level > 0 && (FindBegin(next.upper) != 0 || headerBeforeBegin(next))) {
+            if (m_s.level > 0 &&
+                (FindBegin(next.upper, next.pairs) != 0 || headerBeforeBegin(next))) {
                 cur = std::move(next);
                 return TypeSkip::NotConsumed;
             }
             m_out->write(next.line);
-            if (next.upper.size() >= 3 && FindEnd(next.upper) != 0)
+            if (next.upper.size() >= 3 && FindEnd(next.upper, next.pairs) != 0)
                 break;
         }
     }
@@ -618,7 +635,7 @@ bool FileEngine::headerBeforeBegin(const Current &line)
     Current next;
     if (!fetchScanned(next))
         return false;
-    const bool begins = FindBegin(next.upper) != 0;
+    const bool begins = FindBegin(next.upper, next.pairs) != 0;
     // Either way the line is read again next: as the body's start behind the
     // header, or as the declaration's next line.
     m_s.pushbackLine = std::move(next.line);

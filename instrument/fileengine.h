@@ -10,6 +10,7 @@
 #include "instrument/enginestate.h"
 #include "instrument/linefilter.h"
 #include "instrument/methodlist.h"
+#include "instrument/scanner.h"
 
 #include <memory>
 #include <string>
@@ -63,12 +64,14 @@ public:
 private:
     friend class EngineTestAccess;
 
-    // A line with its scanned form and the upper-cased scanned form.
+    // A line with its scanned form, the upper-cased scanned form and the pair
+    // set of that (which rules out keyword searches that cannot succeed).
     struct Current
     {
         SourceLine line;
         std::string scanned;
         std::string upper;
+        PairSet pairs = AnyPairs;
     };
 
     enum class Prologue { End, NoBody, Nested, Body, AsmBody };
@@ -93,7 +96,8 @@ private:
 
     // Method recognition.
     Prologue ScanPrologue();
-    bool CountBlocks(std::string_view upper, bool assembler);
+    // `pairs` is Pairs(upper), or AnyPairs.
+    bool CountBlocks(std::string_view upper, bool assembler, PairSet pairs = AnyPairs);
     bool IsMethodHeader(const Current &cur);
     // The header keyword's column when `cur` is a method header (its name in
     // `name`), else 0; changes no state.
@@ -103,7 +107,7 @@ private:
     // instrumenter itself splits "procedure P; begin"): true for that case,
     // with the BEGIN line pushed back.
     bool headerBeforeBegin(const Current &line);
-    bool HasNoBodyDirective(std::string_view upper) const;
+    bool HasNoBodyDirective(std::string_view upper, PairSet pairs = AnyPairs) const;
     bool AsmBody(Current &cur);
     TypeSkip SkipTypeDeclaration(Current &cur);
     // A header line whose body begins on it: write the header part and push

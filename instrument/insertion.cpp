@@ -75,21 +75,24 @@ std::string InsertEndif(std::string_view text, std::size_t from)
     return result;
 }
 
-CallReplacement FindReplacement(std::string_view upperScanned)
+CallReplacement FindReplacement(std::string_view upperScanned, PairSet pairs)
 {
     struct Call
     {
         std::string_view text;
         std::string_view replacement;
         std::size_t (*check)(std::string_view, std::size_t, std::size_t);
+        PairSet pairs;
     };
     static constexpr Call calls[] = {
-        {RedirectedCalls[0], RedirectionTargets[0], CheckB},
-        {RedirectedCalls[1], RedirectionTargets[1], CheckB},
-        {RedirectedCalls[2], RedirectionTargets[2], CheckD},
+        {RedirectedCalls[0], RedirectionTargets[0], CheckB, Pairs(RedirectedCalls[0])},
+        {RedirectedCalls[1], RedirectionTargets[1], CheckB, Pairs(RedirectedCalls[1])},
+        {RedirectedCalls[2], RedirectionTargets[2], CheckD, Pairs(RedirectedCalls[2])},
     };
     CallReplacement found;
     for (const Call &call : calls) {
+        if (!MayHold(pairs, call.pairs))
+            continue;
         const std::size_t p = FindKeyword(call.text, upperScanned);
         if (p == 0)
             continue;
@@ -298,8 +301,9 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
             m_out->write(cur.line);
             continue;
         }
-        const CallReplacement call = replace ? FindReplacement(cur.upper) : CallReplacement{};
-        CountBlocks(cur.upper, false);
+        const CallReplacement call =
+            replace ? FindReplacement(cur.upper, cur.pairs) : CallReplacement{};
+        CountBlocks(cur.upper, false, cur.pairs);
         if (m_s.balance > 0) {
             if (call.position != 0) {
                 m_out->writeNew(ReplacedCallLine(cur.line.text, call));
@@ -385,9 +389,9 @@ FileEngine::First FileEngine::FirstStatement(Current &cur)
         break;
     }
     m_firstCarry = 0;
-    if (FindFinalization(cur.upper) != 0)
+    if (FindFinalization(cur.upper, cur.pairs) != 0)
         return First::Finalization;
-    if (cur.upper.size() < 3 || !CountBlocks(cur.upper, false))
+    if (cur.upper.size() < 3 || !CountBlocks(cur.upper, false, cur.pairs))
         return First::Plain;
     if (m_s.balance < 0)
         return First::End;
@@ -482,7 +486,7 @@ void FileEngine::InstrumentInitialization()
         if (!fetch(cur.line))
             return;
         scanCurrent(cur);
-        if (FindFinalization(cur.upper) != 0) {
+        if (FindFinalization(cur.upper, cur.pairs) != 0) {
             m_s.balance = 0;
             if (!measured)
                 finishSection(MethodListWriter::Section::Initialization, n);
@@ -491,7 +495,7 @@ void FileEngine::InstrumentInitialization()
             return;
         }
         if (cur.upper.size() >= 3) {
-            CountBlocks(cur.upper, false);
+            CountBlocks(cur.upper, false, cur.pairs);
             if (m_s.balance < 1) {
                 SplitEnd(cur.line);
                 if (!measured)

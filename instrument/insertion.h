@@ -42,8 +42,8 @@ struct CallReplacement
 
 // The call to redirect in `upperScanned` (the upper-cased scanned line), if any:
 // the first of the three calls found decides, and it counts only when it also
-// passes its boundary check.
-CallReplacement FindReplacement(std::string_view upperScanned);
+// passes its boundary check. `pairs` is Pairs(upperScanned), or AnyPairs.
+CallReplacement FindReplacement(std::string_view upperScanned, PairSet pairs = AnyPairs);
 
 // The line with the call redirected to the runtime, for PROFILE builds.
 std::string ReplacedCallLine(std::string_view line, const CallReplacement &call);

@@ -7,6 +7,7 @@
 #include "instrument/paths.h"
 #include "instrument/runobserver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ constexpr const char *MeasureFileName = "profile.ini";
 constexpr const char *MeasureSection = "PROFILER";
 constexpr const char *ProbeName = "R$R$R$";
 constexpr std::size_t HeaderBytes = 80;
+constexpr std::size_t ReadBlockBytes = 1 << 16;
 
 bool fileExists(const std::string &path)
 {
@@ -82,6 +84,29 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
+// Closes a file descriptor at the end of its scope unless it was released.
+class FdGuard
+{
+public:
+    explicit FdGuard(int fd) : m_fd(fd) {}
+    ~FdGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FdGuard(const FdGuard &) = delete;
+    FdGuard &operator=(const FdGuard &) = delete;
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
 // Rename `from` to `to` (both relative to `dirFd`) unless `to` exists: 0, or
 // -1 with errno set (EEXIST when `to` is in the way). The check and the move
 // are one step where the file system supports it.
@@ -103,11 +128,16 @@ int renameNoReplace(int dirFd, const char *from, const char *to)
     return ::renameat(dirFd, from, dirFd, to);
 }
 
-// Lines of an open file descriptor, read in large blocks.
+// Lines of an open file descriptor, read in large blocks into `buffer` (of
+// `capacity` bytes), whose first `filled` bytes were read from it already
+// (all of it when `atEnd`).
 class FdLineReader : public LineReader
 {
 public:
-    explicit FdLineReader(int fd) : m_fd(fd) {}
+    FdLineReader(int fd, char *buffer, std::size_t capacity, std::size_t filled, bool atEnd)
+        : m_fd(fd), m_buffer(buffer), m_capacity(capacity), m_end(filled), m_eof(atEnd)
+    {
+    }
 
     bool readLine(SourceLine &line) override
     {
@@ -157,7 +187,7 @@ private:
     {
         m_pos = m_end = 0;
         for (;;) {
-            const ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
+            const ssize_t n = ::read(m_fd, m_buffer, m_capacity);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -171,33 +201,47 @@ private:
     }
 
     int m_fd;
-    char m_buffer[1 << 16];
+    char *m_buffer;
+    std::size_t m_capacity;
     std::size_t m_pos = 0;
-    std::size_t m_end = 0;
-    bool m_eof = false;
+    std::size_t m_end;
+    bool m_eof;
     bool m_failed = false;
     bool m_any = false; // text of an unfinished last line is pending
 };
 
 // A buffered sink over an open file descriptor; every write is checked.
+// `buffer` is the one the driver keeps from file to file; a line longer than
+// it is written on its own.
 class FdLineWriter : public LineWriter
 {
 public:
-    explicit FdLineWriter(int fd) : m_fd(fd) {}
+    FdLineWriter(int fd, std::vector<char> &buffer) : m_fd(fd), m_buffer(buffer) {}
 
     void writeLine(std::string_view text, std::string_view eol) override
     {
-        m_buffer.append(text);
-        m_buffer.append(eol);
-        if (m_buffer.size() >= (1 << 16))
+        const std::size_t size = text.size() + eol.size();
+        if (size > m_buffer.size() - m_used) {
             flush();
+            if (size > m_buffer.size()) {
+                put(text.data(), text.size());
+                put(eol.data(), eol.size());
+                return;
+            }
+        }
+        char *at = m_buffer.data() + m_used;
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+        for (const char c : eol)
+            *at++ = c;
+        m_used += size;
     }
     bool failed() const override { return m_error != 0; }
 
     // Start the file over, empty.
     bool restart()
     {
-        m_buffer.clear();
+        m_used = 0;
         m_error = 0;
         return ::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0;
     }
@@ -205,15 +249,21 @@ public:
     // Write what is buffered; false once any write failed.
     bool flush()
     {
-        if (m_error == 0 && !m_buffer.empty() && !writeAll(m_fd, m_buffer.data(), m_buffer.size()))
-            m_error = errno > 0 ? errno : EIO;
-        m_buffer.clear();
+        put(m_buffer.data(), m_used);
+        m_used = 0;
         return m_error == 0;
     }
 
 private:
+    void put(const char *data, std::size_t size)
+    {
+        if (m_error == 0 && size > 0 && !writeAll(m_fd, data, size))
+            m_error = errno > 0 ? errno : EIO;
+    }
+
     int m_fd;
-    std::string m_buffer;
+    std::vector<char> &m_buffer;
+    std::size_t m_used = 0;
     int m_error = 0;
 };
 
@@ -221,7 +271,10 @@ private:
 class FdChannels : public FileChannels
 {
 public:
-    FdChannels(int in, int out) : m_reader(in), m_writer(out) {}
+    FdChannels(FdLineReader reader, int out, std::vector<char> &outBuffer)
+        : m_reader(reader), m_writer(out, outBuffer)
+    {
+    }
     LineReader &input() override { return m_reader; }
     LineWriter &output() override { return m_writer; }
     bool restart() override { return m_reader.rewind() && m_writer.restart(); }
@@ -318,7 +371,8 @@ private:
 
 RunDriver::RunDriver(RunObserver &observer, InstrumentRunState &runState,
                      MethodListTable &previousList)
-    : m_observer(observer), m_runState(runState), m_previousList(previousList)
+    : m_observer(observer), m_runState(runState), m_previousList(previousList),
+      m_readBuffer(ReadBlockBytes), m_writeBuffer(ReadBlockBytes)
 {
 }
 
@@ -573,18 +627,21 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
         return false;
     };
 
-    // Size and the first bytes, which may hold "//PROFILE-NO".
+    // Size and the first bytes, which may hold "//PROFILE-NO". They are read
+    // as the start of the first block of the file, and the same descriptor
+    // goes on reading it under its backup name.
     const int fd = ::openat(directory.fd(), directory.name(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return fileError(path + ": " + std::strerror(errno));
+    FdGuard input(fd);
     struct stat info
     {
     };
-    char buffer[HeaderBytes + 1] = {};
+    char *const block = m_readBuffer.data();
     std::size_t got = 0;
     bool readOk = ::fstat(fd, &info) == 0;
     while (readOk && got < HeaderBytes) {
-        const ssize_t n = ::read(fd, buffer + got, HeaderBytes - got);
+        const ssize_t n = ::read(fd, block + got, m_readBuffer.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -594,9 +651,10 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
         got += static_cast<std::size_t>(n);
     }
     const int readErrno = errno;
-    ::close(fd);
     if (!readOk)
         return fileError(path + ": " + std::strerror(readErrno));
+    char buffer[HeaderBytes + 1] = {};
+    std::memcpy(buffer, block, std::min(got, HeaderBytes));
     std::string header(buffer); // up to the first zero byte
     if (const auto cr = header.find('\r'); cr != std::string::npos)
         header.erase(cr);
@@ -628,8 +686,13 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
     m_observer.showLastLogLines(10);
     m_observer.repaint();
 
+    // A first read that came short of the buffer and of the size at hand read
+    // the whole file: no read for its end follows.
+    const Preloaded preloaded{got, got < m_readBuffer.size() &&
+                                       static_cast<long long>(got) == info.st_size};
     const int result = processFileAt(directory.fd(), directory.name(name), path,
-                                     static_cast<unsigned>(info.st_mode & 07777), m_request.mode);
+                                     static_cast<unsigned>(info.st_mode & 07777), m_request.mode,
+                                     input.release(), preloaded);
     if (result == ProcessOk && m_listWriter.failed())
         return fileError("Cannot write " + m_workDir + MethodListName);
     if (result == ProcessOk)
@@ -653,18 +716,22 @@ int RunDriver::ProcessFile(const std::string &path, RunMode mode)
     };
     if (::stat(path.c_str(), &info) != 0)
         return fileExists(BackupName(path)) ? ProcessBackupExists : ProcessMoveFailed;
-    return processFileAt(AT_FDCWD, path, path, static_cast<unsigned>(info.st_mode & 07777), mode);
+    return processFileAt(AT_FDCWD, path, path, static_cast<unsigned>(info.st_mode & 07777), mode,
+                         -1, Preloaded{});
 }
 
 int RunDriver::processFileAt(int dirFd, const std::string &name, const std::string &path,
-                             unsigned permissions, RunMode mode)
+                             unsigned permissions, RunMode mode, int inFd, Preloaded preloaded)
 {
+    FdGuard opened(inFd);
     const std::string backup = BackupName(name);
     // A backup in the way (of an earlier, stopped run) may be the only copy
     // of a source: it is never replaced.
     if (renameNoReplace(dirFd, name.c_str(), backup.c_str()) != 0)
         return errno == EEXIST ? ProcessBackupExists : ProcessMoveFailed;
-    const int in = ::openat(dirFd, backup.c_str(), O_RDONLY | O_CLOEXEC);
+    // A descriptor opened under the file's own name reads the backup now.
+    const int in =
+        inFd >= 0 ? opened.release() : ::openat(dirFd, backup.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         ::renameat(dirFd, backup.c_str(), dirFd, name.c_str());
         return ProcessMoveFailed;
@@ -680,7 +747,7 @@ int RunDriver::processFileAt(int dirFd, const std::string &name, const std::stri
         return ProcessCreateFailed;
     }
 
-    int result = rewrite(in, out, path, mode);
+    int result = rewrite(in, out, path, mode, inFd >= 0 ? preloaded : Preloaded{});
     // The new file was made with the owner's write permission and under the
     // umask; it gets the original's permissions (checked first: a change of
     // mode is a logged inode update, a look at it is not).
@@ -730,14 +797,22 @@ bool RunDriver::finishInstrumenting()
         keys.emplace_back("DETAILS", "0");
         keys.emplace_back("DEACTIVATE", "0");
     }
-    for (const auto &[key, value] : keys) {
-        if (ini.writeText(MeasureSection, key, value) != IniOk) {
-            const std::string text = "Error at writing file " + ini.path();
-            m_observer.statusText(text);
-            log(text);
-            errorBox(text);
-            return false;
-        }
+    // The keys go into the file as it stands, which is written back once:
+    // the same file as when each key is written on its own, with one write
+    // (and one flush to the disk) instead of one per key.
+    IniDocument doc;
+    bool written = ini.load(doc) == IniOk;
+    if (written) {
+        for (const auto &[key, value] : keys)
+            doc.writeText(MeasureSection, key, value);
+        written = ini.save(doc) == IniOk;
+    }
+    if (!written) {
+        const std::string text = "Error at writing file " + ini.path();
+        m_observer.statusText(text);
+        log(text);
+        errorBox(text);
+        return false;
     }
     return true;
 }
@@ -769,7 +844,8 @@ void RunDriver::finishClean()
         remove(stem + "hst");
 }
 
-int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mode)
+int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mode,
+                       Preloaded preloaded)
 {
     const RunRequest &run = m_request;
     InstrumentRequest request;
@@ -793,7 +869,9 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
         request.retryAsInclude = true;
     }
 
-    FdChannels channels(inFd, outFd);
+    FdChannels channels(FdLineReader(inFd, m_readBuffer.data(), m_readBuffer.size(),
+                                     preloaded.bytes, preloaded.whole),
+                        outFd, m_writeBuffer);
     EngineLog engineLog(*this);
     const int result = InstrumentSource(channels, request, m_runState, m_listWriter, &engineLog);
     if (!channels.flush() || result != 0)

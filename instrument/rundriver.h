@@ -113,15 +113,23 @@ private:
     bool processDirectory(const std::string &dir);
     class OpenDirectory;
     bool processFileSteps(OpenDirectory &directory, const std::string &name);
+    // The start of the file being rewritten, read into the read buffer.
+    struct Preloaded
+    {
+        std::size_t bytes = 0;
+        bool whole = false; // the bytes are all of the file
+    };
     // ProcessFile for the file `name` relative to the directory `dirFd`
-    // (`path` is its full path), whose permissions are `permissions`.
+    // (`path` is its full path), whose permissions are `permissions`. `inFd`,
+    // when not -1, is the file opened under its own name (closed here), with
+    // `preloaded` read from it.
     int processFileAt(int dirFd, const std::string &name, const std::string &path,
-                      unsigned permissions, RunMode mode);
+                      unsigned permissions, RunMode mode, int inFd, Preloaded preloaded);
     bool openMethodList();
     bool closeMethodList();
     void finishClean();
     bool finishInstrumenting();
-    int rewrite(int inFd, int outFd, const std::string &path, RunMode mode);
+    int rewrite(int inFd, int outFd, const std::string &path, RunMode mode, Preloaded preloaded);
     void log(const std::string &text);
     void stop(const std::string &text);
     void errorBox(const std::string &text);
@@ -137,6 +145,10 @@ private:
     std::vector<std::string> m_excludeList;
     FileListSink m_listFile;
     MethodListWriter m_listWriter;
+    // The read buffer of the file being rewritten, and the write buffer of
+    // its new version; both kept from file to file.
+    std::vector<char> m_readBuffer;
+    std::vector<char> m_writeBuffer;
     int m_logLines = 0;
     int m_splitWarningLine = -1;
     int m_progress = 0;

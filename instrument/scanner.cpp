@@ -185,6 +185,19 @@ std::size_t findText(std::string_view text, std::string_view key, std::size_t fr
     const char first = key.front();
     const char last = key.back();
     const std::size_t lastStart = n - k;
+    if (k == 2) {
+        // The two-character marks ("//", "*)") start with characters that are
+        // rare on a line: the library's byte search finds the candidates.
+        for (const char *p = s + from; p <= s + lastStart;) {
+            p = static_cast<const char *>(std::memchr(p, first, lastStart + 1 - (p - s)));
+            if (p == nullptr)
+                return npos;
+            if (p[1] == last)
+                return static_cast<std::size_t>(p - s);
+            ++p;
+        }
+        return npos;
+    }
     const auto middleMatches = [&](std::size_t at) {
         return k <= 2 || std::memcmp(s + at + 1, key.data() + 1, k - 2) == 0;
     };
@@ -295,6 +308,23 @@ private:
     bool m_cut = false;
 };
 
+// The searches behind the type keyword finders, kept out of line: a finder
+// whose keyword the pair set rules out returns without setting one up.
+[[gnu::noinline]] std::size_t cuttingFind(std::string_view text, std::string_view key,
+                                          Locate locate, Check check)
+{
+    return CuttingSearch(text).find(key, locate, check);
+}
+
+[[gnu::noinline]] std::size_t findObjectOrInterface(std::string_view text)
+{
+    CuttingSearch search(text);
+    const std::size_t object = search.find("OBJECT", FindKeyword, CheckC);
+    if (object != 0)
+        return object;
+    return search.find("INTERFACE", FindKeyword, CheckC);
+}
+
 // FindKeyword plus boundary check, with one more attempt behind a failing
 // first occurrence when at least `minRest` characters start there.
 std::size_t findWithRetry(std::string_view key, std::string_view text, Check check,
@@ -320,6 +350,53 @@ std::size_t findOnce(std::string_view key, std::string_view text, Locate locate,
 }
 
 } // namespace
+
+PairSet LinePairs(std::string_view text)
+{
+    const char *s = text.data();
+    const std::size_t n = text.size();
+    PairSet set = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (n > 16) {
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i low6 = _mm_set1_epi8(63);
+        // The pairs that end at s[i] .. s[i + 15]; the last block may overlap
+        // the one before it.
+        for (std::size_t i = 1;; i += 16) {
+            if (i + 16 > n)
+                i = n - 16;
+            const __m128i first = load16(s + i - 1);
+            const __m128i second = load16(s + i);
+            // Scanned lines are often blank for long runs (comments, indentation).
+            const __m128i blanks =
+                _mm_and_si128(_mm_cmpeq_epi8(first, blank), _mm_cmpeq_epi8(second, blank));
+            if (_mm_movemask_epi8(blanks) == 0xffff) {
+                set |= PairBit(' ', ' ');
+            } else {
+                // The bit numbers (byte sums wrap at 256, a multiple of 64).
+                const __m128i sum =
+                    _mm_add_epi8(_mm_add_epi8(first, first), _mm_add_epi8(first, second));
+                // Taken eight at a time from two registers, lowest byte first.
+                const __m128i numbers = _mm_and_si128(sum, low6);
+                auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(numbers));
+                auto high = static_cast<std::uint64_t>(
+                    _mm_cvtsi128_si64(_mm_unpackhi_epi64(numbers, numbers)));
+                PairSet other = 0;
+                for (int k = 0; k < 8; ++k, low >>= 8, high >>= 8) {
+                    set |= PairSet{1} << (low & 63);
+                    other |= PairSet{1} << (high & 63);
+                }
+                set |= other;
+            }
+            if (i + 16 == n)
+                return set;
+        }
+    }
+#endif
+    for (std::size_t i = 1; i < n; ++i)
+        set |= PairBit(s[i - 1], s[i]);
+    return set;
+}
 
 std::size_t FindText(std::string_view text, std::string_view key, std::size_t from)
 {
@@ -576,87 +653,141 @@ std::size_t CheckG(std::string_view text, std::size_t position, std::size_t keyL
     return position;
 }
 
-std::size_t FindBegin(std::string_view text)
+namespace {
+
+// The pair sets of the keywords the finders below rule out before searching.
+constexpr PairSet BeginPairs = Pairs("BEGIN");
+constexpr PairSet EndPairs = Pairs("END");
+constexpr PairSet CasePairs = Pairs("CASE");
+constexpr PairSet TryPairs = Pairs("TRY");
+constexpr PairSet AsmPairs = Pairs("ASM");
+constexpr PairSet RecordPairs = Pairs("RECORD");
+constexpr PairSet ObjectPairs = Pairs("OBJECT");
+constexpr PairSet InterfacePairs = Pairs("INTERFACE");
+constexpr PairSet ClassPairs = Pairs("CLASS");
+constexpr PairSet InitializationPairs = Pairs("INITIALIZATION");
+constexpr PairSet FinalizationPairs = Pairs("FINALIZATION");
+constexpr PairSet UnitPairs = Pairs("UNIT");
+constexpr PairSet UsesPairs = Pairs("USES");
+constexpr PairSet ImplementationPairs = Pairs("IMPLEMENTATION");
+constexpr PairSet ProcessMessagesPairs = Pairs("APPLICATION.PROCESSMESSAGES");
+constexpr PairSet HandleMessagePairs = Pairs("APPLICATION.HANDLEMESSAGE");
+constexpr PairSet MessageBoxPairs = Pairs("APPLICATION.MESSAGEBOX");
+
+} // namespace
+
+std::size_t FindBegin(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, BeginPairs))
+        return 0;
     return findWithRetry("BEGIN", text, CheckB, 9);
 }
 
-std::size_t FindEnd(std::string_view text)
+std::size_t FindEnd(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, EndPairs))
+        return 0;
     return findWithRetry("END", text, CheckE, 8);
 }
 
-std::size_t FindCase(std::string_view text)
+std::size_t FindCase(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, CasePairs))
+        return 0;
     return findOnce("CASE", text, FindKeyword, CheckB);
 }
 
-std::size_t FindTry(std::string_view text)
+std::size_t FindTry(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, TryPairs))
+        return 0;
     return findOnce("TRY", text, FindKeyword, CheckB);
 }
 
-std::size_t FindAsm(std::string_view text)
+std::size_t FindAsm(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, AsmPairs))
+        return 0;
     return findOnce("ASM", text, FindKeyword, CheckB);
 }
 
-std::size_t FindRecord(std::string_view text)
+std::size_t FindRecord(std::string_view text, PairSet pairs)
 {
-    return CuttingSearch(text).find("RECORD", FindKeyword, CheckC);
+    if (!MayHold(pairs, RecordPairs))
+        return 0;
+    return cuttingFind(text, "RECORD", FindKeyword, CheckC);
 }
 
-std::size_t FindObjectOrInterface(std::string_view text)
+std::size_t FindObjectOrInterface(std::string_view text, PairSet pairs)
 {
-    CuttingSearch search(text);
-    const std::size_t object = search.find("OBJECT", FindKeyword, CheckC);
-    if (object != 0)
-        return object;
-    return search.find("INTERFACE", FindKeyword, CheckC);
+    // Both searches start on the whole line (the second one goes on over
+    // what the first one cut out): when the pairs rule out both keywords,
+    // neither can be found.
+    if (!MayHold(pairs, ObjectPairs) && !MayHold(pairs, InterfacePairs))
+        return 0;
+    return findObjectOrInterface(text);
 }
 
-std::size_t FindClass(std::string_view text)
+std::size_t FindClass(std::string_view text, PairSet pairs)
 {
-    return CuttingSearch(text).find("CLASS", findPlain, CheckG);
+    if (!MayHold(pairs, ClassPairs))
+        return 0;
+    return cuttingFind(text, "CLASS", findPlain, CheckG);
 }
 
-std::size_t FindUnit(std::string_view text)
+std::size_t FindUnit(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, UnitPairs))
+        return 0;
     return findOnce("UNIT", text, findPlain, CheckB);
 }
 
-std::size_t FindUses(std::string_view text)
+std::size_t FindUses(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, UsesPairs))
+        return 0;
     return findOnce("USES", text, findPlain, CheckA);
 }
 
-std::size_t FindImplementation(std::string_view text)
+std::size_t FindImplementation(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, ImplementationPairs))
+        return 0;
     return findOnce("IMPLEMENTATION", text, findPlain, CheckA);
 }
 
-std::size_t FindInitialization(std::string_view text)
+std::size_t FindInitialization(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, InitializationPairs))
+        return 0;
     return findOnce("INITIALIZATION", text, findPlain, CheckA);
 }
 
-std::size_t FindFinalization(std::string_view text)
+std::size_t FindFinalization(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, FinalizationPairs))
+        return 0;
     return findOnce("FINALIZATION", text, findPlain, CheckA);
 }
 
-std::size_t FindProcessMessages(std::string_view text)
+std::size_t FindProcessMessages(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, ProcessMessagesPairs))
+        return 0;
     return findOnce("APPLICATION.PROCESSMESSAGES", text, FindKeyword, CheckB);
 }
 
-std::size_t FindHandleMessage(std::string_view text)
+std::size_t FindHandleMessage(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, HandleMessagePairs))
+        return 0;
     return findOnce("APPLICATION.HANDLEMESSAGE", text, FindKeyword, CheckB);
 }
 
-std::size_t FindMessageBox(std::string_view text)
+std::size_t FindMessageBox(std::string_view text, PairSet pairs)
 {
+    if (!MayHold(pairs, MessageBoxPairs))
+        return 0;
     return findOnce("APPLICATION.MESSAGEBOX", text, FindKeyword, CheckD);
 }
 

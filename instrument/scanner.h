@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tickmeter {
 
@@ -53,6 +55,38 @@ void UpperCaseInto(std::string_view text, std::string &upper);
 // source lines, at every "E" when it looks for "END").
 std::size_t FindText(std::string_view text, std::string_view key, std::size_t from = 0);
 
+// The pairs of adjacent bytes of a text as a set of 64 bits, each pair hashed
+// to one bit. A text holds a key only if the set holds every pair of the key:
+// one AND with the key's set rules out most keyword searches on a line.
+using PairSet = std::uint64_t;
+// The set that rules out nothing (for a text whose pairs are not known).
+inline constexpr PairSet AnyPairs = ~PairSet{0};
+
+// The bit of the pair `a` `b`.
+constexpr PairSet PairBit(char a, char b)
+{
+    return PairSet{1} << ((static_cast<unsigned char>(a) * 3u + static_cast<unsigned char>(b)) & 63);
+}
+
+// The same as Pairs, with runs of blanks passed over sixteen bytes at a time.
+PairSet LinePairs(std::string_view text);
+
+constexpr PairSet Pairs(std::string_view text)
+{
+    if (!std::is_constant_evaluated())
+        return LinePairs(text);
+    PairSet set = 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        set |= PairBit(text[i - 1], text[i]);
+    return set;
+}
+
+// False when a text whose pair set is `text` cannot hold a key whose pair set is `key`.
+constexpr bool MayHold(PairSet text, PairSet key)
+{
+    return (text & key) == key;
+}
+
 // All positions are 1-based columns; 0 means "not found" / "check failed".
 
 // Position of `key` in `text` when it starts the text or follows " ", ":" or ";"; else 0.
@@ -68,23 +102,24 @@ std::size_t CheckE(std::string_view text, std::size_t position, std::size_t keyL
 std::size_t CheckF(std::string_view text, std::size_t position, std::size_t keyLength);
 std::size_t CheckG(std::string_view text, std::size_t position, std::size_t keyLength);
 
-// Keyword finders over an upper-cased scanned line.
-std::size_t FindBegin(std::string_view text);
-std::size_t FindEnd(std::string_view text);
-std::size_t FindCase(std::string_view text);
-std::size_t FindTry(std::string_view text);
-std::size_t FindAsm(std::string_view text);
-std::size_t FindRecord(std::string_view text);
-std::size_t FindObjectOrInterface(std::string_view text);
-std::size_t FindClass(std::string_view text);
-std::size_t FindUnit(std::string_view text);
-std::size_t FindUses(std::string_view text);
-std::size_t FindImplementation(std::string_view text);
-std::size_t FindInitialization(std::string_view text);
-std::size_t FindFinalization(std::string_view text);
-std::size_t FindProcessMessages(std::string_view text);
-std::size_t FindHandleMessage(std::string_view text);
-std::size_t FindMessageBox(std::string_view text);
+// Keyword finders over an upper-cased scanned line. `pairs` is Pairs(text),
+// or AnyPairs: a keyword the pairs rule out is not searched for.
+std::size_t FindBegin(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindEnd(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindCase(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindTry(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindAsm(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindRecord(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindObjectOrInterface(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindClass(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindUnit(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindUses(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindImplementation(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindInitialization(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindFinalization(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindProcessMessages(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindHandleMessage(std::string_view text, PairSet pairs = AnyPairs);
+std::size_t FindMessageBox(std::string_view text, PairSet pairs = AnyPairs);
 
 // Remove spaces from the start / the end of `text`.
 std::string TrimLeft(std::string_view text);

@@ -70,10 +70,10 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
             return Uses::NotFound; // the whole file has been copied
         if (DeclaresLibrary(cur.upper))
             m_library = true;
-        const std::size_t uses = FindUses(cur.upper);
+        const std::size_t uses = FindUses(cur.upper, cur.pairs);
         if (uses == 0) {
             m_out->write(cur.line);
-            if (FindImplementation(cur.upper) != 0)
+            if (FindImplementation(cur.upper, cur.pairs) != 0)
                 m_s.implementationSeen = true;
             continue;
         }

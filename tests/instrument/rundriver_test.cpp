@@ -411,6 +411,16 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
               "INHERITED=0\nAUTOSTART=0\nSUMMARY=0\nDETAILS=0\n"
               "DEACTIVATE=0\n\n");
     EXPECT_TRUE(fs::exists(m_root / "out" / "proflst.asc"));
+
+    // Settings that cannot be written stop the run at its end, with the file's name.
+    fs::create_directories(m_root / "out" / "profile.ini.d");
+    fs::remove(m_root / "out" / "profile.ini");
+    fs::rename(m_root / "out" / "profile.ini.d", m_root / "out" / "profile.ini");
+    ASSERT_TRUE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+    const std::string text = "Error at writing file " + (m_root / "out" / "profile.ini").string();
+    EXPECT_EQ(m_observer.statuses.back(), text);
+    EXPECT_TRUE(m_observer.logged(text));
 }
 
 TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
@@ -450,6 +460,46 @@ TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
     EXPECT_EQ(m_observer.log.back(), "Ready !");
 
     ASSERT_TRUE(run(RunMode::Clean));
+    for (const auto &[name, text] : sources)
+        EXPECT_EQ(readFile(m_project / name), text) << name;
+}
+
+// The first block of a file is read along with its header; files shorter than
+// the header, empty ones and ones over several read blocks (lines and CR LF
+// pairs across block ends, no final line end, a line longer than a block)
+// come back whole.
+TEST_F(RunDriverTest, FilesOfAnySizeComeBackWhole)
+{
+    std::string big = "unit Big;\r\ninterface\r\nimplementation\r\n";
+    int procedures = 0;
+    while (big.size() < 300000) {
+        const std::string n = std::to_string(procedures++);
+        big += "procedure P" + n + ";\r\nbegin\r\n  x := " + n + "; // " +
+               std::string(static_cast<std::size_t>(procedures * 7 % 190), '-') + "\r\nend;\r\n";
+    }
+    big += "end.";
+    const std::map<std::string, std::string> sources{
+        {"big.pas", big},
+        {"tiny.pas", "unit T;\nend."},
+        {"empty.inc", ""},
+        {"short.inc", "procedure S;\nbegin\nend;\n"},
+        {"long.inc", "procedure L;\nbegin\n  s := '" + std::string(150000, 'x') + "';\nend;\n"},
+    };
+    for (const auto &[name, text] : sources)
+        writeFile(m_project / name, text);
+
+    ASSERT_TRUE(run(RunMode::Profile));
+    ASSERT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    const std::string profiled = readFile(m_project / "big.pas");
+    int entries = 0;
+    for (std::size_t at = profiled.find("ProfEnter"); at != std::string::npos;
+         at = profiled.find("ProfEnter", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, procedures);
+    EXPECT_EQ(profiled.substr(profiled.size() - 6), "\r\nend.");
+
+    ASSERT_TRUE(run(RunMode::Clean));
+    ASSERT_EQ(m_outcome, RunDriver::Outcome::Ready);
     for (const auto &[name, text] : sources)
         EXPECT_EQ(readFile(m_project / name), text) << name;
 }

@@ -299,6 +299,8 @@ TEST(FindKeywordTest, AgreesWithTheRuleOnLinesOfAnyLength)
         {"END", "ENDX ;:"},
         {"BEGIN", "BEGINBN ;:"},
         {"APPLICATION.MESSAGEBOX", "APPLICATION.MESSAGEBOXX ;"},
+        {"//", "/ *)"},
+        {"*)", "*) /"},
     };
     LineMaker maker;
     for (const Key &k : keys) {
@@ -349,7 +351,7 @@ TEST(FindKeywordTest, NeedsStartOrDelimiter)
 
 TEST(KeywordFinderTest, Table)
 {
-    using Finder = std::size_t (*)(std::string_view);
+    using Finder = std::size_t (*)(std::string_view, PairSet);
     struct Case
     {
         Finder finder;
@@ -418,8 +420,50 @@ TEST(KeywordFinderTest, Table)
     };
     int row = 0;
     for (const Case &c : cases) {
-        EXPECT_EQ(c.finder(c.text), c.expected) << "row " << row << ": " << c.text;
+        EXPECT_EQ(c.finder(c.text, AnyPairs), c.expected) << "row " << row << ": " << c.text;
+        // The line's pair set rules out no keyword that is there.
+        EXPECT_EQ(c.finder(c.text, Pairs(c.text)), c.expected) << "row " << row << ": " << c.text;
         ++row;
+    }
+    // A keyword whose pairs are not all in the set is not looked for.
+    EXPECT_EQ(FindBegin("BEGIN", Pairs("X := 1;")), 0u);
+    EXPECT_EQ(FindClass("TFOO = CLASS", Pairs("TFOO = RECORD")), 0u);
+}
+
+// Every piece of a text, of every byte value, has its pairs in the text's
+// set; and the sets of ordinary code lines leave the keywords out.
+TEST(PairSetTest, HoldsEveryPieceOfTheText)
+{
+    std::string text;
+    for (int i = 0; i < 600; ++i)
+        text.push_back(static_cast<char>((i * 37 + i / 256) & 0xff));
+    for (std::size_t from = 0; from < text.size(); from += 7) {
+        const std::string_view rest = std::string_view(text).substr(from);
+        const PairSet set = Pairs(rest);
+        for (std::size_t at = 0; at < rest.size(); at += 3) {
+            for (std::size_t length : {0, 1, 2, 3, 8, 27})
+                ASSERT_TRUE(MayHold(set, Pairs(rest.substr(at, length)))) << from << " " << at;
+        }
+    }
+    // The set of a line is the union of the sets of its two-byte pieces, for
+    // lines of any length and with runs of blanks of any length.
+    LineMaker maker;
+    for (std::size_t length = 0; length <= 70; ++length) {
+        for (int sample = 0; sample < 30; ++sample) {
+            std::string line = maker.make(sample % 2 == 0 ? "AB C;" : " \x80\xff\x01QZ", length);
+            line.insert(line.size() / 3, std::string(static_cast<std::size_t>(sample), ' '));
+            PairSet pieces = 0;
+            for (std::size_t at = 0; at + 1 < line.size(); ++at)
+                pieces |= Pairs(std::string_view(line).substr(at, 2));
+            ASSERT_EQ(Pairs(line), pieces) << '"' << line << '"';
+        }
+    }
+    const std::string_view keys[] = {"BEGIN",  "END",   "CASE",      "TRY",      "ASM",
+                                     "RECORD", "CLASS", "PROCEDURE", "FUNCTION", "INITIALIZATION"};
+    const std::string_view lines[] = {"  X := X + 1;", "  IF A < B THEN", "    WRITELN(S);", ""};
+    for (std::string_view line : lines) {
+        for (std::string_view key : keys)
+            EXPECT_FALSE(MayHold(Pairs(line), Pairs(key))) << key << " in \"" << line << '"';
     }
 }
 
