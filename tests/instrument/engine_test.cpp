@@ -460,73 +460,66 @@ TEST(Engine, FailuresAreReported)
     EXPECT_EQ(InstrumentSource(cleanFails, request, state, list, nullptr), InstrumentWriteFailed);
 }
 
-TEST(Engine, FileChannelsStartOverForAUnitWithoutUses)
+// Instruments `source` from a backup file into a new file, as the run
+// driver does, and returns what was written.
+std::string throughFiles(const std::string &source, InstrumentRunState &state,
+                         MethodListWriter &list)
 {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("engine_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path backup = dir / "u.paY";
     const fs::path target = dir / "u.pas";
-    const std::string source =
-        "unit U;\r\ninterface\r\nimplementation\r\nprocedure P;\r\nbegin\r\nend;\r\nend.";
     std::ofstream(backup, std::ios::binary) << source;
-
-    InstrumentRunState state;
-    StringListSink sink;
-    MethodListWriter list(&sink);
-    InstrumentRequest request;
-    FileStreamChannels channels(backup.string(), target.string());
-    ASSERT_TRUE(channels.isOpen());
-    EXPECT_EQ(InstrumentSource(channels, request, state, list, nullptr), 0);
-    EXPECT_TRUE(channels.close());
-
+    {
+        InstrumentRequest request;
+        FileStreamChannels channels(backup.string(), target.string());
+        EXPECT_TRUE(channels.isOpen());
+        EXPECT_EQ(InstrumentSource(channels, request, state, list, nullptr), 0);
+        EXPECT_TRUE(channels.close());
+    }
     std::ifstream in(target, std::ios::binary);
     std::ostringstream written;
     written << in.rdbuf();
+    fs::remove_all(dir);
+    return written.str();
+}
+
+TEST(Engine, FileChannelsStartOverForAUnitWithoutUses)
+{
+    const std::string source =
+        "unit U;\r\ninterface\r\nimplementation\r\nprocedure P;\r\nbegin\r\nend;\r\nend.";
+    InstrumentRunState state;
+    StringListSink sink;
+    MethodListWriter list(&sink);
+    const std::string written = throughFiles(source, state, list);
     EXPECT_EQ(
-        written.str().rfind(
+        written.rfind(
             "unit U;\r\ninterface\r\nimplementation\r\n{$IFDEF PROFILE}USES Meascore;{$ENDIF}\r\n"
             "procedure P;\r\nbegin\r\n",
             0),
         0u);
-    EXPECT_EQ(count(written.str(), "unit U;"), 1);
-    EXPECT_EQ(clean(written.str()), source);
+    EXPECT_EQ(count(written, "unit U;"), 1);
+    EXPECT_EQ(clean(written), source);
     EXPECT_EQ(sink.text(), "0,U-P\n");
-    fs::remove_all(dir);
 }
 
 TEST(Engine, FileChannelsStartOverForASettlingPass)
 {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("engine_settle_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path backup = dir / "u.paY";
-    const fs::path target = dir / "u.pas";
     const std::string source = "unit U;\r\ninterface\r\nimplementation\r\nprocedure H;\r\nbegin\r\n"
                                "interface I end;\r\nend.\r\n";
-    std::ofstream(backup, std::ios::binary) << source;
-
     InstrumentRunState state;
     state.methodCounter = 5;
     StringListSink sink;
     MethodListWriter list(&sink);
-    InstrumentRequest request;
-    FileStreamChannels channels(backup.string(), target.string());
-    ASSERT_TRUE(channels.isOpen());
-    EXPECT_EQ(InstrumentSource(channels, request, state, list, nullptr), 0);
-    EXPECT_TRUE(channels.close());
-
-    std::ifstream in(target, std::ios::binary);
-    std::ostringstream written;
-    written << in.rdbuf();
-    EXPECT_NE(written.str().find("interface I \r\n            end;\r\n{$IFDEF PROFILE}finally;"),
+    const std::string written = throughFiles(source, state, list);
+    EXPECT_NE(written.find("interface I \r\n            end;\r\n{$IFDEF PROFILE}finally;"),
               std::string::npos)
-        << written.str();
-    EXPECT_EQ(count(written.str(), "unit U;"), 1);
-    EXPECT_EQ(test::WithoutBlanks(clean(written.str())), test::WithoutBlanks(source));
+        << written;
+    EXPECT_EQ(count(written, "unit U;"), 1);
+    EXPECT_EQ(test::WithoutBlanks(clean(written)), test::WithoutBlanks(source));
     EXPECT_EQ(sink.text(), "5,U-H\n");
     EXPECT_EQ(state.methodCounter, 6);
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tickmeter {
@@ -19,6 +20,18 @@ using test::detailsMethods;
 using test::rankedMethods;
 using test::record;
 using test::ResultSet;
+
+// The methods of (name key, method) pairs in the order the Details table
+// shows them: by key, equal keys in the order given.
+std::vector<std::string> methodsInKeyOrder(std::vector<std::pair<std::string, std::string>> pairs)
+{
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::string> methods;
+    for (const auto &p : pairs)
+        methods.push_back(p.second);
+    return methods;
+}
 
 TEST(RunReader, LinesOfEveryLength)
 {
@@ -127,11 +140,7 @@ TEST(RunReader, KeyOrderMatchesAByteWiseSortOfTheNameKeys)
         content += record(1, n[0], n[1], n[2], 1, 10, 10, 10, 10) + "\n";
         expected.emplace_back(makeSortKey(n[0], n[1], n[2]), n[2]);
     }
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<std::string> methods;
-    for (const auto &e : expected)
-        methods.push_back(e.second);
+    const std::vector<std::string> methods = methodsInKeyOrder(std::move(expected));
 
     ResultSet files;
     files.writeLines("tx2", {"1;500;first run"});
@@ -170,11 +179,7 @@ TEST(RunReader, LargeFileReadInPiecesInKeyOrder)
     }
     content += record(3, "Unit1", "TA", "Later", 1, 1, 1, 1, 1) + "\n";
     ASSERT_GT(content.size(), std::size_t{3} << 17);
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<std::string> methods;
-    for (const auto &e : expected)
-        methods.push_back(e.second);
+    const std::vector<std::string> methods = methodsInKeyOrder(std::move(expected));
 
     ResultSet files;
     files.writeLines("tx2", {"1;500;first", "2;500;second", "3;500;third"});
