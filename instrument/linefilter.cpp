@@ -317,7 +317,15 @@ std::string LineFilter::restoreLine(const SourceLine &line)
     const SourceLine *after = peek(0);
     if (after && contains(after->text, ProgramMarkerLine()))
         after = peek(1);
-    return Restore(line.text, m_lastDropped, after ? std::string_view(after->text) : std::string_view());
+    std::string text =
+        Restore(line.text, m_lastDropped, after ? std::string_view(after->text) : std::string_view());
+    // The instrumenter writes the marks once per line. A line that still
+    // holds them (the source's own) is restored until it does not, so that
+    // cleaning its output once more leaves it as it is. Each step removes
+    // an "{$ENDIF}".
+    while (contains(text, ReplacedMark) && contains(text, EndifText))
+        text = Restore(text);
+    return text;
 }
 
 bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)

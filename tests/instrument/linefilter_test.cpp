@@ -58,6 +58,8 @@ TEST(LineFilter, CleaningTable)
          "uses{\n;{$ENDIF};\n"},
         {"hand-edited line: the last ENDIF goes", "{$IFNDEF PROFILE}a{$ENDIF} b {$ENDIF} c\n",
          "a{$ENDIF} b  c\n"},
+        {"a line holding the marks twice loses both pairs at once",
+         "{$IFNDEF PROFILE}{$ENDIF}{$IFNDEF PROFILE}{$ENDIF}\n", "\n"},
         {"replaced mark without ENDIF stays", "{$IFNDEF PROFILE} x;\n", "{$IFNDEF PROFILE} x;\n"},
         {"CR LF line ends survive a restore",
          "{$IFNDEF PROFILE}uses A;{$ENDIF}\r\n{$IFDEF PROFILE}x{$ENDIF}\r\nend.\r\n",
