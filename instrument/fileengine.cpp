@@ -628,6 +628,11 @@ bool FileEngine::headerBeforeBegin(const Current &line)
     std::string name;
     if (m_s.hasPushback || HeaderName(line, name) == 0)
         return false;
+    // A header whose ASM body starts on its own line is split there, and the
+    // rest of the line takes the one place for a line to be read again: the
+    // next line must not be read ahead into it.
+    if (FindAsm(line.upper) != 0)
+        return false;
     // The header line is not written yet: a region behind it, copied as it
     // is read, would come out in front of it.
     if (m_filter->RegionAhead())
