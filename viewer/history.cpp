@@ -109,7 +109,7 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
 }
 
 int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
-                   const std::vector<std::uint64_t> *nameHashes)
+                   const std::vector<std::uint64_t> *nameHashes, bool recordsFresh)
 {
     state.setStatus("  Retrieving history data");
     const std::int32_t count = state.measuredCount;
@@ -129,36 +129,85 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
     std::vector<std::uint8_t> &matched = buffers.matched;
     matched.assign(slots, 0);
 
-    // Every record starts out equal to itself, without a history line, and
-    // without a change; the values of the lines found are kept.
-    const auto settle = [&](TMessDaten &r, std::int32_t s) {
-        r.ChangeRT = 0;
-        r.ChangeRTChild = 0;
-        if (matched[static_cast<std::size_t>(s)] != 0) {
-            r.InHistory = 1;
-            return true;
-        }
+    // A record without a history line equals its history: no trend, no
+    // change. Fresh records from the reader are so already; otherwise every
+    // record is set so before the lines are matched.
+    const auto unmatched = [](TMessDaten &r) {
         r.HistCalls = r.CallsCount;
         r.HistRTSum = r.RTSumCycles;
         r.HistRTSumChild = r.RTSumChildCycles;
         r.InHistory = 0;
-        return false;
+        r.TrendRT = 2;
+        r.TrendRTChild = 2;
+        r.ChangeRT = 0;
+        r.ChangeRTChild = 0;
     };
-    const auto settleAll = [&]() {
+    // After a failed comparison the records found keep their history
+    // values, and no record shows a trend or a change.
+    const auto settleFailed = [&]() {
+        for (std::int32_t s = 1; s <= count; ++s) {
+            TMessDaten &r = state.slot(s);
+            if (matched[static_cast<std::size_t>(s)] != 0) {
+                r.TrendRT = 2;
+                r.TrendRTChild = 2;
+                r.ChangeRT = 0;
+                r.ChangeRTChild = 0;
+            } else {
+                unmatched(r);
+            }
+        }
+    };
+    if (!recordsFresh) {
         for (std::int32_t s = 1; s <= count; ++s)
-            settle(state.slot(s), s);
-    };
+            unmatched(state.slot(s));
+    }
 
     FileBuffer &file = buffers.file;
     if (file.read(historyFile) != FileRead::Ok) {
-        settleAll();
+        settleFailed();
         state.accessErrorDisplay();
         return LoadAccessError;
     }
 
+    // One percent of the run's total in whole cycles, at least 1.
+    std::int64_t limit = state.totalRT / 100;
+    if (limit == 0)
+        limit = 1;
+    const auto trend = [limit](double diff, std::uint8_t &value) {
+        if (std::fabs(diff) > static_cast<double>(limit))
+            value = diff < 0 ? 1 : 0;
+    };
+    // A record's trends and changes against the history values it holds;
+    // a later line of the same names replaces an earlier one's.
+    const auto compare = [&trend](TMessDaten &r) {
+        r.InHistory = 1;
+        r.TrendRT = 2;
+        r.TrendRTChild = 2;
+        r.ChangeRT = 0;
+        r.ChangeRTChild = 0;
+        const double histCalls = static_cast<double>(r.HistCalls);
+        const double calls = static_cast<double>(r.CallsCount);
+        if (r.HistRTSum != r.RTSumCycles) {
+            // The reference's runtime per call, times this run's calls.
+            const double expected = perCall(static_cast<double>(r.HistRTSum), histCalls) * calls;
+            trend(expected - static_cast<double>(r.RTSumCycles), r.TrendRT);
+            r.ChangeRT = std::fabs(
+                r.RT - roundHalfAway(perCall(static_cast<double>(r.HistRTSum), histCalls)));
+        }
+        if (r.HistRTSumChild != r.RTSumChildCycles) {
+            const double expected =
+                perCall(static_cast<double>(r.HistRTSumChild), histCalls) * calls;
+            trend(expected - static_cast<double>(r.RTSumChildCycles), r.TrendRTChild);
+            r.ChangeRTChild =
+                std::fabs(roundHalfAway(perCall(static_cast<double>(r.HistRTSumChild), histCalls)) -
+                          r.RTChild);
+        }
+    };
+
     // The lines are matched in batches: the table places of a batch, then
     // its records, are fetched from memory together rather than one after
-    // the other. Each line still takes effect in the order of the file.
+    // the other. Each line still takes effect in the order of the file, and
+    // the record it names is compared at once, while it is in the cache.
     // A line needs five ","; the text after the fifth is the last field.
     using Scanner = FieldScanner<',', 5>;
     struct Line
@@ -211,51 +260,18 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
             r.HistRTSum = leadingInteger(line.field(4));
             r.HistCalls = leadingInteger(line.field(3));
             r.HistRTSumChild = leadingInteger(line.field(5));
+            compare(r);
             matched[static_cast<std::size_t>(found)] = 1;
         }
     }
     if (malformed) {
-        settleAll();
+        settleFailed();
         state.accessErrorDisplay();
         return LoadHistoryError;
     }
 
     state.historyLoaded = true;
     state.changeSortsEnabled = true;
-
-    // One percent of the run's total in whole cycles, at least 1.
-    std::int64_t limit = state.totalRT / 100;
-    if (limit == 0)
-        limit = 1;
-    const auto trend = [limit](double diff, std::uint8_t &value) {
-        if (std::fabs(diff) > static_cast<double>(limit))
-            value = diff < 0 ? 1 : 0;
-    };
-    for (std::int32_t s = 1; s <= count; ++s) {
-        TMessDaten &r = state.slot(s);
-        r.TrendRT = 2;
-        r.TrendRTChild = 2;
-        // A record without a history line equals its history.
-        if (!settle(r, s))
-            continue;
-        const double histCalls = static_cast<double>(r.HistCalls);
-        const double calls = static_cast<double>(r.CallsCount);
-        if (r.HistRTSum != r.RTSumCycles) {
-            // The reference's runtime per call, times this run's calls.
-            const double expected = perCall(static_cast<double>(r.HistRTSum), histCalls) * calls;
-            trend(expected - static_cast<double>(r.RTSumCycles), r.TrendRT);
-            r.ChangeRT = std::fabs(
-                r.RT - roundHalfAway(perCall(static_cast<double>(r.HistRTSum), histCalls)));
-        }
-        if (r.HistRTSumChild != r.RTSumChildCycles) {
-            const double expected =
-                perCall(static_cast<double>(r.HistRTSumChild), histCalls) * calls;
-            trend(expected - static_cast<double>(r.RTSumChildCycles), r.TrendRTChild);
-            r.ChangeRTChild =
-                std::fabs(roundHalfAway(perCall(static_cast<double>(r.HistRTSumChild), histCalls)) -
-                          r.RTChild);
-        }
-    }
     state.historyLegendsVisible = true;
     return LoadOk;
 }

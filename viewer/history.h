@@ -67,9 +67,13 @@ struct HistoryBuffers
     std::vector<std::uint8_t> matched;
 };
 // `nameHashes`, where given, holds hashNames of each measured slot's names
-// (index = slot), as the reader of the records found them.
+// (index = slot), as the reader of the records found them. `recordsFresh`
+// tells that every record is as the reader left it: its history values
+// its own, without trends or changes, not in the history; the comparison
+// then visits only the records that history lines name.
 int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
-                   const std::vector<std::uint64_t> *nameHashes = nullptr);
+                   const std::vector<std::uint64_t> *nameHashes = nullptr,
+                   bool recordsFresh = false);
 
 // Marks columns 6 and 8 of `row` in an eleven-column table with the
 // record's trends (teal faster, red slower); without a compared history

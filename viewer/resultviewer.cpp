@@ -143,7 +143,7 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
         std::error_code error;
         if (std::filesystem::exists(history, error)) {
             const int historyStatus =
-                CompareHistory(s, history, m_historyBuffers, &m_reader.nameHashes());
+                CompareHistory(s, history, m_historyBuffers, &m_reader.nameHashes(), true);
             if (historyStatus < 0) {
                 // The records stay as read, name keys included.
                 m_reader.writeSortKeys(s);

@@ -489,6 +489,10 @@ void RunRecordReader::fillFields(ViewerState &state, std::int32_t slot, const Fi
     }
     setText(r.PercentChildText, field(10));
     r.PercentChild = static_cast<double>(number(10));
+    // Until a history line says otherwise, a record equals its history.
+    r.HistCalls = r.CallsCount;
+    r.HistRTSum = r.RTSumCycles;
+    r.HistRTSumChild = r.RTSumChildCycles;
 }
 
 } // namespace tickmeter
