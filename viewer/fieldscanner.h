@@ -86,9 +86,19 @@ public:
 
     // The next line with its separators.
     bool next(Line &line) { return scan<true>(line); }
+    // The next line with the number of its first `Count` separators only;
+    // `line.separator` stays as it was.
+    bool nextCounted(Line &line) { return scan<false, true>(line); }
+
+    // The content from the start of the next line on (to the end of the
+    // content so far): a caller may look at a line before taking it.
+    std::string_view ahead() const
+    {
+        return m_lineStart < m_text.size() ? m_text.substr(m_lineStart) : std::string_view();
+    }
 
 private:
-    template <bool WithSeparators> bool scan(Line &line)
+    template <bool WithSeparators, bool Counted = false> bool scan(Line &line)
     {
         const std::size_t start = m_lineStart;
         const std::size_t size = m_text.size();
@@ -108,6 +118,8 @@ private:
                     // The separators before the line feed (length < 64).
                     take(line, (m_separators >> shift) & ((std::uint64_t{1} << length) - 1),
                          at - start);
+                } else if constexpr (Counted) {
+                    count(line, (m_separators >> shift) & ((std::uint64_t{1} << length) - 1));
                 }
                 const std::size_t end = at + length;
                 line.text = m_text.substr(start, end - start);
@@ -116,6 +128,8 @@ private:
             }
             if constexpr (WithSeparators)
                 take(line, m_separators >> shift, at - start);
+            else if constexpr (Counted)
+                count(line, m_separators >> shift);
             at = block + 64;
             if (at >= size) {
                 if (!m_complete)
@@ -138,6 +152,12 @@ private:
         for (; separators != 0; separators &= separators - 1)
             *to++ = offset + static_cast<std::size_t>(__builtin_ctzll(separators));
         const auto found = static_cast<int>(to - line.separator);
+        line.separators = found < Count ? found : Count;
+    }
+
+    static void count(Line &line, std::uint64_t separators)
+    {
+        const int found = line.separators + __builtin_popcountll(separators);
         line.separators = found < Count ? found : Count;
     }
 

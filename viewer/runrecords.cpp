@@ -55,6 +55,22 @@ std::uint64_t hashHalf(const char *p)
     CopyBytes(text.data(), value.data(), n);
 }
 
+// Whether the line at the start of `ahead` begins with the run number of
+// another run than `run` (and not 0, which belongs to every run) followed
+// by its first ";"; the number is then `number`.
+bool leadsWithOtherRun(std::string_view ahead, std::int32_t run, std::int32_t &number)
+{
+    const std::size_t n = std::min<std::size_t>(ahead.size(), 16);
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        if (ahead[i] == ';')
+            break;
+        if (ahead[i] == '\n')
+            return false;
+    }
+    return i < n && parseRunNumber(ahead.substr(0, i), number) && number != 0 && number != run;
+}
+
 } // namespace
 
 // Word `w` of an entry's sort key, most significant first: the halves, the
@@ -137,7 +153,11 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     std::size_t lastUnit = 0, lastUnitLength = 0, lastClass = 0, lastClassLength = 0;
     std::uint32_t firstId = 0, secondId = 0;
     for (;;) {
-        if (!lines.next(l)) {
+        // A record of another run is checked, not split into its fields:
+        // its run number leads the line and tells so before it is taken.
+        std::int32_t otherRun = 0;
+        const bool counted = leadsWithOtherRun(lines.ahead(), run, otherRun);
+        if (!(counted ? lines.nextCounted(l) : lines.next(l))) {
             if (lines.complete())
                 break;
             if (!m_content.readMore() && m_content.readFailed()) {
@@ -156,9 +176,9 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
             break;
         // At least 25 characters and ten ";", and a run number before the
         // first of them.
-        std::int32_t number = 0;
+        std::int32_t number = otherRun;
         if (line.size() < 25 || l.separators < 10 ||
-            !parseRunNumber(line.substr(0, l.separator[0]), number)) {
+            (!counted && !parseRunNumber(line.substr(0, l.separator[0]), number))) {
             malformed = true;
             break;
         }
