@@ -157,7 +157,14 @@ private:
 
     static void count(Line &line, std::uint64_t separators)
     {
-        const int found = line.separators + __builtin_popcountll(separators);
+        // The bits set, added up in ever wider fields (the processor's own
+        // count instruction is not part of the baseline instruction set).
+        separators -= (separators >> 1) & 0x5555555555555555ULL;
+        separators =
+            (separators & 0x3333333333333333ULL) + ((separators >> 2) & 0x3333333333333333ULL);
+        separators = (separators + (separators >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        const int found =
+            line.separators + static_cast<int>((separators * 0x0101010101010101ULL) >> 56);
         line.separators = found < Count ? found : Count;
     }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace tickmeter {
 
@@ -23,10 +24,13 @@ ResultGrid::ResultGrid(int columns, int rows)
 }
 
 ResultGrid::ResultGrid(const ResultGrid &other)
-    : m_columns(other.m_columns), m_rows(other.m_rows), m_cells(other.m_cells),
-      m_marks(other.m_marks), m_textSize(other.m_textSize), m_textCapacity(other.m_textSize),
-      m_unused(other.m_unused), m_clocks(other.m_clocks), m_numberCells(other.m_numberCells)
+    : m_columns(other.m_columns), m_rows(other.m_rows), m_staleFirst(other.m_staleFirst),
+      m_staleLast(other.m_staleLast), m_cells(other.m_cells), m_marks(other.m_marks),
+      m_textSize(other.m_textSize), m_textCapacity(other.m_textSize), m_unused(other.m_unused),
+      m_clocks(other.m_clocks), m_numberCells(other.m_numberCells)
 {
+    // Left-over cells of discarded rows are no cells of the copy.
+    settleStaleRows();
     if (m_textSize > 0) {
         m_text.reset(new char[m_textSize]);
         std::memcpy(m_text.get(), other.m_text.get(), m_textSize);
@@ -53,12 +57,51 @@ ResultGrid &ResultGrid::operator=(const ResultGrid &other)
 
 void ResultGrid::setRowCount(int rows)
 {
-    m_rows = std::max(rows, 0);
+    rows = std::max(rows, 0);
+    for (int row = rows; row < m_rows; ++row) {
+        if (stale(row))
+            continue; // its cells hold nothing
+        for (std::size_t i = index(0, row); i < index(0, row + 1); ++i)
+            release(m_cells[i]);
+    }
+    m_rows = rows;
+    m_staleLast = std::min(m_staleLast, m_rows - 1);
+    if (m_staleFirst > m_staleLast) {
+        m_staleFirst = 0;
+        m_staleLast = -1;
+    }
     const std::size_t cells = index(0, m_rows);
-    for (std::size_t i = cells; i < m_cells.size(); ++i)
-        release(m_cells[i]);
     m_cells.resize(cells);
     m_marks.resize(cells, MarkNone);
+}
+
+void ResultGrid::freshenRow(int row)
+{
+    if (row != m_staleFirst) {
+        settleStaleRows();
+        return;
+    }
+    // An empty cell is all zero bytes.
+    static_assert(std::is_trivially_copyable_v<Cell> && Text == 0 && MarkNone == 0);
+    std::memset(static_cast<void *>(&m_cells[index(0, row)]), 0,
+                sizeof(Cell) * static_cast<std::size_t>(m_columns));
+    std::memset(&m_marks[index(0, row)], 0, static_cast<std::size_t>(m_columns));
+    if (++m_staleFirst > m_staleLast) {
+        m_staleFirst = 0;
+        m_staleLast = -1;
+    }
+}
+
+void ResultGrid::settleStaleRows()
+{
+    if (m_staleFirst > m_staleLast)
+        return;
+    const auto begin = static_cast<std::ptrdiff_t>(index(0, m_staleFirst));
+    const auto end = static_cast<std::ptrdiff_t>(index(0, m_staleLast + 1));
+    std::fill(m_cells.begin() + begin, m_cells.begin() + end, Cell{});
+    std::fill(m_marks.begin() + begin, m_marks.begin() + end, MarkNone);
+    m_staleFirst = 0;
+    m_staleLast = -1;
 }
 
 void ResultGrid::releaseNumber(const Cell &c)
@@ -146,8 +189,10 @@ void ResultGrid::growText(std::size_t room)
     m_textCapacity = capacity;
 }
 
-void ResultGrid::dropUnusedText(std::size_t skipBegin, std::size_t skipEnd)
+void ResultGrid::dropUnusedText()
 {
+    const std::size_t skipBegin = m_staleFirst <= m_staleLast ? index(0, m_staleFirst) : 0;
+    const std::size_t skipEnd = m_staleFirst <= m_staleLast ? index(0, m_staleLast + 1) : 0;
     // The texts in use are gathered aside, then put back at the start.
     std::string kept;
     kept.reserve(m_textSize - m_unused);
@@ -177,16 +222,26 @@ void ResultGrid::setTitles(const std::vector<std::string> &titles)
 
 void ResultGrid::clearRows(int first, int last)
 {
+    discardRows(first, last);
+    settleStaleRows();
+}
+
+void ResultGrid::discardRows(int first, int last)
+{
     first = std::max(first, 0);
     last = std::min(last, m_rows - 1);
+    // One range of discarded rows is kept at a time; rows discarded before
+    // and not within this range are emptied now.
+    if (m_staleFirst <= m_staleLast && (first > last || m_staleFirst < first || m_staleLast > last))
+        settleStaleRows();
     if (first > last)
         return;
     const auto begin = static_cast<std::ptrdiff_t>(index(0, first));
     const auto end = static_cast<std::ptrdiff_t>(index(0, last + 1));
     const auto total = static_cast<std::ptrdiff_t>(m_cells.size());
     if (end - begin > total - (end - begin)) {
-        // Most of the table: what stays is counted afresh, and the cleared
-        // cells are simply overwritten.
+        // Most of the table: what stays is counted afresh, and the
+        // discarded cells are left to be overwritten.
         std::size_t used = 0, numbers = 0, written = 0;
         for (std::ptrdiff_t i = 0; i < total; ++i) {
             if (i == begin)
@@ -201,7 +256,6 @@ void ResultGrid::clearRows(int first, int last)
             else
                 ++numbers;
         }
-        std::fill(m_cells.begin() + begin, m_cells.begin() + end, Cell{});
         m_unused = m_textSize - used;
         m_numberCells = numbers;
         m_writtenCells = written;
@@ -209,16 +263,15 @@ void ResultGrid::clearRows(int first, int last)
             m_written.resize(std::min<std::size_t>(m_written.size(), 1));
             m_writtenUsed = 0;
         }
-        // The emptied cells hold no text: only the others are gathered.
-        if (m_unused > m_textSize / 2)
-            dropUnusedText(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+        m_staleFirst = first;
+        m_staleLast = last;
     } else {
         for (auto it = m_cells.begin() + begin; it != m_cells.begin() + end; ++it)
             release(*it);
+        std::fill(m_marks.begin() + begin, m_marks.begin() + end, MarkNone);
     }
-    std::fill(m_marks.begin() + begin, m_marks.begin() + end, MarkNone);
     // Emptying a whole table leaves little in use: the cheapest moment to
-    // gather it.
+    // gather the rest.
     if (m_unused > m_textSize / 2)
         dropUnusedText();
 }

@@ -51,7 +51,7 @@ public:
     // The text of a cell; empty outside the table.
     std::string_view cell(int column, int row) const
     {
-        if (!inside(column, row))
+        if (!inside(column, row) || stale(row))
             return {};
         Cell &c = m_cells[index(column, row)];
         switch (c.kind) {
@@ -68,6 +68,7 @@ public:
     {
         if (!inside(column, row))
             return;
+        touchRow(row);
         const char *base = m_text.get();
         if (text.size() > 0xFFFFFFFFu ||
             (!text.empty() && base && text.data() >= base && text.data() < base + m_textSize)) {
@@ -83,6 +84,7 @@ public:
     {
         if (!inside(column, row))
             return;
+        touchRow(row);
         Cell &c = m_cells[index(column, row)];
         release(c);
         c.kind = Thousands;
@@ -94,6 +96,7 @@ public:
     {
         if (!inside(column, row))
             return;
+        touchRow(row);
         Cell &c = m_cells[index(column, row)];
         release(c);
         // A table's runtimes mostly share one clock.
@@ -119,18 +122,26 @@ public:
 
     std::uint8_t mark(int column, int row) const
     {
-        return inside(column, row) ? m_marks[index(column, row)] : std::uint8_t{MarkNone};
+        return inside(column, row) && !stale(row) ? m_marks[index(column, row)]
+                                                  : std::uint8_t{MarkNone};
     }
     void setMark(int column, int row, std::uint8_t code)
     {
-        if (inside(column, row))
-            m_marks[index(column, row)] = code;
+        if (!inside(column, row))
+            return;
+        touchRow(row);
+        m_marks[index(column, row)] = code;
     }
 
     // Writes the titles into row 0.
     void setTitles(const std::vector<std::string> &titles);
     // Empties columns 0 to the last of the rows first to last and removes their marks.
     void clearRows(int first, int last);
+    // The same for a table that is about to be filled again from row
+    // `first` down: the rows read as empty at once, but each is only
+    // emptied when it is next written, so that a large table is gone
+    // through once rather than twice.
+    void discardRows(int first, int last);
 
 private:
     enum Kind : std::uint8_t {
@@ -162,6 +173,19 @@ private:
     {
         return column >= 0 && column < m_columns && row >= 0 && row < m_rows;
     }
+    // Rows discarded and not written since: their cells and marks are
+    // left over and count as empty.
+    bool stale(int row) const { return row >= m_staleFirst && row <= m_staleLast; }
+    // Before a row is written: a discarded row is emptied now. The rows are
+    // mostly written from the top; a row further down empties all of them.
+    void touchRow(int row)
+    {
+        if (stale(row))
+            freshenRow(row);
+    }
+    void freshenRow(int row);
+    // Empties every discarded row now.
+    void settleStaleRows();
     // Writes out the number of a cell and returns its text.
     std::string_view writeOut(Cell &c) const;
     // Gives up what a cell holds.
@@ -174,9 +198,8 @@ private:
         c = Cell{};
     }
     void releaseNumber(const Cell &c);
-    // Drops the texts no cell uses any more; the cells skipBegin to
-    // skipEnd (exclusive) are known to hold none.
-    void dropUnusedText(std::size_t skipBegin = 0, std::size_t skipEnd = 0);
+    // Drops the texts no cell uses any more; discarded rows hold none.
+    void dropUnusedText();
     void growText(std::size_t room);
     // Writes `text` behind the texts held and makes it the cell's text.
     void append(Cell &c, std::string_view text)
@@ -201,6 +224,8 @@ private:
 
     int m_columns = 0;
     int m_rows = 0;
+    int m_staleFirst = 0; // the discarded rows not written since: m_staleFirst to m_staleLast
+    int m_staleLast = -1;
     // Mutable: reading a cell writes its number out.
     mutable std::vector<Cell> m_cells;
     std::vector<std::uint8_t> m_marks;
@@ -295,6 +320,7 @@ inline ResultGrid::RowWriter ResultGrid::rowWriter(int row, bool cyclesMode, dou
     RowWriter writer(*this, row, cyclesMode, mhz);
     if (!inside(0, row))
         return writer;
+    touchRow(row);
     writer.m_cells = &m_cells[index(0, row)];
     // As setTime: a table's runtimes mostly share one clock.
     if (m_numberCells == 0 || m_clocks.empty() || m_clocks.back().cyclesMode != cyclesMode ||

@@ -81,9 +81,10 @@ void ResultViewer::DoNext()
 void ResultViewer::clearTables()
 {
     // Every row of the Details table is emptied, not only the first screen:
-    // rows of a longer earlier run must not survive a failed load.
+    // rows of a longer earlier run must not survive a failed load. The
+    // rows are written again from the top, each emptied as it is reached.
     ResultGrid &details = m_state.grid(ViewTable::Details);
-    details.clearRows(1, details.rowCount() - 1);
+    details.discardRows(1, details.rowCount() - 1);
     for (int t = 1; t < kTableCount; ++t)
         m_state.grids[static_cast<std::size_t>(t)].clearRows(1, kRankRows);
     m_state.filledRows.fill(0);

@@ -56,7 +56,12 @@ TEST(ResultGrid, OverwrittenAndClearedCellsKeepTheOthersIntact)
             // A few rows, or all but the first.
             const int first = round % 20 == 19 ? 1 : round % 40;
             const int last = round % 20 == 19 ? 39 : first + 9;
-            grid.clearRows(first, last);
+            // Discarded rows are emptied only when written again, in the
+            // next round from the top.
+            if (round % 10 == 9)
+                grid.discardRows(first, last);
+            else
+                grid.clearRows(first, last);
             for (int row = first; row <= last && row < 40; ++row)
                 for (int column = 0; column < 3; ++column)
                     texts[static_cast<std::size_t>(row * 3 + column)].clear();
@@ -73,6 +78,69 @@ TEST(ResultGrid, OverwrittenAndClearedCellsKeepTheOthersIntact)
     grid.setCell(0, 4, "outside");
     EXPECT_EQ(grid.cell(3, 0), "");
     EXPECT_EQ(grid.cell(-1, 0), "");
+}
+
+TEST(ResultGrid, DiscardedRowsReadEmptyUntilWrittenAgain)
+{
+    ResultGrid grid(3, 40);
+    std::vector<std::string> texts(3 * 40);
+    const auto fill = [&](int row, const std::string &tag) {
+        for (int column = 0; column < 3; ++column) {
+            const std::string text = tag + std::to_string(row) + "/" + std::to_string(column);
+            grid.setCell(column, row, text);
+            texts[static_cast<std::size_t>(row * 3 + column)] = text;
+        }
+        grid.setMark(1, row, MarkSlower);
+    };
+    for (int row = 0; row < 40; ++row)
+        fill(row, "old");
+    grid.setThousands(2, 39, 1234);
+    texts[39 * 3 + 2] = FormatThousands(1234);
+    expectCells(grid, texts); // the number is written out now
+
+    grid.discardRows(1, 39);
+    for (int row = 1; row < 40; ++row) {
+        for (int column = 0; column < 3; ++column)
+            texts[static_cast<std::size_t>(row * 3 + column)].clear();
+    }
+    expectCells(grid, texts);
+    EXPECT_EQ(grid.mark(1, 0), MarkSlower);
+    EXPECT_EQ(grid.mark(1, 5), MarkNone);
+
+    // A copy holds no left-over cells either.
+    const ResultGrid copy = grid;
+    const std::vector<std::string> copied = texts;
+    expectCells(copy, copied);
+
+    // Rows written from the top, one cell of a row written alone: the rest
+    // of that row is empty, not left over.
+    for (int row = 1; row <= 10; ++row)
+        fill(row, "new");
+    grid.setCell(0, 11, "alone");
+    texts[11 * 3] = "alone";
+    // A row further down, out of turn.
+    fill(30, "far");
+    expectCells(grid, texts);
+    EXPECT_EQ(grid.mark(1, 12), MarkNone);
+    EXPECT_EQ(grid.mark(1, 30), MarkSlower);
+    expectCells(copy, copied);
+
+    // Discarded again, then cut short and grown: the grown rows are empty.
+    grid.discardRows(5, 39);
+    grid.setRowCount(8);
+    grid.setRowCount(40);
+    for (int row = 5; row < 40; ++row) {
+        for (int column = 0; column < 3; ++column)
+            texts[static_cast<std::size_t>(row * 3 + column)].clear();
+    }
+    expectCells(grid, texts);
+    grid.clearRows(1, 2);
+    for (int row = 1; row <= 2; ++row) {
+        for (int column = 0; column < 3; ++column)
+            texts[static_cast<std::size_t>(row * 3 + column)].clear();
+    }
+    fill(3, "last");
+    expectCells(grid, texts);
 }
 
 TEST(ResultGrid, CellCopiedFromTheSameGridAndCopiesOfTheGrid)
