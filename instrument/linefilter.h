@@ -117,6 +117,15 @@ public:
         noteMadeLine(text);
         put(text, m_style);
     }
+    // Write `text`, the front part of a source line split here, as a line of
+    // its own with the file's line end. It counts as a split whatever it
+    // holds: a replaced line made of the part in front of a body's END comes
+    // back from cleaning as a line of its own as well.
+    void writePart(std::string_view text)
+    {
+        m_splitSourceLines = true;
+        put(text, m_style);
+    }
     // Write `text` with the line end of `line` (the second half of a split line).
     void writeWithEnd(std::string_view text, const SourceLine &like)
     {
@@ -125,7 +134,9 @@ public:
     }
     // True once a line was made up that cleaning keeps: a part of a source
     // line split by the instrumenter, which the next run reads as a line of
-    // its own. (Inserted and replaced lines carry their marks.)
+    // its own. (Inserted lines carry their marks, and so does a replaced line
+    // written with writeNew or writeWithEnd, which stands for a whole source
+    // line; a replaced front part goes through writePart.)
     bool splitSourceLines() const { return m_splitSourceLines; }
 
     // Learn the file's line end style from a line just read.
