@@ -253,7 +253,7 @@ bool FileEngine::FindNextMethod()
 void FileEngine::splitHeader(const Current &cur)
 {
     const std::size_t kc = static_cast<std::size_t>(m_s.keywordColumn);
-    m_out->writeNew(TrimRight(std::string_view(cur.line.text).substr(0, kc - 1)));
+    m_out->writePart(TrimRight(std::string_view(cur.line.text).substr(0, kc - 1)));
     const std::string indentation = EngineState::indent(m_headerColumn - 1);
     m_s.pushbackLine.text = indentation + cur.line.text.substr(kc - 1);
     m_s.pushbackLine.eol = cur.line.eol;

@@ -190,7 +190,7 @@ void FileEngine::ProcessMethod()
     const bool split = inserts && cut < opening.text.size() &&
                        HasTextBehind(std::string_view(opening.text).substr(cut));
     if (split)
-        m_out->writeNew(std::string_view(opening.text).substr(0, cut));
+        m_out->writePart(std::string_view(opening.text).substr(0, cut));
     else
         m_out->write(opening);
     if (inserts)
@@ -226,7 +226,7 @@ void FileEngine::ProcessMethod()
                                         .substr(0, std::min(m_s.heldLine.text.size(),
                                                             static_cast<std::size_t>(ec - 1))));
     if (endSplit)
-        m_out->writeNew(
+        m_out->writePart(
             std::string_view(m_s.heldLine.text).substr(0, static_cast<std::size_t>(ec - 1)));
     closeOpenBlocks();
     if (inserts)
@@ -325,7 +325,7 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
             const std::string before =
                 cur.line.text.substr(0, std::min(ec - 1, cur.line.text.size()));
             m_out->writeNew(ReplacedCallLine(before, call));
-            m_out->writeNew(KeptCallLine(before, call));
+            m_out->writePart(KeptCallLine(before, call));
             cur.line.text =
                 EngineState::indent(static_cast<int>(ec - 1)) + cur.line.text.substr(ec - 1);
         }
@@ -407,7 +407,7 @@ FileEngine::First FileEngine::FirstStatement(Current &cur)
     const std::size_t cut = static_cast<std::size_t>(m_s.keywordColumn + 4);
     if (cut >= cur.upper.size() || allBlank(std::string_view(cur.upper).substr(cut)))
         return First::Block;
-    m_out->writeNew(std::string_view(cur.line.text).substr(0, cut));
+    m_out->writePart(std::string_view(cur.line.text).substr(0, cut));
     cur.line.text = EngineState::indent(static_cast<int>(cut)) + cur.line.text.substr(cut);
     return First::SplitBlock;
 }
@@ -420,7 +420,7 @@ void FileEngine::SplitEnd(SourceLine &held)
     const std::string_view before = std::string_view(held.text).substr(0, ec - 1);
     if (allBlank(before))
         return;
-    m_out->writeNew(before);
+    m_out->writePart(before);
     held.text.erase(0, ec - 1);
 }
 

@@ -74,7 +74,8 @@ void StringLineWriter::writeLine(std::string_view text, std::string_view eol)
 
 void LineOutput::noteLineRead(const SourceLine &line)
 {
-    if (!m_styleKnown && !line.eol.empty() && line.eol.back() == '\n') {
+    if (!m_styleKnown && !line.eol.empty() && line.eol.back() == '\n' &&
+        line.text.find(InsertedMark) == std::string::npos) {
         m_style = line.eol;
         m_styleKnown = true;
     }
@@ -277,8 +278,17 @@ bool ContainsNoCase(std::string_view text, std::string_view upperKey)
     return false;
 }
 
+void LineFilter::findLineEndStyle()
+{
+    m_styleSought = true;
+    for (std::size_t i = 0; !m_out.styleKnown() && peek(i); ++i) {
+    }
+}
+
 bool LineFilter::read(SourceLine &line)
 {
+    if (!m_styleSought)
+        findLineEndStyle();
     if (!m_ahead.empty()) {
         line = std::move(m_ahead.front());
         m_ahead.pop_front();
@@ -296,6 +306,8 @@ bool LineFilter::read(SourceLine &line)
 
 const SourceLine *LineFilter::peek(std::size_t ahead)
 {
+    if (!m_styleSought)
+        findLineEndStyle();
     while (m_ahead.size() <= ahead) {
         if (m_atEnd)
             return nullptr;

@@ -100,9 +100,11 @@ void splitLineEnd(std::string &text, std::string &eol);
 // The output side of one file. Lines read from the source are written back
 // with their own line end; lines the instrumenter makes up (inserted statements,
 // the first half of a split line) get the file's line end style, taken from the
-// first line read that ends in LF. A written line without a line end (the last
-// line of a source) is given one when something is written after it, so that
-// two lines are never joined.
+// first line read that ends in LF and is not an inserted line: those are
+// dropped, so a style taken from them would not survive into the output, and
+// the next run over it would write other line ends. A written line without a
+// line end (the last line of a source) is given one when something is written
+// after it, so that two lines are never joined.
 class LineOutput
 {
 public:
@@ -115,6 +117,15 @@ public:
         noteMadeLine(text);
         put(text, m_style);
     }
+    // Write `text`, the front part of a source line split here, as a line of
+    // its own with the file's line end. It counts as a split whatever it
+    // holds: a replaced line made of the part in front of a body's END comes
+    // back from cleaning as a line of its own as well.
+    void writePart(std::string_view text)
+    {
+        m_splitSourceLines = true;
+        put(text, m_style);
+    }
     // Write `text` with the line end of `line` (the second half of a split line).
     void writeWithEnd(std::string_view text, const SourceLine &like)
     {
@@ -123,12 +134,15 @@ public:
     }
     // True once a line was made up that cleaning keeps: a part of a source
     // line split by the instrumenter, which the next run reads as a line of
-    // its own. (Inserted and replaced lines carry their marks.)
+    // its own. (Inserted lines carry their marks, and so does a replaced line
+    // written with writeNew or writeWithEnd, which stands for a whole source
+    // line; a replaced front part goes through writePart.)
     bool splitSourceLines() const { return m_splitSourceLines; }
 
     // Learn the file's line end style from a line just read.
     void noteLineRead(const SourceLine &line);
     const std::string &style() const { return m_style; }
+    bool styleKnown() const { return m_styleKnown; }
     bool failed() const { return m_writer.failed(); }
 
 private:
@@ -220,6 +234,10 @@ public:
 
 private:
     bool read(SourceLine &line);
+    // Read ahead to the line that gives the file's line end style, before
+    // the first line is handed out: every line made up gets that style, also
+    // one written before that line is reached (behind leading inserted lines).
+    void findLineEndStyle();
     // The line `ahead` lines behind the last one read (0: the next one), or
     // nullptr at the end of the input; it is read now and handed out later.
     const SourceLine *peek(std::size_t ahead);
@@ -233,6 +251,7 @@ private:
     LineOutput &m_out;
     EngineState &m_state;
     bool m_atEnd = false;               // the reader has no more lines
+    bool m_styleSought = false;         // findLineEndStyle has run
     std::deque<SourceLine> m_ahead;     // lines read by peek, not yet handed out
     std::string m_lastDropped;          // text of the inserted line just dropped
 };

@@ -101,7 +101,7 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
             text.substr(s).find("{$") != std::string_view::npos || m_s.scanner.InComment();
         const std::string_view head = tailAlone ? text.substr(0, s) : text;
         if (tailAlone)
-            m_out->writeNew(KeptUsesLine(head, s));
+            m_out->writePart(KeptUsesLine(head, s));
         else
             m_out->writeWithEnd(KeptUsesLine(head, s), cur.line);
         if (program)
