@@ -230,16 +230,20 @@ void ResultGrid::discardRows(int first, int last)
 {
     first = std::max(first, 0);
     last = std::min(last, m_rows - 1);
-    // One range of discarded rows is kept at a time; rows discarded before
-    // and not within this range are emptied now.
-    if (m_staleFirst <= m_staleLast && (first > last || m_staleFirst < first || m_staleLast > last))
+    if (first > last) {
         settleStaleRows();
-    if (first > last)
         return;
+    }
     const auto begin = static_cast<std::ptrdiff_t>(index(0, first));
     const auto end = static_cast<std::ptrdiff_t>(index(0, last + 1));
     const auto total = static_cast<std::ptrdiff_t>(m_cells.size());
-    if (end - begin > total - (end - begin)) {
+    const bool most = end - begin > total - (end - begin);
+    // One range of discarded rows is kept at a time, and only for most of
+    // the table; rows discarded before are emptied now unless they lie in
+    // the new range. (Their left-over cells must never be given up.)
+    if (!most || m_staleFirst < first || m_staleLast > last)
+        settleStaleRows();
+    if (most) {
         // Most of the table: what stays is counted afresh, and the
         // discarded cells are left to be overwritten.
         std::size_t used = 0, numbers = 0, written = 0;

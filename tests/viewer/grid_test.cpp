@@ -143,6 +143,29 @@ TEST(ResultGrid, DiscardedRowsReadEmptyUntilWrittenAgain)
     expectCells(grid, texts);
 }
 
+TEST(ResultGrid, FewRowsDiscardedAroundRowsDiscardedBefore)
+{
+    // Rows discarded as most of a table hold left-over cells. When the table
+    // has grown and a range that is only a small part of it is discarded
+    // around them, those cells are not given up a second time: the number
+    // written out in row 0 keeps its text.
+    ResultGrid grid(2, 10);
+    for (int row = 0; row < 10; ++row) {
+        grid.setThousands(0, row, 1000.0 + row);
+        grid.setThousands(1, row, 2000.0 + row);
+    }
+    for (int row = 0; row < 10; ++row)
+        ASSERT_EQ(grid.cell(1, row), FormatThousands(2000.0 + row));
+    grid.discardRows(1, 9);
+    grid.setRowCount(40);
+    grid.discardRows(1, 12);
+    grid.setThousands(0, 20, 987654321);
+    EXPECT_EQ(grid.cell(0, 20), FormatThousands(987654321));
+    EXPECT_EQ(grid.cell(0, 0), FormatThousands(1000));
+    EXPECT_EQ(grid.cell(1, 0), FormatThousands(2000));
+    EXPECT_EQ(grid.cell(0, 5), "");
+}
+
 TEST(ResultGrid, CellCopiedFromTheSameGridAndCopiesOfTheGrid)
 {
     ResultGrid grid(2, 2);
