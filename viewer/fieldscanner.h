@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #ifdef __SSE2__
@@ -33,6 +34,21 @@ namespace tickmeter {
         for (std::size_t i = 0; i < n; ++i)
             to[i] = from[i];
     }
+}
+
+// Replaces a text, keeping the storage it has. A short text of the length
+// the text has already (as when a run of the same program is loaded again)
+// is written over in place through a few whole loads. `value` must not lie
+// in `text`.
+[[gnu::always_inline]] inline void assignText(std::string &text, std::string_view value)
+{
+    const std::size_t n = value.size();
+    if (n != text.size() || n > 16) {
+        text.clear();
+        text.append(value);
+        return;
+    }
+    CopyBytes(text.data(), value.data(), n);
 }
 
 // Walks the lines of a file's content and finds the first `Count`

@@ -1,5 +1,6 @@
 #include "viewer/rankings.h"
 
+#include "viewer/fieldscanner.h"
 #include "viewer/history.h"
 #include "viewer/ordersort.h"
 #include "viewer/timeformat.h"
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <unordered_map>
 
 namespace tickmeter {
 
@@ -309,11 +309,18 @@ public:
     // The group of the key `key`; `skipped` groups take no part.
     std::size_t groupOf(const std::string &key, bool skipped)
     {
-        const auto found = m_index.find(key);
-        if (found != m_index.end())
-            return found->second;
-        m_groups.push_back(Group{key, skipped, 0, 0, 0});
-        m_index.emplace(key, m_groups.size() - 1);
+        if (m_groups.size() * 2 >= m_index.size())
+            growIndex();
+        const std::uint64_t hash = mixNameText(key, 0x243F6A8885A308D3ULL);
+        const std::size_t mask = m_index.size() - 1;
+        std::size_t i = hash & mask;
+        for (; m_index[i] != 0; i = (i + 1) & mask) {
+            const Group &g = m_groups[m_index[i] - 1];
+            if (g.hash == hash && g.key == key)
+                return m_index[i] - 1;
+        }
+        m_groups.push_back(Group{key, hash, skipped, 0, 0, 0});
+        m_index[i] = static_cast<std::uint32_t>(m_groups.size());
         return m_groups.size() - 1;
     }
 
@@ -376,16 +383,32 @@ public:
     }
 
 private:
+    // Doubles the index and places every group again.
+    void growIndex()
+    {
+        m_index.assign(std::max<std::size_t>(64, 2 * m_index.size()), 0);
+        const std::size_t mask = m_index.size() - 1;
+        for (std::size_t id = 0; id < m_groups.size(); ++id) {
+            std::size_t i = m_groups[id].hash & mask;
+            while (m_index[i] != 0)
+                i = (i + 1) & mask;
+            m_index[i] = static_cast<std::uint32_t>(id + 1);
+        }
+    }
+
     struct Group
     {
         std::string key;
+        std::uint64_t hash;
         bool skipped;
         std::int64_t total;
         std::int32_t representative;
         double representativeRTSum;
     };
     std::vector<Group> m_groups;
-    std::unordered_map<std::string, std::size_t> m_index;
+    // The groups by the hash of their keys: open addressing, probed
+    // linearly; group number + 1, 0 for a free place.
+    std::vector<std::uint32_t> m_index;
 };
 
 // A group page the way its steps describe it: keys in SortKey, ResultOrder
@@ -422,7 +445,7 @@ void rankSortedRecords(ViewerState &state)
         r.GroupSum = 0;
         if (s > 1 && equalIgnoringAsciiCase(r.UnitName, state.slot(s - 1).UnitName) &&
             equalIgnoringAsciiCase(r.ClassName, state.slot(s - 1).ClassName)) {
-            r.SortKey = state.slot(s - 1).SortKey;
+            assignText(r.SortKey, state.slot(s - 1).SortKey);
             return false;
         }
         if (r.ClassName == "---") {

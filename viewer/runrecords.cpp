@@ -41,20 +41,6 @@ std::uint64_t hashHalf(const char *p)
     return h;
 }
 
-// Replaces a record's text, keeping the storage it has. A short text of the
-// length the slot's text already has (as when a run of the same program is
-// loaded again) is written over in place through a few whole loads.
-[[gnu::always_inline]] inline void setText(std::string &text, std::string_view value)
-{
-    const std::size_t n = value.size();
-    if (n != text.size() || n > 16) {
-        text.clear();
-        text.append(value);
-        return;
-    }
-    CopyBytes(text.data(), value.data(), n);
-}
-
 // Whether the line at the start of `ahead` begins with the run number of
 // another run than `run` (and not 0, which belongs to every run) followed
 // by its first ";"; the number is then `number`.
@@ -200,8 +186,10 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         const auto field = [&](std::size_t i) {
             return line.substr(l.separator[i - 1] + 1, l.separator[i] - l.separator[i - 1] - 1);
         };
-        state.totalRT = saturatingAdd(state.totalRT, leadingInteger(field(7)));
+        const std::int64_t rtSum = leadingInteger(field(7));
+        state.totalRT = saturatingAdd(state.totalRT, rtSum);
         RecordLine &kept = m_lines.emplace_back();
+        kept.rtSum = rtSum;
         const auto lineStart = static_cast<std::size_t>(line.data() - content.data());
         kept.begin = lineStart;
         kept.length = line.size();
@@ -248,7 +236,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         // The records read so far stay, in the order of the file.
         for (std::int32_t i = 0; i < count; ++i) {
             fillSlot(state, i + 1, static_cast<std::uint32_t>(i));
-            setText(state.slot(i + 1).SortKey, keyOf(static_cast<std::size_t>(i)));
+            assignText(state.slot(i + 1).SortKey, keyOf(static_cast<std::size_t>(i)));
         }
         state.measuredCount = count;
         state.accessErrorDisplay();
@@ -284,7 +272,7 @@ void RunRecordReader::writeSortKeys(ViewerState &state) const
         const std::int32_t slot = m_slotOfLine[line];
         if (slot >= 1 && slot <= state.measuredCount &&
             static_cast<std::size_t>(slot) < state.records.size())
-            setText(state.slot(slot).SortKey, keyOf(line));
+            assignText(state.slot(slot).SortKey, keyOf(line));
     }
 }
 
@@ -437,31 +425,81 @@ void RunRecordReader::sortKeys()
 
 void RunRecordReader::radixSortEntries()
 {
-    // The entries are ordered by halves, then the first 16 bytes of the
-    // rest, then the rest's length counted up to 17 (a rest of up to 16
-    // bytes is a prefix of a longer one with the same head), one byte at a
-    // time from the last, each pass keeping the order of the one before.
-    // Bytes that are the same in every entry are passed over. The entries
-    // start out in the order of the file, so equal keys keep it.
+    // The entries are ordered by halves first, then each run of equal
+    // halves by the first 16 bytes of the rest, then the rest's length
+    // counted up to 17 (a rest of up to 16 bytes is a prefix of a longer
+    // one with the same head). The entries start out in the order of the
+    // file, and every step keeps the order of equal keys, so equal keys
+    // keep it. A class of a unit has few methods: its run is put in order
+    // by inserting one entry after the other; a long run goes through
+    // counting passes as the halves do.
     const std::size_t count = m_entries.size();
     if (count < 2)
         return;
+    m_sortSpare.resize(count);
+    sortRange<0, 0>(0, count);
+    const auto before = [](const KeyEntry &a, const KeyEntry &b) {
+        if (a.rest0 != b.rest0)
+            return a.rest0 < b.rest0;
+        if (a.rest1 != b.rest1)
+            return a.rest1 < b.rest1;
+        return std::min<std::uint32_t>(a.restLength, 17) <
+               std::min<std::uint32_t>(b.restLength, 17);
+    };
+    constexpr std::size_t kShortRun = 128;
+    KeyEntry *const entries = m_entries.data();
+    for (std::size_t first = 0; first < count;) {
+        std::size_t end = first + 1;
+        while (end < count && entries[end].halves == entries[first].halves)
+            ++end;
+        if (end - first > kShortRun) {
+            sortRange<1, 3>(first, end);
+        } else {
+            for (std::size_t i = first + 1; i < end; ++i) {
+                if (!before(entries[i], entries[i - 1]))
+                    continue;
+                const KeyEntry e = entries[i];
+                std::size_t j = i;
+                do {
+                    entries[j] = entries[j - 1];
+                    --j;
+                } while (j > first && before(e, entries[j - 1]));
+                entries[j] = e;
+            }
+        }
+        first = end;
+    }
+}
+
+// Entries first..end-1 ordered by key words First to Last, the last word
+// least significant, through the counting passes; equal entries keep their
+// order.
+template <int First, int Last> void RunRecordReader::sortRange(std::size_t first, std::size_t end)
+{
+    const std::size_t count = end - first;
     std::uint64_t anyOne[4] = {}, allOne[4] = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
-    for (const KeyEntry &e : m_entries) {
-        for (int w = 0; w < 4; ++w) {
-            anyOne[w] |= keyWord(e, w);
-            allOne[w] &= keyWord(e, w);
+    for (std::size_t i = first; i < end; ++i) {
+        for (int w = First; w <= Last; ++w) {
+            anyOne[w] |= keyWord(m_entries[i], w);
+            allOne[w] &= keyWord(m_entries[i], w);
         }
     }
-    m_sortSpare.resize(count);
-    KeyEntry *from = m_entries.data();
-    KeyEntry *to = m_sortSpare.data();
-    radixPasses<3>(from, to, count, anyOne[3] ^ allOne[3]);
-    radixPasses<2>(from, to, count, anyOne[2] ^ allOne[2]);
-    radixPasses<1>(from, to, count, anyOne[1] ^ allOne[1]);
-    radixPasses<0>(from, to, count, anyOne[0] ^ allOne[0]);
-    if (from != m_entries.data())
+    KeyEntry *from = m_entries.data() + first;
+    KeyEntry *to = m_sortSpare.data() + first;
+    if constexpr (Last >= 3 && First <= 3)
+        radixPasses<3>(from, to, count, anyOne[3] ^ allOne[3]);
+    if constexpr (Last >= 2 && First <= 2)
+        radixPasses<2>(from, to, count, anyOne[2] ^ allOne[2]);
+    if constexpr (Last >= 1 && First <= 1)
+        radixPasses<1>(from, to, count, anyOne[1] ^ allOne[1]);
+    if constexpr (First == 0)
+        radixPasses<0>(from, to, count, anyOne[0] ^ allOne[0]);
+    if (from == m_entries.data() + first)
+        return;
+    if (count == m_entries.size())
         m_entries.swap(m_sortSpare);
+    else
+        std::copy(from, from + count, m_entries.data() + first);
 }
 
 void RunRecordReader::fillSlot(ViewerState &state, std::int32_t slot, std::uint32_t line)
@@ -471,10 +509,10 @@ void RunRecordReader::fillSlot(ViewerState &state, std::int32_t slot, std::uint3
     if (l.length > 0xFFFF) {
         RecordFields f;
         splitRecord({p, l.length}, f);
-        fillFields(state, slot, [&f](std::size_t i) { return f.field[i]; });
+        fillFields(state, slot, l.rtSum, [&f](std::size_t i) { return f.field[i]; });
         return;
     }
-    fillFields(state, slot, [&l, p](std::size_t i) {
+    fillFields(state, slot, l.rtSum, [&l, p](std::size_t i) {
         const std::size_t start = l.separator[i - 1] + 1u;
         const std::size_t end = i < 10 ? l.separator[i] : l.length;
         return std::string_view(p + start, end - start);
@@ -482,19 +520,28 @@ void RunRecordReader::fillSlot(ViewerState &state, std::int32_t slot, std::uint3
 }
 
 template <class Field>
-void RunRecordReader::fillFields(ViewerState &state, std::int32_t slot, const Field &field)
+void RunRecordReader::fillFields(ViewerState &state, std::int32_t slot, std::int64_t rtSum,
+                                 const Field &field)
 {
     const auto number = [&field](std::size_t i) { return leadingInteger(field(i)); };
     TMessDaten &r = state.slot(slot);
-    r.resetValues();
-    setText(r.UnitName, field(1));
-    setText(r.ClassName, field(2));
-    setText(r.MethodName, field(3));
-    setText(r.PercentText, field(4));
+    // The values that the fields do not set, as resetValues leaves them;
+    // every other value is set below.
+    r.AlphaPos = 0;
+    r.ChangeRT = 0;
+    r.ChangeRTChild = 0;
+    r.GroupSum = 0;
+    r.TrendRT = 2;
+    r.TrendRTChild = 2;
+    r.InHistory = 0;
+    assignText(r.UnitName, field(1));
+    assignText(r.ClassName, field(2));
+    assignText(r.MethodName, field(3));
+    assignText(r.PercentText, field(4));
     r.Percent = static_cast<double>(number(4));
     r.CallsCount = number(5);
     r.Calls = static_cast<double>(r.CallsCount);
-    r.RTSumCycles = number(7);
+    r.RTSumCycles = rtSum;
     r.RTSum = static_cast<double>(r.RTSumCycles);
     r.RTSumChildCycles = number(9);
     r.RTSumChild = static_cast<double>(r.RTSumChildCycles);
@@ -507,7 +554,7 @@ void RunRecordReader::fillFields(ViewerState &state, std::int32_t slot, const Fi
         r.RT = perCall(r.RTSum, r.Calls);
         r.RTChild = perCall(r.RTSumChild, r.Calls);
     }
-    setText(r.PercentChildText, field(10));
+    assignText(r.PercentChildText, field(10));
     r.PercentChild = static_cast<double>(number(10));
     // Until a history line says otherwise, a record equals its history.
     r.HistCalls = r.CallsCount;

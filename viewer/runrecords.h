@@ -76,6 +76,7 @@ private:
     void sortKeys();
     void radixSortEntries();
     static std::uint64_t keyWord(const KeyEntry &e, int w);
+    template <int First, int Last> void sortRange(std::size_t first, std::size_t end);
     template <int W>
     static void radixPasses(KeyEntry *&from, KeyEntry *&to, std::size_t count,
                             std::uint64_t varies);
@@ -89,12 +90,14 @@ private:
         std::size_t begin; // from the start of the content
         std::size_t length;
         std::uint64_t nameHash;
+        std::int64_t rtSum; // the leading integer of field 7
         std::uint16_t separator[10];
     };
 
-    // Fills the slot from fields 1 to 10 of a record, `field(i)` giving field i.
+    // Fills the slot from fields 1 to 10 of a record, `field(i)` giving field
+    // i; `rtSum` is the leading integer of field 7, read already.
     template <class Field>
-    void fillFields(ViewerState &state, std::int32_t slot, const Field &field);
+    void fillFields(ViewerState &state, std::int32_t slot, std::int64_t rtSum, const Field &field);
 
     FileBuffer m_content;
     std::vector<RecordLine> m_lines; // the run's record lines, in file order

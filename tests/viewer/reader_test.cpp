@@ -86,8 +86,8 @@ TEST(RunReader, NextRunWritesOverNamesOfTheSameLength)
             for (std::size_t i = 0; i < length; ++i)
                 method += static_cast<char>(run == 1 ? 'a' : 'b' + (i * 5 + length) % 20);
             const std::string unit = "U" + std::to_string(10 + length);
-            lines.push_back(record(run, unit, cls, method, 1, 10, 10, 10, 10,
-                                   run == 1 ? "1" : "2", run == 1 ? "33" : "44"));
+            lines.push_back(record(run, unit, cls, method, 1, 10, 10, 10, 10, run == 1 ? "1" : "2",
+                                   run == 1 ? "33" : "44"));
             if (run == 2) {
                 classes.push_back(cls);
                 methods.push_back(method);
@@ -139,6 +139,43 @@ TEST(RunReader, KeyOrderMatchesAByteWiseSortOfTheNameKeys)
     for (const auto &n : names) {
         content += record(1, n[0], n[1], n[2], 1, 10, 10, 10, 10) + "\n";
         expected.emplace_back(makeSortKey(n[0], n[1], n[2]), n[2]);
+    }
+    const std::vector<std::string> methods = methodsInKeyOrder(std::move(expected));
+
+    ResultSet files;
+    files.writeLines("tx2", {"1;500;first run"});
+    files.write("txt", content);
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(false, 0, 0, 0, 0);
+    ASSERT_EQ(viewer.state().loadStatus, 0);
+    EXPECT_EQ(detailsMethods(viewer.state()), methods);
+}
+
+TEST(RunReader, ClassesOfManyMethodsInKeyOrder)
+{
+    // One class with hundreds of methods beside classes of a few: method
+    // names that equal others but for case (equal keys, kept in the order
+    // of the file), are prefixes of others, or share heads longer than 16
+    // bytes, in a scrambled order of the file.
+    std::string content;
+    std::vector<std::pair<std::string, std::string>> expected; // key, method
+    const auto add = [&](const std::string &unit, const std::string &cls,
+                         const std::string &method) {
+        content += record(1, unit, cls, method, 1, 10, 10, 10, 10) + "\n";
+        expected.emplace_back(makeSortKey(unit, cls, method), method);
+    };
+    const std::string head = "AVeryLongSharedMethodHead";
+    for (int i = 0; i < 700; ++i) {
+        const int k = (i * 389) % 700;
+        std::string method = k % 3 == 0   ? "Go" + std::to_string(k % 40)
+                             : k % 3 == 1 ? head + std::to_string(k % 90)
+                                          : "M" + std::to_string(k);
+        if (k % 7 == 0)
+            method[0] = static_cast<char>(method[0] + ('a' - 'A'));
+        add("Big", "TMany", method);
+        if (i % 50 == 0)
+            add("Big", "TFew" + std::to_string(i % 3), method);
     }
     const std::vector<std::string> methods = methodsInKeyOrder(std::move(expected));
 
