@@ -25,7 +25,7 @@ public:
     // `hashes` holds hashNames of each measured slot's names (index = slot).
     SlotsByName(const ViewerState &state, HistoryBuffers &buffers,
                 const std::vector<std::uint64_t> &hashes)
-        : m_state(state), m_table(buffers.table)
+        : m_state(state), m_table(buffers.table), m_later(buffers.later)
     {
         const std::int32_t count = state.measuredCount;
         std::size_t size = 64;
@@ -33,6 +33,7 @@ public:
             size *= 2;
         m_mask = size - 1;
         m_table.assign(size, 0);
+        m_later.assign(static_cast<std::size_t>(count) + 1, 0);
         // The places are fetched from memory a few records ahead of their turn.
         constexpr std::int32_t kAhead = 16;
         for (std::int32_t s = 1; s <= count; ++s) {
@@ -48,7 +49,17 @@ public:
             }
             if (m_table[i] == 0)
                 m_table[i] = (hash & 0xFFFFFFFF00000000ULL) | static_cast<std::uint32_t>(s);
+            else
+                m_later[static_cast<std::size_t>(s)] = 1;
         }
+    }
+
+    // Whether `slot` is the first measured record of these names, the one
+    // the table finds for them.
+    bool firstOf(std::int32_t slot, std::string_view unit, std::string_view cls,
+                 std::string_view method) const
+    {
+        return m_later[static_cast<std::size_t>(slot)] == 0 && sameNames(slot, unit, cls, method);
     }
 
     // Where the search for a hash starts.
@@ -98,6 +109,8 @@ private:
     const ViewerState &m_state;
     std::size_t m_mask = 0;
     std::vector<std::uint64_t> &m_table; // tag << 32 | slot; 0 is a free place
+    // Per slot: 1 when an earlier slot has the same names.
+    std::vector<std::uint8_t> &m_later;
 };
 
 } // namespace
@@ -109,7 +122,8 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
 }
 
 int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
-                   const std::vector<std::uint64_t> *nameHashes, bool recordsFresh)
+                   const std::vector<std::uint64_t> *nameHashes, bool recordsFresh,
+                   const std::vector<std::int32_t> *slotsInFileOrder)
 {
     state.setStatus("  Retrieving history data");
     const std::int32_t count = state.measuredCount;
@@ -204,10 +218,36 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
         }
     };
 
-    // The lines are matched in batches: the table places of a batch, then
-    // its records, are fetched from memory together rather than one after
-    // the other. Each line still takes effect in the order of the file, and
-    // the record it names is compared at once, while it is in the cache.
+    // History lines mostly name the records in an order the records have:
+    // a history the viewer saved lists them in key order (slot order), one
+    // kept beside the result file in the order of that file. The record
+    // after the one the line before found, in either order, is tried
+    // first; a line naming another is looked up by its names.
+    const bool fileOrderKnown =
+        slotsInFileOrder && slotsInFileOrder->size() == static_cast<std::size_t>(count);
+    std::vector<std::int32_t> &lineOfSlot = buffers.lineOfSlot;
+    if (fileOrderKnown) {
+        lineOfSlot.assign(slots, count); // a slot the order lacks has no next
+        for (std::int32_t line = 0; line < count; ++line) {
+            const std::int32_t slot = (*slotsInFileOrder)[static_cast<std::size_t>(line)];
+            if (slot >= 1 && slot <= count)
+                lineOfSlot[static_cast<std::size_t>(slot)] = line;
+        }
+    }
+    // The record after `slot` (0: before the first) in the order of the file, or 0.
+    const auto nextInFile = [&](std::int32_t slot) -> std::int32_t {
+        const std::int32_t line = slot == 0 ? 0 : lineOfSlot[static_cast<std::size_t>(slot)] + 1;
+        const std::int32_t next =
+            line < count ? (*slotsInFileOrder)[static_cast<std::size_t>(line)] : 0;
+        return next >= 1 && next <= count ? next : 0;
+    };
+
+    // The lines are taken in batches. While most lines of a batch name the
+    // record expected, each line of the next batch tries that record first;
+    // otherwise the table places of the next batch, then its records, are
+    // fetched from memory together rather than one after the other. Each
+    // line takes effect in the order of the file, and the record it names
+    // is compared at once, while it is in the cache.
     // A line needs five ","; the text after the fifth is the last field.
     using Scanner = FieldScanner<',', 5>;
     struct Line
@@ -227,35 +267,61 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
     Line batch[kBatch];
     Scanner lines(file.text());
     bool malformed = false;
+    bool following = true;
+    std::int32_t last = 0; // the slot the last line found
     while (!lines.atEnd() && !malformed) {
         std::size_t taken = 0;
         while (taken < kBatch && lines.next(batch[taken].text)) {
-            Line &line = batch[taken];
-            if (line.text.separators < 5) {
+            if (batch[taken].text.separators < 5) {
                 malformed = true;
                 break;
             }
             ++taken;
-            line.hash = hashNames(line.field(0), line.field(1), line.field(2));
-            line.place = bySlot.home(line.hash);
-            __builtin_prefetch(bySlot.place(line.place));
         }
-        for (std::size_t i = 0; i < taken; ++i) {
-            Line &line = batch[i];
-            line.slot = bySlot.candidate(line.hash, line.place);
-            if (line.slot != 0) {
-                const TMessDaten &r = state.slot(line.slot);
-                __builtin_prefetch(&r.HistRTSum);
-                __builtin_prefetch(&r.UnitName);
-                __builtin_prefetch(&r.MethodName);
+        if (!following) {
+            for (std::size_t i = 0; i < taken; ++i) {
+                Line &line = batch[i];
+                line.hash = hashNames(line.field(0), line.field(1), line.field(2));
+                line.place = bySlot.home(line.hash);
+                __builtin_prefetch(bySlot.place(line.place));
+            }
+            for (std::size_t i = 0; i < taken; ++i) {
+                Line &line = batch[i];
+                line.slot = bySlot.candidate(line.hash, line.place);
+                if (line.slot != 0) {
+                    const TMessDaten &r = state.slot(line.slot);
+                    __builtin_prefetch(&r.HistRTSum);
+                    __builtin_prefetch(&r.UnitName);
+                    __builtin_prefetch(&r.MethodName);
+                }
             }
         }
+        std::size_t expected = 0; // lines that named a record expected
         for (std::size_t i = 0; i < taken; ++i) {
-            const Line &line = batch[i];
-            const std::int32_t found = bySlot.confirm(line.hash, line.place, line.slot,
-                                                      line.field(0), line.field(1), line.field(2));
+            Line &line = batch[i];
+            const std::string_view unit = line.field(0), cls = line.field(1),
+                                   method = line.field(2);
+            const std::int32_t inKeyOrder = last < count ? last + 1 : 0;
+            const std::int32_t inFileOrder = fileOrderKnown ? nextInFile(last) : 0;
+            std::int32_t found = 0;
+            if (following) {
+                if (inKeyOrder != 0 && bySlot.firstOf(inKeyOrder, unit, cls, method))
+                    found = inKeyOrder;
+                else if (inFileOrder != 0 && bySlot.firstOf(inFileOrder, unit, cls, method))
+                    found = inFileOrder;
+            }
+            if (found == 0 && following) {
+                line.hash = hashNames(unit, cls, method);
+                line.place = bySlot.home(line.hash);
+                line.slot = bySlot.candidate(line.hash, line.place);
+            }
+            if (found == 0)
+                found = bySlot.confirm(line.hash, line.place, line.slot, unit, cls, method);
             if (found == 0)
                 continue;
+            if (found == inKeyOrder || found == inFileOrder)
+                ++expected;
+            last = found;
             TMessDaten &r = state.slot(found);
             r.HistRTSum = leadingInteger(line.field(4));
             r.HistCalls = leadingInteger(line.field(3));
@@ -263,6 +329,7 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
             compare(r);
             matched[static_cast<std::size_t>(found)] = 1;
         }
+        following = 2 * expected >= taken;
     }
     if (malformed) {
         settleFailed();

@@ -65,15 +65,20 @@ struct HistoryBuffers
     std::vector<std::uint64_t> table;
     std::vector<std::uint64_t> hashes;
     std::vector<std::uint8_t> matched;
+    std::vector<std::uint8_t> later;
+    std::vector<std::int32_t> lineOfSlot;
 };
 // `nameHashes`, where given, holds hashNames of each measured slot's names
 // (index = slot), as the reader of the records found them. `recordsFresh`
 // tells that every record is as the reader left it: its history values
 // its own, without trends or changes, not in the history; the comparison
-// then visits only the records that history lines name.
+// then visits only the records that history lines name. `slotsInFileOrder`,
+// where given, holds the slot of each record in the order of the result
+// file, as the reader of the records filled them.
 int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
                    const std::vector<std::uint64_t> *nameHashes = nullptr,
-                   bool recordsFresh = false);
+                   bool recordsFresh = false,
+                   const std::vector<std::int32_t> *slotsInFileOrder = nullptr);
 
 // Marks columns 6 and 8 of `row` in an eleven-column table with the
 // record's trends (teal faster, red slower); without a compared history

@@ -137,6 +137,80 @@ TEST(History, NamesMatchByteForByte)
     EXPECT_EQ(run.method("Go").ChangeRT, 0);
 }
 
+TEST(History, LinesInTheOrderOfTheRecordsMatchAsAnyOther)
+{
+    // Records whose names repeat, exactly or but for case (equal keys), in
+    // an order of the file that is not the key order. A history line gives
+    // its values to the first record of its names, whether the lines
+    // follow the file's order, the key order, or neither; a line for a
+    // method that is gone changes nothing.
+    struct Method
+    {
+        const char *unit, *cls, *name;
+    };
+    const Method inFile[] = {{"Unit2", "TB", "Zeta"},  {"Unit1", "TA", "Go"},
+                             {"Unit1", "TA", "go"},    {"Unit1", "TA", "Go"},
+                             {"Unit1", "TA", "Alpha"}, {"Unit2", "TB", "Beta"},
+                             {"Unit1", "TA", "Dup"},   {"Unit1", "TA", "Dup"}};
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < std::size(inFile); ++i) {
+        const Method &m = inFile[i];
+        records.push_back(
+            record(1, m.unit, m.cls, m.name, static_cast<long long>(i + 1), 100, 100, 100, 100));
+    }
+    const auto line = [](const Method &m, int calls) {
+        return std::string(m.unit) + "," + m.cls + "," + m.name + "," + std::to_string(calls) +
+               ",500,500";
+    };
+    const Method gone{"Unit1", "TA", "Gone"};
+    const std::vector<std::string> each = {"Alpha 1 54", "Dup 1 56", "Dup 0 8",   "Go 1 51",
+                                           "go 1 52",    "Go 0 4",   "Beta 1 55", "Zeta 1 50"};
+    struct Case
+    {
+        const char *order;
+        std::vector<std::string> history;
+        std::vector<std::string> rows; // per Details row: method, InHistory, HistCalls
+    };
+    const Case cases[] = {
+        {"the file's",
+         {line(inFile[0], 50), line(inFile[1], 51), line(inFile[2], 52), line(gone, 53),
+          line(inFile[4], 54), line(inFile[5], 55), line(inFile[6], 56)},
+         each},
+        {"the keys'",
+         {line(inFile[4], 54), line(inFile[6], 56), line(gone, 53), line(inFile[1], 51),
+          line(inFile[2], 52), line(inFile[5], 55), line(inFile[0], 50)},
+         each},
+        {"neither",
+         {line(inFile[5], 55), line(inFile[1], 51), line(inFile[6], 56), line(inFile[0], 50),
+          line(gone, 53), line(inFile[4], 54), line(inFile[2], 52)},
+         each},
+        // A line for every record: the second line of the same names
+        // replaces the values of the first, on the same record.
+        {"the file's, names repeated",
+         {line(inFile[0], 50), line(inFile[1], 51), line(inFile[2], 52), line(inFile[3], 53),
+          line(inFile[4], 54), line(inFile[5], 55), line(inFile[6], 56), line(inFile[7], 57)},
+         {"Alpha 1 54", "Dup 1 57", "Dup 0 8", "Go 1 53", "go 1 52", "Go 0 4", "Beta 1 55",
+          "Zeta 1 50"}},
+        {"the keys', names repeated",
+         {line(inFile[4], 54), line(inFile[6], 56), line(inFile[7], 57), line(inFile[1], 51),
+          line(inFile[2], 52), line(inFile[3], 53), line(inFile[5], 55), line(inFile[0], 50)},
+         {"Alpha 1 54", "Dup 1 57", "Dup 0 8", "Go 1 53", "go 1 52", "Go 0 4", "Beta 1 55",
+          "Zeta 1 50"}},
+    };
+    for (const Case &c : cases) {
+        const HistoryRun run(records, c.history);
+        ASSERT_TRUE(run.state().historyLoaded) << c.order;
+        std::vector<std::string> rows;
+        const ViewerState &s = run.state();
+        for (int row = 1; row <= s.measuredCount; ++row) {
+            const TMessDaten &r = s.slot(row);
+            rows.push_back(r.MethodName + " " + std::to_string(r.InHistory) + " " +
+                           std::to_string(r.HistCalls));
+        }
+        EXPECT_EQ(rows, c.rows) << "history in " << c.order << " order";
+    }
+}
+
 TEST(History, BadHistoryFiles)
 {
     const std::string go = record(1, "Unit1", "TA", "Go", 1, 100, 100, 100, 100);
