@@ -18,16 +18,37 @@ namespace {
 // The first measured record, in slot order, of each name triple: an open
 // addressing table of slot numbers, each with 32 bits of its names' hash,
 // probed linearly. It is small enough to stay in the cache while a large
-// history file is matched against it.
+// history file is matched against it. It is built when a line is first
+// looked up by its names: lines that follow the records need none.
 class SlotsByName
 {
 public:
-    // `hashes` holds hashNames of each measured slot's names (index = slot).
+    // `sameKeyAsBefore`, where given, tells per slot whether its name key
+    // equals the key of the slot before.
     SlotsByName(const ViewerState &state, HistoryBuffers &buffers,
-                const std::vector<std::uint64_t> &hashes)
-        : m_state(state), m_table(buffers.table), m_later(buffers.later)
+                const std::vector<std::uint8_t> *sameKeyAsBefore)
+        : m_state(state), m_buffers(buffers), m_table(buffers.table), m_later(buffers.later),
+          m_sameKeyAsBefore(sameKeyAsBefore)
     {
-        const std::int32_t count = state.measuredCount;
+        // Without the key runs, the records that repeat the names of an
+        // earlier one are known only from the table.
+        if (!m_sameKeyAsBefore ||
+            m_sameKeyAsBefore->size() != static_cast<std::size_t>(state.measuredCount) + 1) {
+            m_sameKeyAsBefore = nullptr;
+            build();
+        }
+    }
+
+    bool built() const { return m_built; }
+    void build()
+    {
+        const std::int32_t count = m_state.measuredCount;
+        std::vector<std::uint64_t> &hashes = m_buffers.hashes;
+        hashes.resize(static_cast<std::size_t>(count) + 1);
+        for (std::int32_t s = 1; s <= count; ++s) {
+            const TMessDaten &r = m_state.slot(s);
+            hashes[static_cast<std::size_t>(s)] = hashNames(r.UnitName, r.ClassName, r.MethodName);
+        }
         std::size_t size = 64;
         while (size < static_cast<std::size_t>(count) * 2)
             size *= 2;
@@ -40,7 +61,7 @@ public:
             if (s + kAhead <= count)
                 __builtin_prefetch(&m_table[hashes[static_cast<std::size_t>(s + kAhead)] & m_mask]);
             const std::uint64_t hash = hashes[static_cast<std::size_t>(s)];
-            const TMessDaten &r = state.slot(s);
+            const TMessDaten &r = m_state.slot(s);
             std::size_t i = hash & m_mask;
             for (; m_table[i] != 0; i = (i + 1) & m_mask) {
                 if (tagOf(m_table[i]) == tagOf(hash) &&
@@ -52,14 +73,25 @@ public:
             else
                 m_later[static_cast<std::size_t>(s)] = 1;
         }
+        m_built = true;
     }
 
-    // Whether `slot` is the first measured record of these names, the one
-    // the table finds for them.
+    // Whether `slot` has these names and is the first measured record of
+    // them, the one the table finds for them. Records of equal names have
+    // equal keys and stand together in slot order, within a run of equal
+    // keys.
     bool firstOf(std::int32_t slot, std::string_view unit, std::string_view cls,
                  std::string_view method) const
     {
-        return m_later[static_cast<std::size_t>(slot)] == 0 && sameNames(slot, unit, cls, method);
+        if (!sameNames(slot, unit, cls, method))
+            return false;
+        if (!m_sameKeyAsBefore)
+            return m_later[static_cast<std::size_t>(slot)] == 0;
+        for (std::int32_t s = slot; (*m_sameKeyAsBefore)[static_cast<std::size_t>(s)] != 0; --s) {
+            if (sameNames(s - 1, unit, cls, method))
+                return false;
+        }
+        return true;
     }
 
     // Where the search for a hash starts.
@@ -107,10 +139,13 @@ private:
     }
 
     const ViewerState &m_state;
+    HistoryBuffers &m_buffers;
+    bool m_built = false;
     std::size_t m_mask = 0;
     std::vector<std::uint64_t> &m_table; // tag << 32 | slot; 0 is a free place
-    // Per slot: 1 when an earlier slot has the same names.
+    // Per slot, once built: 1 when an earlier slot has the same names.
     std::vector<std::uint8_t> &m_later;
+    const std::vector<std::uint8_t> *m_sameKeyAsBefore;
 };
 
 } // namespace
@@ -122,22 +157,12 @@ int CompareHistory(ViewerState &state, const std::string &historyFile)
 }
 
 int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
-                   const std::vector<std::uint64_t> *nameHashes, bool recordsFresh,
-                   const std::vector<std::int32_t> *slotsInFileOrder)
+                   bool recordsFresh, const RecordOrder &order)
 {
     state.setStatus("  Retrieving history data");
     const std::int32_t count = state.measuredCount;
     const auto slots = static_cast<std::size_t>(count) + 1;
-    if (!nameHashes || nameHashes->size() != slots) {
-        std::vector<std::uint64_t> &hashes = buffers.hashes;
-        hashes.resize(slots);
-        for (std::int32_t s = 1; s <= count; ++s) {
-            const TMessDaten &r = state.slot(s);
-            hashes[static_cast<std::size_t>(s)] = hashNames(r.UnitName, r.ClassName, r.MethodName);
-        }
-        nameHashes = &hashes;
-    }
-    const SlotsByName bySlot(state, buffers, *nameHashes);
+    SlotsByName bySlot(state, buffers, order.sameKeyAsBefore);
     // The slots that a history line was found for; the others keep their
     // own values as history values.
     std::vector<std::uint8_t> &matched = buffers.matched;
@@ -223,6 +248,7 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
     // kept beside the result file in the order of that file. The record
     // after the one the line before found, in either order, is tried
     // first; a line naming another is looked up by its names.
+    const std::vector<std::int32_t> *const slotsInFileOrder = order.slotsInFileOrder;
     const bool fileOrderKnown =
         slotsInFileOrder && slotsInFileOrder->size() == static_cast<std::size_t>(count);
     std::vector<std::int32_t> &lineOfSlot = buffers.lineOfSlot;
@@ -279,6 +305,8 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
             ++taken;
         }
         if (!following) {
+            if (!bySlot.built())
+                bySlot.build();
             for (std::size_t i = 0; i < taken; ++i) {
                 Line &line = batch[i];
                 line.hash = hashNames(line.field(0), line.field(1), line.field(2));
@@ -311,6 +339,8 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
                     found = inFileOrder;
             }
             if (found == 0 && following) {
+                if (!bySlot.built())
+                    bySlot.build();
                 line.hash = hashNames(unit, cls, method);
                 line.place = bySlot.home(line.hash);
                 line.slot = bySlot.candidate(line.hash, line.place);

@@ -68,17 +68,21 @@ struct HistoryBuffers
     std::vector<std::uint8_t> later;
     std::vector<std::int32_t> lineOfSlot;
 };
-// `nameHashes`, where given, holds hashNames of each measured slot's names
-// (index = slot), as the reader of the records found them. `recordsFresh`
-// tells that every record is as the reader left it: its history values
-// its own, without trends or changes, not in the history; the comparison
-// then visits only the records that history lines name. `slotsInFileOrder`,
-// where given, holds the slot of each record in the order of the result
-// file, as the reader of the records filled them.
+// `recordsFresh` tells that every record is as the reader left it: its
+// history values its own, without trends or changes, not in the history;
+// the comparison then visits only the records that history lines name.
+// What the reader knows of the order of the records spares work: history
+// lines mostly follow one of the orders.
+struct RecordOrder
+{
+    // The slot of each record in the order of the result file.
+    const std::vector<std::int32_t> *slotsInFileOrder = nullptr;
+    // Per slot (index 0 unused): 1 when its name key equals the key of the
+    // slot before.
+    const std::vector<std::uint8_t> *sameKeyAsBefore = nullptr;
+};
 int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
-                   const std::vector<std::uint64_t> *nameHashes = nullptr,
-                   bool recordsFresh = false,
-                   const std::vector<std::int32_t> *slotsInFileOrder = nullptr);
+                   bool recordsFresh = false, const RecordOrder &order = {});
 
 // Marks columns 6 and 8 of `row` in an eleven-column table with the
 // record's trends (teal faster, red slower); without a compared history

@@ -144,8 +144,8 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
         std::error_code error;
         if (std::filesystem::exists(history, error)) {
             const int historyStatus =
-                CompareHistory(s, history, m_historyBuffers, &m_reader.nameHashes(), true,
-                               &m_reader.slotsInFileOrder());
+                CompareHistory(s, history, m_historyBuffers, true,
+                               {&m_reader.slotsInFileOrder(), &m_reader.sameKeyAsBefore()});
             if (historyStatus < 0) {
                 // The records stay as read, name keys included.
                 m_reader.writeSortKeys(s);

@@ -1,7 +1,6 @@
 #include "viewer/runrecords.h"
 
 #include "viewer/fieldscanner.h"
-#include "viewer/history.h"
 #include "viewer/messdaten.h"
 #include "viewer/resultfiles.h"
 #include "viewer/timeformat.h"
@@ -110,7 +109,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     m_keyStart.clear();
     m_entries.clear();
     m_slotOfLine.clear();
-    m_nameHashOfSlot.clear();
+    m_sameKeyAsBefore.clear();
     m_halfOffset.clear();
     m_halfHash.clear();
     m_halfUse.clear();
@@ -202,7 +201,6 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         // mostly share unit and class: their keys then share the first 80
         // bytes, and with them the ids of both halves.
         const std::string_view unit = field(1), cls = field(2);
-        kept.nameHash = hashNames(unit, cls, field(3));
         const bool sameHead = m_lines.size() > 1 && unit.size() <= kHalf && cls.size() <= kHalf &&
                               sameBytes(unit, content.substr(lastUnit, lastUnitLength)) &&
                               sameBytes(cls, content.substr(lastClass, lastClassLength));
@@ -245,7 +243,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
 
     sortKeys();
     m_slotOfLine.resize(m_lines.size());
-    m_nameHashOfSlot.resize(m_lines.size() + 1);
+    m_sameKeyAsBefore.assign(m_lines.size() + 1, 0);
     // The lines are visited in key order, which jumps about the file: each
     // is fetched from memory a few records ahead of its turn.
     constexpr std::int32_t kAhead = 8;
@@ -259,11 +257,21 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         }
         const std::uint32_t line = m_entries[static_cast<std::size_t>(slot - 1)].line;
         m_slotOfLine[line] = slot;
-        m_nameHashOfSlot[static_cast<std::size_t>(slot)] = m_lines[line].nameHash;
+        if (slot > 1 && sameKey(m_entries[static_cast<std::size_t>(slot - 2)],
+                                m_entries[static_cast<std::size_t>(slot - 1)]))
+            m_sameKeyAsBefore[static_cast<std::size_t>(slot)] = 1;
         fillSlot(state, slot, line);
     }
     state.measuredCount = count;
     return LoadOk;
+}
+
+bool RunRecordReader::sameKey(const KeyEntry &a, const KeyEntry &b) const
+{
+    if (a.halves != b.halves || a.rest0 != b.rest0 || a.rest1 != b.rest1 ||
+        a.restLength != b.restLength)
+        return false;
+    return a.restLength <= 16 || keyOf(a.line).substr(2 * kHalf) == keyOf(b.line).substr(2 * kHalf);
 }
 
 void RunRecordReader::writeSortKeys(ViewerState &state) const

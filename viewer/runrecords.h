@@ -39,9 +39,9 @@ public:
     // The slot of each record read by the last successful read, in the
     // order of the file.
     const std::vector<std::int32_t> &slotsInFileOrder() const { return m_slotOfLine; }
-    // hashNames of each record's names by slot (index 0 unused), as read by
-    // the last successful read: the names are hashed while they are at hand.
-    const std::vector<std::uint64_t> &nameHashes() const { return m_nameHashOfSlot; }
+    // Per slot (index 0 unused), as read by the last successful read: 1
+    // when the record's name key equals the key of the slot before.
+    const std::vector<std::uint8_t> &sameKeyAsBefore() const { return m_sameKeyAsBefore; }
 
 private:
     // The first 80 bytes of a key are ordered through the ranks of their
@@ -72,6 +72,8 @@ private:
     // second half of a key (`use`).
     static constexpr std::uint8_t kFirstHalf = 1, kSecondHalf = 2;
     std::uint32_t halfId(std::size_t offset, std::uint8_t use);
+    // Whether the keys of two entries, ranked and sorted, are equal.
+    bool sameKey(const KeyEntry &a, const KeyEntry &b) const;
     void rankHalves();
     void sortKeys();
     void radixSortEntries();
@@ -89,7 +91,6 @@ private:
     {
         std::size_t begin; // from the start of the content
         std::size_t length;
-        std::uint64_t nameHash;
         std::int64_t rtSum; // the leading integer of field 7
         std::uint16_t separator[10];
     };
@@ -110,7 +111,7 @@ private:
     std::vector<KeyEntry> m_entries;
     std::vector<KeyEntry> m_sortSpare; // the other half of each pass of the sort
     std::vector<std::int32_t> m_slotOfLine;
-    std::vector<std::uint64_t> m_nameHashOfSlot;
+    std::vector<std::uint8_t> m_sameKeyAsBefore;
 
     // Distinct 40-byte key halves: an open addressing table of half ids,
     // each id naming its first occurrence in m_keys.
