@@ -440,11 +440,14 @@ void rankSortedRecords(ViewerState &state)
     //
     // Classes: unit and class joined without a separator; routines outside
     // a class ("---") take no part. The keys stay in SortKey.
-    const auto classKeyOf = [&state](std::int32_t s, std::string &key) {
+    // `sameUnit`: the unit equals the one of the slot before, ignoring case.
+    const auto sameUnitAsBefore = [&state](std::int32_t s) {
+        return s > 1 && equalIgnoringAsciiCase(state.slot(s).UnitName, state.slot(s - 1).UnitName);
+    };
+    const auto classKeyOf = [&state](std::int32_t s, bool sameUnit, std::string &key) {
         TMessDaten &r = state.slot(s);
         r.GroupSum = 0;
-        if (s > 1 && equalIgnoringAsciiCase(r.UnitName, state.slot(s - 1).UnitName) &&
-            equalIgnoringAsciiCase(r.ClassName, state.slot(s - 1).ClassName)) {
+        if (sameUnit && equalIgnoringAsciiCase(r.ClassName, state.slot(s - 1).ClassName)) {
             assignText(r.SortKey, state.slot(s - 1).SortKey);
             return false;
         }
@@ -467,12 +470,13 @@ void rankSortedRecords(ViewerState &state)
         byRTSum.offer(r.RTSum, 0, s);
         byCalls.offer(r.Calls, r.RTSum, s);
         byRTSumChild.offer(r.RTSumChild, 0, s);
-        if (s == 1 || !equalIgnoringAsciiCase(r.UnitName, state.slot(s - 1).UnitName)) {
+        const bool sameUnit = sameUnitAsBefore(s);
+        if (!sameUnit) {
             key = upperAscii(r.UnitName);
             group = units.groupOf(key, false);
         }
         units.add(group, s, r.RTSum);
-        if (classKeyOf(s, classKey))
+        if (classKeyOf(s, sameUnit, classKey))
             classGroup = classes.groupOf(classKey, classKey == "---");
         classes.add(classGroup, s, r.RTSum);
     }
@@ -486,7 +490,7 @@ void rankSortedRecords(ViewerState &state)
         places = groupPlacesBySorting(state, n, GroupMode::Units);
         // That took SortKey and GroupSum for the units: the class keys again.
         for (std::int32_t s = 1; s <= count; ++s)
-            classKeyOf(s, classKey);
+            classKeyOf(s, sameUnitAsBefore(s), classKey);
     }
     if (unitGroups > 0)
         fillGroupPage(state, places, ViewTable::Units, Gauge::Units);

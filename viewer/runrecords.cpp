@@ -42,19 +42,50 @@ std::uint64_t hashHalf(const char *p)
 
 // Whether the line at the start of `ahead` begins with the run number of
 // another run than `run` (and not 0, which belongs to every run) followed
-// by its first ";"; the number is then `number`.
-bool leadsWithOtherRun(std::string_view ahead, std::int32_t run, std::int32_t &number)
+// by its first ";"; the number is then `number`. The records of a run
+// follow one another: the beginning of the last line found so (up to eight
+// bytes, the ";" included) is kept and compared first.
+class OtherRunLeads
 {
-    const std::size_t n = std::min<std::size_t>(ahead.size(), 16);
-    std::size_t i = 0;
-    for (; i < n; ++i) {
-        if (ahead[i] == ';')
-            break;
-        if (ahead[i] == '\n')
+public:
+    explicit OtherRunLeads(std::int32_t run) : m_run(run) {}
+
+    bool operator()(std::string_view ahead, std::int32_t &number)
+    {
+        if (m_mask != 0 && ahead.size() >= 8) {
+            std::uint64_t head = 0;
+            std::memcpy(&head, ahead.data(), 8);
+            if ((head & m_mask) == m_lead) {
+                number = m_number;
+                return true;
+            }
+        }
+        const std::size_t n = std::min<std::size_t>(ahead.size(), 16);
+        std::size_t i = 0;
+        for (; i < n; ++i) {
+            if (ahead[i] == ';')
+                break;
+            if (ahead[i] == '\n')
+                return false;
+        }
+        if (i == n || !parseRunNumber(ahead.substr(0, i), number) || number == 0 || number == m_run)
             return false;
+        if (i < 8) {
+            // Bytes 0 to i in memory order, whatever the byte order.
+            m_mask = 0;
+            std::memset(&m_mask, 0xFF, i + 1);
+            m_lead = 0;
+            std::memcpy(&m_lead, ahead.data(), i + 1);
+            m_number = number;
+        }
+        return true;
     }
-    return i < n && parseRunNumber(ahead.substr(0, i), number) && number != 0 && number != run;
-}
+
+private:
+    std::int32_t m_run;
+    std::uint64_t m_mask = 0, m_lead = 0;
+    std::int32_t m_number = 0;
+};
 
 } // namespace
 
@@ -134,6 +165,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     using Scanner = FieldScanner<';', 10>;
     Scanner lines(content, false);
     Scanner::Line l;
+    OtherRunLeads leadsWithOtherRun(run);
     // The unit and class of the record before, from the start of the content.
     std::size_t lastUnit = 0, lastUnitLength = 0, lastClass = 0, lastClassLength = 0;
     std::uint32_t firstId = 0, secondId = 0;
@@ -141,7 +173,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         // A record of another run is checked, not split into its fields:
         // its run number leads the line and tells so before it is taken.
         std::int32_t otherRun = 0;
-        const bool counted = leadsWithOtherRun(lines.ahead(), run, otherRun);
+        const bool counted = leadsWithOtherRun(lines.ahead(), otherRun);
         if (!(counted ? lines.nextCounted(l) : lines.next(l))) {
             if (lines.complete())
                 break;

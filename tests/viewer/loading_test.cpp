@@ -224,6 +224,47 @@ TEST(LoadRun, BadFilesEndTheLoadWithTheirStatus)
     }
 }
 
+TEST(LoadRun, RecordsOfOtherRunsAreCheckedOneByOne)
+{
+    // Run 2 among records of run 1 and of run 11, which merely starts
+    // alike: each record of another run is checked, also one that follows
+    // well-formed ones of its run, and a later run ends the records read.
+    const std::string one = record(1, "Unit1", "TA", "Go", 1, 10, 10, 10, 10);
+    const std::string two = record(2, "Unit1", "TA", "Go", 1, 10, 10, 10, 10);
+    const std::string eleven = record(11, "Unit1", "TA", "Go", 1, 10, 10, 10, 10);
+    struct Case
+    {
+        const char *what;
+        std::string between; // a record between two of run 2
+        int status;
+        std::int32_t measured;
+        std::int32_t highestRunSeen;
+    };
+    const Case cases[] = {
+        {"well-formed record of run 1", one, LoadOk, 2, 2},
+        // The record of run 2 before it stays; the error display sets the
+        // highest run seen to 1.
+        {"short record of run 1", "1;U;C;M;0;1;1;1;1;1;1", LoadAccessError, 1, 1},
+        {"nine separators in run 1", "1;Unit1;TA;Go;0;1;10;10;10;10", LoadAccessError, 1, 1},
+        {"record of run 11", eleven, LoadOk, 1, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResultSet files;
+        files.writeLines("tx2", {"1;500;one", "2;500;two", "11;500;eleven"});
+        files.writeLines("txt", {one, one, two, c.between, two});
+        ResultViewer viewer;
+        viewer.setResultFile(files.resultFile());
+        viewer.ShowResults(false, 0, 0, 0, 0);
+        ASSERT_EQ(viewer.state().loadStatus, LoadOk);
+        viewer.DoNext();
+        const ViewerState &s = viewer.state();
+        EXPECT_EQ(s.loadStatus, c.status);
+        EXPECT_EQ(s.measuredCount, c.measured);
+        EXPECT_EQ(s.highestRunSeen, c.highestRunSeen);
+    }
+}
+
 TEST(LoadRun, FailedLoadLeavesNothingOfTheRunBefore)
 {
     ResultSet files;
