@@ -373,20 +373,6 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
     return LoadOk;
 }
 
-void SetHistoryMarks(const ViewerState &state, const TMessDaten &record, int row, ResultGrid &grid)
-{
-    const auto markOf = [](std::uint8_t trend) -> std::uint8_t {
-        return trend == 0 ? MarkFaster : trend == 1 ? MarkSlower : MarkNone;
-    };
-    if (state.historyLoaded) {
-        grid.setMark(6, row, markOf(record.TrendRT));
-        grid.setMark(8, row, markOf(record.TrendRTChild));
-    } else {
-        grid.setMark(6, row, MarkNone);
-        grid.setMark(8, row, MarkNone);
-    }
-}
-
 int WriteHistoryFile(const ViewerState &state, const std::string &historyFile)
 {
     const std::string temporary = historyFile + ".new";

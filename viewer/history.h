@@ -87,7 +87,17 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
 // Marks columns 6 and 8 of `row` in an eleven-column table with the
 // record's trends (teal faster, red slower); without a compared history
 // both cells lose their marks.
-void SetHistoryMarks(const ViewerState &state, const TMessDaten &record, int row, ResultGrid &grid);
+inline void SetHistoryMarks(const ViewerState &state, const TMessDaten &record, int row,
+                            ResultGrid &grid)
+{
+    const auto markOf = [&state](std::uint8_t trend) -> std::uint8_t {
+        if (!state.historyLoaded)
+            return MarkNone;
+        return trend == 0 ? MarkFaster : trend == 1 ? MarkSlower : MarkNone;
+    };
+    grid.setMark(6, row, markOf(record.TrendRT));
+    grid.setMark(8, row, markOf(record.TrendRTChild));
+}
 
 // Writes the measured records in slot order as history lines
 // "unit,class,method,calls,RT-Sum,RT-Sum incl. children". The file is
