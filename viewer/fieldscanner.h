@@ -110,7 +110,9 @@ public:
     // content so far): a caller may look at a line before taking it.
     std::string_view ahead() const
     {
-        return m_lineStart < m_text.size() ? m_text.substr(m_lineStart) : std::string_view();
+        return m_lineStart < m_text.size()
+                   ? std::string_view(m_text.data() + m_lineStart, m_text.size() - m_lineStart)
+                   : std::string_view();
     }
 
 private:
@@ -138,7 +140,7 @@ private:
                     count(line, (m_separators >> shift) & ((std::uint64_t{1} << length) - 1));
                 }
                 const std::size_t end = at + length;
-                line.text = m_text.substr(start, end - start);
+                line.text = std::string_view(m_text.data() + start, end - start);
                 m_lineStart = end + 1;
                 return true;
             }
@@ -151,7 +153,7 @@ private:
                 if (!m_complete)
                     return false; // the line goes on in the next piece
                 // A last line without a line feed.
-                line.text = m_text.substr(start);
+                line.text = std::string_view(m_text.data() + start, size - start);
                 m_lineStart = size;
                 return true;
             }

@@ -215,7 +215,9 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
             runTextSeen = true;
         }
         const auto field = [&](std::size_t i) {
-            return line.substr(l.separator[i - 1] + 1, l.separator[i] - l.separator[i - 1] - 1);
+            // Separators stand within the line, in increasing order.
+            return std::string_view(line.data() + l.separator[i - 1] + 1,
+                                    l.separator[i] - l.separator[i - 1] - 1);
         };
         const std::int64_t rtSum = leadingInteger(field(7));
         state.totalRT = saturatingAdd(state.totalRT, rtSum);
@@ -234,8 +236,8 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         // bytes, and with them the ids of both halves.
         const std::string_view unit = field(1), cls = field(2);
         const bool sameHead = m_lines.size() > 1 && unit.size() <= kHalf && cls.size() <= kHalf &&
-                              sameBytes(unit, content.substr(lastUnit, lastUnitLength)) &&
-                              sameBytes(cls, content.substr(lastClass, lastClassLength));
+                              sameBytes(unit, {content.data() + lastUnit, lastUnitLength}) &&
+                              sameBytes(cls, {content.data() + lastClass, lastClassLength});
         lastUnit = static_cast<std::size_t>(unit.data() - content.data());
         lastUnitLength = unit.size();
         lastClass = static_cast<std::size_t>(cls.data() - content.data());
