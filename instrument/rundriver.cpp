@@ -328,14 +328,21 @@ public:
     // directory takes no new file for another reason than a full disk. The
     // probe is removed from the directory as soon as it is created: its
     // open descriptor serves the further writes, and no probe file is ever
-    // left behind.
+    // left behind. A file of the user's that has the probe's name is never
+    // touched: the probe then takes the name with a number behind it.
     bool probe(const char *data, std::size_t size, off_t offset, int &createError)
     {
         createError = 0;
         if (m_probe < 0) {
-            const std::string probeName = name(ProbeName);
-            m_probe = ::openat(fd(), probeName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                               0600);
+            std::string probeName;
+            for (int attempt = 0; m_probe < 0 && attempt < 100; ++attempt) {
+                probeName = name(attempt == 0 ? std::string(ProbeName)
+                                              : ProbeName + std::to_string(attempt));
+                m_probe = ::openat(fd(), probeName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                   0600);
+                if (m_probe < 0 && errno != EEXIST)
+                    break;
+            }
             if (m_probe < 0) {
                 if (errno != ENOSPC && errno != EDQUOT)
                     createError = errno;

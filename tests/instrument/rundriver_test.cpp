@@ -372,6 +372,25 @@ TEST_F(RunDriverTest, FullDiskStopsBeforeTheFileOrKeepsItsBackup)
     EXPECT_LE(fs::file_size(m_project / "a.pas"), 1000u);
 }
 
+TEST_F(RunDriverTest, UserFilesNamedLikeTheProbeAreKept)
+{
+    // The free-space probe takes another name beside files of the user's
+    // that carry its own, and leaves no file behind.
+    writeFile(m_project / "a.pas", InstrumentedUnit);
+    writeFile(m_project / "R$R$R$", "the user's own file\n");
+    writeFile(m_project / "R$R$R$1", "and another\n");
+    ASSERT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_EQ(readFile(m_project / "a.pas"), CleanUnit);
+    EXPECT_EQ(readFile(m_project / "R$R$R$"), "the user's own file\n");
+    EXPECT_EQ(readFile(m_project / "R$R$R$1"), "and another\n");
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(m_project))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"R$R$R$", "R$R$R$1", "a.pas"}));
+}
+
 TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
 {
     writeFile(m_project / "util.pas", CleanUnit);
