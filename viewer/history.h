@@ -87,16 +87,18 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
 // Marks columns 6 and 8 of `row` in an eleven-column table with the
 // record's trends (teal faster, red slower); without a compared history
 // both cells lose their marks.
+// The mark SetHistoryMarks gives a trend (TrendRT or TrendRTChild).
+inline std::uint8_t historyMark(const ViewerState &state, std::uint8_t trend)
+{
+    if (!state.historyLoaded)
+        return MarkNone;
+    return trend == 0 ? MarkFaster : trend == 1 ? MarkSlower : MarkNone;
+}
 inline void SetHistoryMarks(const ViewerState &state, const TMessDaten &record, int row,
                             ResultGrid &grid)
 {
-    const auto markOf = [&state](std::uint8_t trend) -> std::uint8_t {
-        if (!state.historyLoaded)
-            return MarkNone;
-        return trend == 0 ? MarkFaster : trend == 1 ? MarkSlower : MarkNone;
-    };
-    grid.setMark(6, row, markOf(record.TrendRT));
-    grid.setMark(8, row, markOf(record.TrendRTChild));
+    grid.setMark(6, row, historyMark(state, record.TrendRT));
+    grid.setMark(8, row, historyMark(state, record.TrendRTChild));
 }
 
 // Writes the measured records in slot order as history lines

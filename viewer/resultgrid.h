@@ -242,8 +242,8 @@ private:
     mutable std::size_t m_numberCells = 0; // cells of kind Thousands or Time
 };
 
-// Writes the cells of one row one after the other, as setCell, setThousands
-// and setTime do, with the row and the clock checked once: for filling the
+// Writes the cells of one row one after the other, as setCell, setThousands,
+// setTime and setMark do, with the row and the clock checked once: for filling the
 // many rows of a large table. Valid until the grid's rows or clocks change.
 class ResultGrid::RowWriter
 {
@@ -259,6 +259,11 @@ public:
         Cell &c = m_cells[column];
         m_grid.release(c);
         m_grid.append(c, text);
+    }
+    void mark(int column, std::uint8_t code)
+    {
+        if (inside(column))
+            m_marks[column] = code;
     }
     void thousands(int column, double x)
     {
@@ -308,6 +313,7 @@ private:
 
     ResultGrid &m_grid;
     Cell *m_cells = nullptr; // the row's first cell; null outside the table
+    std::uint8_t *m_marks = nullptr;
     int m_row;
     bool m_cyclesMode;
     double m_mhz;
@@ -322,6 +328,7 @@ inline ResultGrid::RowWriter ResultGrid::rowWriter(int row, bool cyclesMode, dou
         return writer;
     touchRow(row);
     writer.m_cells = &m_cells[index(0, row)];
+    writer.m_marks = &m_marks[index(0, row)];
     // As setTime: a table's runtimes mostly share one clock.
     if (m_numberCells == 0 || m_clocks.empty() || m_clocks.back().cyclesMode != cyclesMode ||
         std::bit_cast<std::uint64_t>(m_clocks.back().mhz) != std::bit_cast<std::uint64_t>(mhz)) {

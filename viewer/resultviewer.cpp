@@ -230,10 +230,7 @@ void ResultViewer::fillDetails()
     for (std::int32_t p = 1; p <= s.measuredCount; ++p) {
         TMessDaten &r = s.slot(p);
         r.AlphaPos = p;
-        details.setCell(0, p, s.runText);
-        s.writeColumns(r, details, p);
-        details.setMark(3, p, r.Percent >= 1 ? MarkPercent : MarkNone);
-        SetHistoryMarks(s, r, p, details);
+        s.writeDetailsRow(r, details, p);
     }
     // A browser rebuilt during the load filled rows with methods that the
     // threshold has removed since.

@@ -1,5 +1,6 @@
 #include "viewer/viewerstate.h"
 
+#include "viewer/history.h"
 #include "viewer/timeformat.h"
 
 #include <algorithm>
@@ -109,15 +110,19 @@ std::string ViewerState::columnText(const TMessDaten &record, int column) const
     return formatTime(numberColumn(record, column));
 }
 
-void ViewerState::writeColumns(const TMessDaten &record, ResultGrid &grid, int row) const
+namespace {
+
+// The ten columns of a record through the writer of its row; in the caller,
+// so that the writer stays in registers.
+[[gnu::always_inline]] inline void
+writeRecordColumns(const ViewerState &state, const TMessDaten &record, ResultGrid::RowWriter &cells)
 {
-    ResultGrid::RowWriter cells = grid.rowWriter(row, cyclesMode, conversionMHz);
     cells.text(1, record.UnitName);
     cells.text(2, record.ClassName);
     cells.text(3, record.MethodName);
     cells.text(4, record.PercentText);
     cells.text(10, record.PercentChildText);
-    if (textsReleased) {
+    if (state.textsReleased) {
         for (int column = 5; column <= 9; ++column)
             cells.text(column, {});
         return;
@@ -128,6 +133,24 @@ void ViewerState::writeColumns(const TMessDaten &record, ResultGrid &grid, int r
     cells.time(7, record.RTSum);
     cells.time(8, record.RTChild);
     cells.time(9, record.RTSumChild);
+}
+
+} // namespace
+
+void ViewerState::writeDetailsRow(const TMessDaten &record, ResultGrid &grid, int row) const
+{
+    ResultGrid::RowWriter cells = grid.rowWriter(row, cyclesMode, conversionMHz);
+    cells.text(0, runText);
+    writeRecordColumns(*this, record, cells);
+    cells.mark(3, record.Percent >= 1 ? MarkPercent : MarkNone);
+    cells.mark(6, historyMark(*this, record.TrendRT));
+    cells.mark(8, historyMark(*this, record.TrendRTChild));
+}
+
+void ViewerState::writeColumns(const TMessDaten &record, ResultGrid &grid, int row) const
+{
+    ResultGrid::RowWriter cells = grid.rowWriter(row, cyclesMode, conversionMHz);
+    writeRecordColumns(*this, record, cells);
 }
 
 void ViewerState::setStatus(const std::string &text)

@@ -129,6 +129,10 @@ struct ViewerState
     std::string columnText(const TMessDaten &record, int column) const;
     // Writes those ten texts into columns 1 to 10 of `row` of `grid`.
     void writeColumns(const TMessDaten &record, ResultGrid &grid, int row) const;
+    // A whole row of the Details table: the run in column 0, the record's
+    // ten columns, its percentage mark and its history marks.
+    void writeDetailsRow(const TMessDaten &record, ResultGrid &grid, int row) const;
+
     // Shows a text in the status panel at once.
     void setStatus(const std::string &text);
     // ResultOrder := identity over slots 1..count.

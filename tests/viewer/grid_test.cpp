@@ -255,6 +255,8 @@ TEST(ResultGrid, RowWriterWritesWhatTheCellSettersWrite)
         bySetters.setTime(2, r.row, 2500, false, r.mhz);
         bySetters.setTime(3, r.row, 2500, true, r.mhz);
         bySetters.setCell(4, r.row, "outside");
+        bySetters.setMark(1, r.row, MarkSlower);
+        bySetters.setMark(4, r.row, MarkFaster);
 
         ResultGrid::RowWriter row = byWriter.rowWriter(r.row, false, r.mhz);
         row.text(0, byWriter.cell(0, 0).substr(0, 50));
@@ -262,11 +264,16 @@ TEST(ResultGrid, RowWriterWritesWhatTheCellSettersWrite)
         row.time(2, 2500);
         row.text(4, "outside");
         row.text(-1, "outside");
+        row.mark(1, MarkSlower);
+        row.mark(4, MarkFaster);
+        row.mark(-1, MarkFaster);
         byWriter.rowWriter(r.row, true, r.mhz).time(3, 2500);
     }
     for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 4; ++column)
+        for (int column = 0; column < 4; ++column) {
             EXPECT_EQ(byWriter.cell(column, row), bySetters.cell(column, row)) << column << row;
+            EXPECT_EQ(byWriter.mark(column, row), bySetters.mark(column, row)) << column << row;
+        }
     }
     EXPECT_EQ(byWriter.cell(2, 1), "2.500" + us);
     EXPECT_EQ(byWriter.cell(2, 2), "1.250 ms");
