@@ -489,8 +489,9 @@ void RunRecordReader::radixSortEntries()
                std::min<std::uint32_t>(b.restLength, 17);
     };
     constexpr std::size_t kShortRun = 128;
-    KeyEntry *const entries = m_entries.data();
     for (std::size_t first = 0; first < count;) {
+        // The storage moves when one run holds every entry.
+        KeyEntry *const entries = m_entries.data();
         std::size_t end = first + 1;
         while (end < count && entries[end].halves == entries[first].halves)
             ++end;

@@ -33,6 +33,19 @@ std::vector<std::string> methodsInKeyOrder(std::vector<std::pair<std::string, st
     return methods;
 }
 
+// The Details methods of run 1 of a result file holding `content`.
+std::vector<std::string> methodsOfRunOne(const std::string &content)
+{
+    ResultSet files;
+    files.writeLines("tx2", {"1;500;first run"});
+    files.write("txt", content);
+    ResultViewer viewer;
+    viewer.setResultFile(files.resultFile());
+    viewer.ShowResults(false, 0, 0, 0, 0);
+    EXPECT_EQ(viewer.state().loadStatus, 0);
+    return detailsMethods(viewer.state());
+}
+
 TEST(RunReader, LinesOfEveryLength)
 {
     const std::string longName(70000, 'q'); // more than 16 bits of separator offsets
@@ -142,14 +155,7 @@ TEST(RunReader, KeyOrderMatchesAByteWiseSortOfTheNameKeys)
     }
     const std::vector<std::string> methods = methodsInKeyOrder(std::move(expected));
 
-    ResultSet files;
-    files.writeLines("tx2", {"1;500;first run"});
-    files.write("txt", content);
-    ResultViewer viewer;
-    viewer.setResultFile(files.resultFile());
-    viewer.ShowResults(false, 0, 0, 0, 0);
-    ASSERT_EQ(viewer.state().loadStatus, 0);
-    EXPECT_EQ(detailsMethods(viewer.state()), methods);
+    EXPECT_EQ(methodsOfRunOne(content), methods);
 }
 
 TEST(RunReader, ClassesOfManyMethodsInKeyOrder)
@@ -179,14 +185,7 @@ TEST(RunReader, ClassesOfManyMethodsInKeyOrder)
     }
     const std::vector<std::string> methods = methodsInKeyOrder(std::move(expected));
 
-    ResultSet files;
-    files.writeLines("tx2", {"1;500;first run"});
-    files.write("txt", content);
-    ResultViewer viewer;
-    viewer.setResultFile(files.resultFile());
-    viewer.ShowResults(false, 0, 0, 0, 0);
-    ASSERT_EQ(viewer.state().loadStatus, 0);
-    EXPECT_EQ(detailsMethods(viewer.state()), methods);
+    EXPECT_EQ(methodsOfRunOne(content), methods);
 }
 
 TEST(RunReader, LargeFileReadInPiecesInKeyOrder)
