@@ -262,14 +262,16 @@ public:
     void offer(double first, double second, std::int32_t slot)
     {
         const Entry e{first, second, slot};
-        if (m_best.size() == m_n && (m_n == 0 || !above(e, m_best.back())))
+        // Most records offered fall short of the last place once all are taken.
+        if (m_full && (m_n == 0 || !above(e, m_best.back())))
             return;
-        if (m_best.size() == m_n)
+        if (m_full)
             m_best.pop_back();
         std::size_t at = m_best.size();
         while (at > 0 && above(e, m_best[at - 1]))
             --at;
         m_best.insert(m_best.begin() + static_cast<std::ptrdiff_t>(at), e);
+        m_full = m_best.size() == m_n;
     }
 
     std::vector<std::int32_t> slots() const
@@ -297,6 +299,7 @@ private:
 
     std::size_t m_n;
     std::vector<Entry> m_best;
+    bool m_full = m_n == 0; // m_n places taken
 };
 
 // Groups of records with equal keys (units or classes), found by their keys
@@ -444,7 +447,9 @@ void rankSortedRecords(ViewerState &state)
     const auto sameUnitAsBefore = [&state](std::int32_t s) {
         return s > 1 && equalIgnoringAsciiCase(state.slot(s).UnitName, state.slot(s - 1).UnitName);
     };
-    const auto classKeyOf = [&state](std::int32_t s, bool sameUnit, std::string &key) {
+    const auto classKeyOf = [&state](std::int32_t s, bool sameUnit, std::string &key)
+        __attribute__((always_inline))
+    {
         TMessDaten &r = state.slot(s);
         r.GroupSum = 0;
         if (sameUnit && equalIgnoringAsciiCase(r.ClassName, state.slot(s - 1).ClassName)) {
