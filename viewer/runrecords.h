@@ -60,10 +60,10 @@ private:
     // Writes the name key of a record behind the others; `sameHead` when
     // its unit and class are those of the record before, each of at most
     // 40 bytes.
-    void addKey(std::string_view unit, std::string_view cls, std::string_view method,
-                bool sameHead);
+    [[gnu::always_inline]] inline void addKey(std::string_view unit, std::string_view cls,
+                                              std::string_view method, bool sameHead);
     // The sort entry of the key written last, with the ids of its halves.
-    void addEntry(std::uint32_t firstId, std::uint32_t secondId);
+    [[gnu::always_inline]] inline void addEntry(std::uint32_t firstId, std::uint32_t secondId);
     std::string_view keyOf(std::size_t line) const
     {
         return {m_keys.get() + m_keyStart[line], m_keyStart[line + 1] - m_keyStart[line]};
