@@ -12,6 +12,8 @@
 namespace tickmeter {
 
 constexpr std::uint64_t kHashFactor = 0x9FB21C651E98DF25ULL;
+// Where a hash of names starts.
+constexpr std::uint64_t kNameHashSeed = 0x243F6A8885A308D3ULL;
 
 // Mixes a name into a hash, eight bytes at a time, continuing from `h`.
 inline std::uint64_t mixNameText(std::string_view text, std::uint64_t h)
@@ -46,8 +48,7 @@ inline std::uint64_t mixNameText(std::string_view text, std::uint64_t h)
 // every history line needs one.
 inline std::uint64_t hashNames(std::string_view unit, std::string_view cls, std::string_view method)
 {
-    const std::uint64_t h =
-        mixNameText(method, mixNameText(cls, mixNameText(unit, 0x243F6A8885A308D3ULL)));
+    const std::uint64_t h = mixNameText(method, mixNameText(cls, mixNameText(unit, kNameHashSeed)));
     return h ^ (h >> 32);
 }
 

@@ -314,7 +314,7 @@ public:
     {
         if (m_groups.size() * 2 >= m_index.size())
             growIndex();
-        const std::uint64_t hash = mixNameText(key, 0x243F6A8885A308D3ULL);
+        const std::uint64_t hash = mixNameText(key, kNameHashSeed);
         const std::size_t mask = m_index.size() - 1;
         std::size_t i = hash & mask;
         for (; m_index[i] != 0; i = (i + 1) & mask) {
