@@ -14,7 +14,7 @@
   divided by the run's duration on the monotonic clock. }
 unit Meascalib;
 
-{$mode delphi}{$asmmode intel}
+{$mode delphi}{$IFDEF CPUI386}{$asmmode intel}{$ENDIF}
 
 interface
 
@@ -66,6 +66,7 @@ end;
 
 { The calibration methods: the statements are those instrumentation inserts
   into a method without Self, with numbers CalibBase and CalibBase + 1. }
+{$IFDEF CPUI386}
 procedure CalEmpty;
 begin
 asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,65500; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
@@ -78,6 +79,20 @@ asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,65501; xor eax,eax; 
   CalEmpty;
 finally; asm DW 310FH; mov ecx,65501; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
 end;
+{$ELSE}
+procedure CalEmpty;
+begin
+Meascore.ProfIn(65500); Try;
+finally; Meascore.ProfOut(65500); end;
+end;
+
+procedure CalOuter;
+begin
+Meascore.ProfIn(65501); Try;
+  CalEmpty;
+finally; Meascore.ProfOut(65501); end;
+end;
+{$ENDIF}
 
 type
   TSamples = array of Int64;

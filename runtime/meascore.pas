@@ -25,7 +25,7 @@
   at start by Meascalib and subtracted per call. }
 unit Meascore;
 
-{$mode delphi}{$asmmode intel}
+{$mode delphi}{$IF DEFINED(CPUI386) or DEFINED(CPUX86_64)}{$asmmode intel}{$ENDIF}
 
 interface
 
@@ -80,6 +80,14 @@ const
 procedure ProfStop(Lo, Hi: LongWord);
 function ProfEnter(Obj: Pointer; Num: LongInt): Pointer;
 function ProfExit(Lo, Hi: LongWord; Num: LongInt): Pointer;
+
+{ Entry points of the portable statements:
+      Meascore.ProfIn(N); Try; ... finally; Meascore.ProfOut(N); end; }
+procedure ProfIn(N: LongInt);
+procedure ProfOut(N: LongInt);
+{ Records an exception leaving a method body for the post-mortem review;
+  the inserted code raises it again itself. }
+procedure PomoFail;
 
 { Post-mortem review: entry, exit and an exception leaving a method body.
   PomoExce records the exception and raises it again, so the program sees
@@ -166,10 +174,20 @@ var
 threadvar
   ThreadState: PThreadState;
 
+{$IFDEF CPUI386}
 function ReadStamp: Int64; assembler; nostackframe;
 asm
   DW 310FH
 end;
+{$ENDIF}
+{$IFDEF CPUX86_64}
+function ReadStamp: Int64; assembler; nostackframe;
+asm
+  rdtsc
+  shl rdx, 32
+  or rax, rdx
+end;
+{$ENDIF}
 
 procedure Lock; inline;
 begin
@@ -339,6 +357,27 @@ begin
   Result := @S^.Overhead;
 end;
 
+procedure ProfIn(N: LongInt);
+var
+  T: Int64;
+  A: PInt64;
+begin
+  T := ReadStamp;
+  ProfStop(LongWord(T), LongWord(T shr 32));
+  A := ProfEnter(nil, N);
+  Inc(A^, ReadStamp);
+end;
+
+procedure ProfOut(N: LongInt);
+var
+  T: Int64;
+  A: PInt64;
+begin
+  T := ReadStamp;
+  A := ProfExit(LongWord(T), LongWord(T shr 32), N);
+  Inc(A^, ReadStamp);
+end;
+
 procedure PomoRecord(AKind: TPomoKind; ANum: LongInt; Exc: TClass);
 var
   I: LongWord;
@@ -375,6 +414,15 @@ begin
   PomoRecord(pkException, -1, E.ClassType);
   { Keep the object alive past this handler and pass it on. }
   raise TObject(AcquireExceptionObject) at ExceptAddr;
+end;
+
+procedure PomoFail;
+var
+  E: TObject;
+begin
+  E := ExceptObject;
+  if E <> nil then
+    PomoRecord(pkException, -1, E.ClassType);
 end;
 
 function PomoEvents: TPomoEventArray;
