@@ -1,24 +1,33 @@
-{ Meascalib: calibration of the runtime's own cost and of the CPU clock.
+{ Meascalib: calibration of the probe's cost and of the CPU clock.
 
   Two small methods carry exactly the statements that instrumentation puts
-  into every method; they run a few thousand times at start, with numbers
-  from the reserved calibration range, so that the core keeps their raw
-  spans instead of counting them. From these spans:
-  - CalSelf: what an empty measured method shows as its own time;
-  - CalParent: what one call of a measured method adds to its caller's own
-    time beyond the callee's span.
-  The core subtracts both per call. The median is used, so that an
-  interrupt during calibration does not inflate the figures.
+  into every method (the kylix form on 32-bit x86, the portable form
+  elsewhere) and run a thousand times at start, numbered past the method
+  list, through the same path in the core as every measured call: counts,
+  the method's slot and, with the call graph on, its node. The outer one
+  calls the empty one 16 times in a loop, so that the calls are measured
+  back to back, as in a program's loops, and not one by one: the readings
+  of the time-stamp counter do not wait for the instructions before them,
+  and how much of the probe's work falls on each side of a reading depends
+  on what runs around it. With the per-call constants at zero:
+  - the empty method's span is the cost of the probe between its entry and
+    exit reading: CalIn;
+  - the outer method spans one such cost and 16 whole calls, each CalIn
+    plus the rest (the call itself, the runtime's work outside the
+    readings, the try/finally frame): CalOut = (its span - CalIn) / 16 - CalIn.
+  Medians, so that an interrupt during calibration does not count. The
+  counts are cleared afterwards.
 
   The clock frequency is the count of time-stamp cycles over the whole run
-  divided by the run's duration on the monotonic clock. }
+  divided by the run's duration on the monotonic clock; without the
+  time-stamp counter, times are nanoseconds and the "clock" is 1000 MHz. }
 unit Meascalib;
 
 {$mode delphi}{$IFDEF CPUI386}{$asmmode intel}{$ENDIF}
 
 interface
 
-{ Measures CalSelf and CalParent; the core must be started. }
+{ Measures CalIn and CalOut; the core must be started. }
 procedure Calibrate;
 { Remembers the time-stamp counter and the clock at program start. }
 procedure StartClock;
@@ -26,7 +35,9 @@ procedure StartClock;
 function MeasuredMHz: Integer;
 
 const
-  CalibSamples = 2001;
+  CalibSamples = 1001;
+  { Calls of the empty method per sample. }
+  CalibCalls = 16;
 
 implementation
 
@@ -35,6 +46,8 @@ uses SysUtils, Linux, UnixType, Meascore;
 var
   StartStamp: Int64;
   StartNanos: Int64;
+  { Numbers of the two calibration methods: the first ones past the list. }
+  CalEmptyNum, CalOuterNum: LongInt;
 
 function MonotonicNanos: Int64;
 var
@@ -54,6 +67,9 @@ function MeasuredMHz: Integer;
 var
   Nanos, Stamp: Int64;
 begin
+  {$IF not (DEFINED(CPUI386) or DEFINED(CPUX86_64))}
+  Exit(1000);
+  {$ENDIF}
   Nanos := MonotonicNanos - StartNanos;
   if Nanos < 100000000 then
   begin
@@ -64,33 +80,37 @@ begin
   Result := Round(Stamp * 1000.0 / Nanos);
 end;
 
-{ The calibration methods: the statements are those instrumentation inserts
-  into a method without Self, with numbers CalibBase and CalibBase + 1. }
 {$IFDEF CPUI386}
 procedure CalEmpty;
 begin
-asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,65500; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
-finally; asm DW 310FH; mov ecx,65500; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
+asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,CalEmptyNum; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
+finally; asm DW 310FH; mov ecx,CalEmptyNum; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
 end;
 
 procedure CalOuter;
+var
+  I: Integer;
 begin
-asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,65501; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
-  CalEmpty;
-finally; asm DW 310FH; mov ecx,65501; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
+asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,CalOuterNum; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
+  for I := 1 to CalibCalls do
+    CalEmpty;
+finally; asm DW 310FH; mov ecx,CalOuterNum; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
 end;
 {$ELSE}
 procedure CalEmpty;
 begin
-Meascore.ProfIn(65500); Try;
-finally; Meascore.ProfOut(65500); end;
+Meascore.ProfIn(CalEmptyNum); Try;
+finally; Meascore.ProfOut(CalEmptyNum); end;
 end;
 
 procedure CalOuter;
+var
+  I: Integer;
 begin
-Meascore.ProfIn(65501); Try;
-  CalEmpty;
-finally; Meascore.ProfOut(65501); end;
+Meascore.ProfIn(CalOuterNum); Try;
+  for I := 1 to CalibCalls do
+    CalEmpty;
+finally; Meascore.ProfOut(CalOuterNum); end;
 end;
 {$ENDIF}
 
@@ -118,31 +138,39 @@ end;
 
 procedure Calibrate;
 var
-  Own, WithCall: TSamples;
+  Empty, Outer: TSamples;
   I: Integer;
-  S, P: Int64;
+  Before, BeforeOuter, E: Int64;
+  WasActive: Boolean;
 begin
-  CalSelf := 0;
-  CalParent := 0;
-  SetLength(Own, CalibSamples);
-  SetLength(WithCall, CalibSamples);
-  for I := 0 to 99 do
+  CalEmptyNum := Length(Activating);
+  if CalEmptyNum > CalibBase - 2 then
+    CalEmptyNum := CalibBase - 2;
+  CalOuterNum := CalEmptyNum + 1;
+  WasActive := ProfIsActive;
+  ProfActivate;
+  CalIn := 0;
+  CalOut := 0;
+  SetLength(Empty, CalibSamples);
+  SetLength(Outer, CalibSamples);
+  for I := 0 to 199 do
     CalOuter;   { warm caches and branch predictors }
   for I := 0 to CalibSamples - 1 do
   begin
-    CalEmpty;
-    Own[I] := CalibSpan[0];
+    Before := ProfMethodStat(CalEmptyNum).TotalSum;
+    BeforeOuter := ProfMethodStat(CalOuterNum).TotalSum;
     CalOuter;
-    WithCall[I] := CalibSpan[1] - CalibChildRaw[1];
+    Empty[I] := ProfMethodStat(CalEmptyNum).TotalSum - Before;
+    Outer[I] := ProfMethodStat(CalOuterNum).TotalSum - BeforeOuter;
   end;
-  S := Median(Own);
-  P := Median(WithCall) - S;
-  if S < 0 then
-    S := 0;
-  if P < 0 then
-    P := 0;
-  CalSelf := S;
-  CalParent := P;
+  E := Median(Empty);
+  CalIn := (E + CalibCalls div 2) div CalibCalls;
+  CalOut := (Median(Outer) - CalIn - E + CalibCalls div 2) div CalibCalls;
+  if CalOut < 0 then
+    CalOut := 0;
+  if not WasActive then
+    ProfDeactivate;
+  CoreReset;
 end;
 
 end.

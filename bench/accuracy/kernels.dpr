@@ -39,6 +39,6 @@ begin
   WriteLn('wall;', NowNanos - Start);
   WriteLn('sink;', Sink);
   {$IFDEF PROFILE}
-  WriteLn('calibration;', CalSelf, ';', CalParent);
+  WriteLn('calibration;', CalIn, ';', CalOut);
   {$ENDIF}
 end.
