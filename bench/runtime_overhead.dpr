@@ -4,11 +4,13 @@ program runtime_overhead;
 
   The tiny-routine kernel: a loop of calls of a routine that does almost
   nothing, once without and once with the measuring statements, in the
-  same run, alternating, several times. The cost per call (entry + exit)
-  is (measured loop - plain loop) / calls, in time-stamp cycles; the median
-  of the repetitions is printed. Then what the runtime reports for the
-  measured routine and its caller against their true times (the plain
-  loop's), and its calibrated constants.
+  same run, alternating, in many short blocks. The cost per call (entry +
+  exit) is (measured loop - plain loop) / calls, in time-stamp cycles; the
+  median over the blocks is printed. Blocks are short (a fraction of a
+  millisecond) so that most of them run without the thread being
+  preempted: on a shared machine a long loop takes the other programs' time
+  too. Then what the runtime reports for the measured loop and routine
+  against their true time (the plain loop's).
 
   Portable statements everywhere, kylix statements on 32-bit x86 when built
   with -dKYLIX. Build: fpc -O2 -Mdelphi -dPROFILE -Fu<runtime> runtime_overhead.dpr }
@@ -20,8 +22,8 @@ uses
   SysUtils, Meascore;
 
 const
-  Calls = 2000000;
-  Repeats = 9;
+  Calls = 4096;
+  Repeats = 801;
 
 function Stamp: Int64;
 begin
@@ -105,7 +107,9 @@ var
   Before, After: TMethodStat;
   BeforeTiny, AfterTiny: TMethodStat;
 begin
-  Sink := LoopPlain + Loop;
+  Sink := 0;
+  for R := 1 to 50 do
+    Sink := Sink + LoopPlain + Loop;
   SetLength(PerCall, Repeats);
   SetLength(PlainPerCall, Repeats);
   SetLength(LoopOwn, Repeats);
@@ -134,7 +138,6 @@ begin
   WriteLn('reported loop with callees per call (cycles):   ', Median(LoopTotal): 8: 1);
   WriteLn('reported own time of Tiny per call (cycles):    ', Median(TinyOwn): 8: 1);
   WriteLn('reported own time of the loop per call (cycles):', Median(LoopOwn): 8: 1);
-  WriteLn('calibrated constants in / out (cycles):         ', CalIn: 8, ' / ', CalOut);
   if Sink = 42 then
     WriteLn;
 end.
