@@ -204,7 +204,7 @@ begin
   S.Cycles := IniInteger(Lines, 'CYCLES', 0) = 1;
   S.CallGraph := IniInteger(Lines, 'CALLGRAPH', 1) <> 0;
   S.GraphNodes := IniInteger(Lines, 'CALLGRAPHNODES', DefaultGraphNodes);
-  if S.GraphNodes < 2 then
+  if S.GraphNodes < 1 then
     S.GraphNodes := DefaultGraphNodes;
 end;
 

@@ -375,7 +375,7 @@ begin
     C := S^.Nodes[C].Sibling;
   if C = 0 then
   begin
-    if S^.NodeCount >= NodeLimit then
+    if S^.NodeCount > NodeLimit then
     begin
       S^.Folded := True;
       Exit(0);
@@ -383,8 +383,8 @@ begin
     if S^.NodeCount >= S^.NodeCap then
     begin
       S^.NodeCap := 2 * S^.NodeCap;
-      if S^.NodeCap > NodeLimit then
-        S^.NodeCap := NodeLimit;
+      if S^.NodeCap > NodeLimit + 1 then
+        S^.NodeCap := NodeLimit + 1;
       ReallocMem(S^.Nodes, S^.NodeCap * SizeOf(TNode));
     end;
     C := S^.NodeCount;
@@ -752,8 +752,8 @@ begin
   MainThread := GetThreadID;
   GraphOn := ProfSettings.CallGraph;
   NodeLimit := ProfSettings.GraphNodes;
-  if NodeLimit < 2 then
-    NodeLimit := 2;
+  if NodeLimit < 1 then
+    NodeLimit := 1;
   AutoOnActivating := ProfSettings.AutoStart = 2;
   Active := ProfSettings.AutoStart = 1;
   Started := True;
