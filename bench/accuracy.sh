@@ -6,7 +6,8 @@
 # real programs from the Free Pascal sources, the zlib port (paszlib) and
 # the JSON units (fcl-json), driven by bench/accuracy/zlib and json, which
 # "tickmeter profile" instruments. Every program times its own kernels or
-# phases on the monotonic clock and prints "kernel;<method>;<ns>;<calls>".
+# phases (monotonic clock less the thread's run-queue waits, like the
+# runtime) and prints "kernel;<method>;<ns>;<calls>".
 #
 # Each round runs the plain build and then the profiled build; per section
 # it compares the plain build's own time with Tickmeter's time including
@@ -78,7 +79,7 @@ prepare() {
   local name="$1" prog="$2" src
   shift 2
   mkdir -p "$work/$name/plain"
-  cp "$root/bench/accuracy/$name"/* "$work/$name/plain/"
+  cp "$root/bench/accuracy/$name"/* "$root/bench/accuracy/benchclock.pas" "$work/$name/plain/"
   for src in "$@"; do
     cp "$fpcsrc/packages/$src" "$work/$name/plain/$(basename "${src%.*}").pas"
     case "$src" in

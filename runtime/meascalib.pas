@@ -5,16 +5,20 @@
   elsewhere) and run a thousand times at start, numbered past the method
   list, through the same path in the core as every measured call: counts,
   the method's slot and, with the call graph on, its node. The outer one
-  calls the empty one 16 times in a loop, so that the calls are measured
-  back to back, as in a program's loops, and not one by one: the readings
+  calls the inner one 16 times in a loop, so that the calls are measured
+  back to back, as in a program's loops, and not one by one; the inner one
+  does some 20 cycles of dependent work, as a small routine does, and the
+  same loop runs over the same work without the statements. The readings
   of the time-stamp counter do not wait for the instructions before them,
-  and how much of the probe's work falls on each side of a reading depends
-  on what runs around it. With the per-call constants at zero:
-  - the empty method's span is the cost of the probe between its entry and
-    exit reading: CalIn;
-  - the outer method spans one such cost and 16 whole calls, each CalIn
-    plus the rest (the call itself, the runtime's work outside the
-    readings, the try/finally frame): CalOut = (its span - CalIn) / 16 - CalIn.
+  and how much the probe costs, and how much of it falls on each side of a
+  reading, depends on the work around it: an empty body would let the
+  probe's instructions overlap each other and show less than real calls
+  cost. With the per-call constants at zero, per call:
+  - the inner method's span less the plain call's time is the cost of the
+    probe between its entry and exit reading: CalIn;
+  - the outer method's span (less its own CalIn) is 16 whole calls, each
+    the inner span plus the rest of the probe (the call, the runtime's
+    work outside the readings, the try/finally frame): CalOut.
   Medians, so that an interrupt during calibration does not count. The
   counts are cleared afterwards.
 
@@ -80,36 +84,72 @@ begin
   Result := Round(Stamp * 1000.0 / Nanos);
 end;
 
+var
+  CalSink: LongWord;
+
+{ The body of the calibration methods: a chain of dependent multiplies,
+  some 20 cycles, as a small routine's work. }
+function CalBody(X: LongWord): LongWord; inline;
+begin
+  Result := (X xor (X shr 15)) * 2246822519;
+  Result := (Result xor (Result shr 13)) * 3266489917;
+  Result := (Result xor (Result shr 16)) * 668265263;
+end;
+
+function PlainWork(X: LongWord): LongWord;
+begin
+  Result := CalBody(X);
+end;
+
+procedure PlainOuter;
+var
+  I: Integer;
+  X: LongWord;
+begin
+  X := CalSink;
+  for I := 1 to CalibCalls do
+    X := PlainWork(X);
+  CalSink := X;
+end;
+
 {$IFDEF CPUI386}
-procedure CalEmpty;
+function CalWork(X: LongWord): LongWord;
 begin
 asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,CalEmptyNum; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
+  Result := CalBody(X);
 finally; asm DW 310FH; mov ecx,CalEmptyNum; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
 end;
 
 procedure CalOuter;
 var
   I: Integer;
+  X: LongWord;
 begin
 asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,CalOuterNum; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
+  X := CalSink;
   for I := 1 to CalibCalls do
-    CalEmpty;
+    X := CalWork(X);
+  CalSink := X;
 finally; asm DW 310FH; mov ecx,CalOuterNum; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
 end;
 {$ELSE}
-procedure CalEmpty;
+function CalWork(X: LongWord): LongWord;
 begin
 Meascore.ProfIn(CalEmptyNum); Try;
+  Result := CalBody(X);
 finally; Meascore.ProfOut(CalEmptyNum); end;
 end;
 
 procedure CalOuter;
 var
   I: Integer;
+  X: LongWord;
 begin
 Meascore.ProfIn(CalOuterNum); Try;
+  X := CalSink;
   for I := 1 to CalibCalls do
-    CalEmpty;
+    X := CalWork(X);
+  CalSink := X;
 finally; Meascore.ProfOut(CalOuterNum); end;
 end;
 {$ENDIF}
@@ -136,11 +176,29 @@ begin
   Result := A[Length(A) div 2];
 end;
 
+{ Clock readings per nanosecond over the time since StartClock (at least
+  2 ms), for taking run-queue waits out; the gap after which they are
+  looked up is 200 us. }
+procedure MeasureRate;
+var
+  Nanos: Int64;
+begin
+  {$IF DEFINED(CPUI386) or DEFINED(CPUX86_64)}
+  repeat
+    Nanos := MonotonicNanos - StartNanos;
+  until Nanos >= 2000000;
+  StampsPerNano := (ReadStamp - StartStamp) / Nanos;
+  {$ELSE}
+  StampsPerNano := 1;
+  {$ENDIF}
+  WaitGap := Round(200000 * StampsPerNano);
+end;
+
 procedure Calibrate;
 var
-  Empty, Outer: TSamples;
+  Inner, Outer, Plain: TSamples;
   I: Integer;
-  Before, BeforeOuter, E: Int64;
+  Before, BeforeOuter, T0, B, W: Int64;
   WasActive: Boolean;
 begin
   CalEmptyNum := Length(Activating);
@@ -151,26 +209,39 @@ begin
   ProfActivate;
   CalIn := 0;
   CalOut := 0;
-  SetLength(Empty, CalibSamples);
+  CalSink := 1;
+  SetLength(Inner, CalibSamples);
   SetLength(Outer, CalibSamples);
+  SetLength(Plain, CalibSamples);
   for I := 0 to 199 do
+  begin
     CalOuter;   { warm caches and branch predictors }
+    PlainOuter;
+  end;
   for I := 0 to CalibSamples - 1 do
   begin
+    T0 := ReadStamp;
+    PlainOuter;
+    Plain[I] := ReadStamp - T0;
     Before := ProfMethodStat(CalEmptyNum).TotalSum;
     BeforeOuter := ProfMethodStat(CalOuterNum).TotalSum;
     CalOuter;
-    Empty[I] := ProfMethodStat(CalEmptyNum).TotalSum - Before;
+    Inner[I] := ProfMethodStat(CalEmptyNum).TotalSum - Before;
     Outer[I] := ProfMethodStat(CalOuterNum).TotalSum - BeforeOuter;
   end;
-  E := Median(Empty);
-  CalIn := (E + CalibCalls div 2) div CalibCalls;
-  CalOut := (Median(Outer) - CalIn - E + CalibCalls div 2) div CalibCalls;
+  { per call: the plain call with its body, the measured body's span }
+  B := Median(Plain);
+  W := Median(Inner);
+  CalIn := (W - B + CalibCalls div 2) div CalibCalls;
+  if CalIn < 0 then
+    CalIn := 0;
+  CalOut := (Median(Outer) - CalIn - W + CalibCalls div 2) div CalibCalls;
   if CalOut < 0 then
     CalOut := 0;
   if not WasActive then
     ProfDeactivate;
   CoreReset;
+  MeasureRate;
 end;
 
 end.

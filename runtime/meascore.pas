@@ -152,6 +152,11 @@ var
     entry and exit reading, and the part outside them. }
   CalIn: Int64 = 0;
   CalOut: Int64 = 0;
+  { Clock readings per nanosecond (Meascalib); 0 until known. }
+  StampsPerNano: Double = 0;
+  { An entry or exit this long after the thread's last one looks up how
+    long the thread waited for a CPU meanwhile (Meascalib sets it). }
+  WaitGap: Int64 = High(Int64);
   { Activating methods ("+" in proflst.asc), by number. }
   Activating: TBoolArray;
 
@@ -172,7 +177,7 @@ implementation
 {$pointermath on}
 
 uses
-  SysUtils{$IF not (DEFINED(CPUI386) or DEFINED(CPUX86_64))}, Linux, UnixType{$ENDIF}
+  SysUtils, BaseUnix{$IF not (DEFINED(CPUI386) or DEFINED(CPUX86_64))}, Linux, UnixType{$ENDIF}
   {$IFDEF LCL}, Forms{$ENDIF}, Measinit;
 
 type
@@ -212,6 +217,9 @@ type
   TThreadState = record
     Overhead: Int64;    { the account (see the unit comment) }
     Pending: Int64;     { the reading passed to ProfStop }
+    LastStamp: Int64;   { the reading of the thread's last entry or exit }
+    LastWait: Int64;    { run-queue wait so far in ns, -1 when unknown }
+    WaitFile: LongInt;  { the thread's schedstat file, -1 when none }
     Depth: LongInt;
     FrameCap: LongInt;
     SlotCap: LongInt;
@@ -318,10 +326,62 @@ begin
   S^.Folded := False;
 end;
 
+{ The calling thread's time spent waiting in the run queue so far, in ns,
+  from its schedstat file ("run time, run-queue wait, time slices"); -1
+  when the system does not keep it. }
+function RunQueueWait(S: PThreadState): Int64;
+var
+  Buf: array[0..95] of Char;
+  N, I: Integer;
+begin
+  Result := -1;
+  if S^.WaitFile < 0 then
+    Exit;
+  N := fpPRead(S^.WaitFile, @Buf[0], SizeOf(Buf) - 1, 0);
+  if N <= 0 then
+    Exit;
+  I := 0;
+  while (I < N) and (Buf[I] <> ' ') do
+    Inc(I);
+  Inc(I);
+  if (I >= N) or not (Buf[I] in ['0'..'9']) then
+    Exit;
+  Result := 0;
+  while (I < N) and (Buf[I] in ['0'..'9']) do
+  begin
+    Result := Result * 10 + Ord(Buf[I]) - Ord('0');
+    Inc(I);
+  end;
+end;
+
+procedure OpenWaits(S: PThreadState);
+begin
+  S^.WaitFile := fpOpen('/proc/thread-self/schedstat', O_RDONLY);
+  if S^.WaitFile < 0 then
+    S^.WaitFile := -1;
+  S^.LastWait := RunQueueWait(S);
+end;
+
+{ Time that the thread spent waiting for a CPU, which other programs had,
+  is not its work: after a long gap between two readings, the run-queue
+  wait of the gap goes to the account, and so does this look-up. A thread
+  that sleeps or blocks is not in the run queue: that time still counts. }
+procedure TakeOutWaits(S: PThreadState; T: Int64);
+var
+  W: Int64;
+begin
+  W := RunQueueWait(S);
+  if (W >= 0) and (S^.LastWait >= 0) and (W > S^.LastWait) then
+    S^.Overhead := S^.Overhead + Round((W - S^.LastWait) * StampsPerNano);
+  S^.LastWait := W;
+  S^.Overhead := S^.Overhead + ReadStamp - T;
+end;
+
 procedure InitState(S: PThreadState; Index: LongInt);
 begin
   FillChar(S^, SizeOf(S^), 0);
   S^.Index := Index;
+  OpenWaits(S);
   GrowFrames(S);
   GrowSlots(S, Length(Activating));
   ResetNodes(S);
@@ -406,6 +466,9 @@ var
   D, C: LongInt;
   Sl: PSlot;
 begin
+  if T - S^.LastStamp > WaitGap then
+    TakeOutWaits(S, T);
+  S^.LastStamp := T;
   D := S^.Depth;
   if D >= S^.FrameCap then
     GrowFrames(S);
@@ -501,6 +564,9 @@ var
   Now: Int64;
   K: LongInt;
 begin
+  if T - S^.LastStamp > WaitGap then
+    TakeOutWaits(S, T);
+  S^.LastStamp := T;
   Now := T - S^.Overhead;
   K := S^.Depth - 1;
   if (K < 0) or (S^.Frames[K].Num <> N) then

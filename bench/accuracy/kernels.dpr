@@ -1,7 +1,8 @@
 program kernels;
 
 { The accuracy kernels: each kernel routine is timed by the program itself
-  on the monotonic clock, around its call. Prints one line per kernel:
+  around its call, on the monotonic clock less the thread's run-queue
+  waits (BenchClock). Prints one line per kernel:
       kernel;<method>;<nanoseconds>;<instrumented calls>
   and, for the two worker threads, the same for their own kernels, then
       wall;<nanoseconds of the whole run> }
@@ -9,7 +10,7 @@ program kernels;
 {$mode delphi}
 
 uses
-  cthreads, SysUtils, KernelWork{$IFDEF PROFILE}, Meascore{$ENDIF};
+  cthreads, SysUtils, BenchClock, KernelWork;
 
 var
   Start: Int64;
@@ -18,15 +19,16 @@ procedure Timed(const Name: string; Kernel: TProcedure);
 var
   T0, T: Int64;
 begin
-  T0 := NowNanos;
+  T0 := ActiveNanos;
   Kernel;
-  T := NowNanos - T0;
+  T := ActiveNanos - T0;
   WriteLn('kernel;', Name, ';', T, ';', CallCount);
 end;
 
 begin
-  Start := NowNanos;
+  Start := ActiveNanos;
   Timed('TinyKernel', TinyKernel);
+  Timed('ShortestKernel', ShortestKernel);
   Timed('MediumKernel', MediumKernel);
   Timed('FlatKernel', FlatKernel);
   Timed('ChainKernel', ChainKernel);
@@ -36,9 +38,6 @@ begin
   Timed('ThreadKernel', ThreadKernel);
   WriteLn('kernel;ThreadWorkA;', ThreadNanos[0], ';', ThreadCalls[0]);
   WriteLn('kernel;ThreadWorkB;', ThreadNanos[1], ';', ThreadCalls[1]);
-  WriteLn('wall;', NowNanos - Start);
+  WriteLn('wall;', ActiveNanos - Start);
   WriteLn('sink;', Sink);
-  {$IFDEF PROFILE}
-  WriteLn('calibration;', CalIn, ';', CalOut);
-  {$ENDIF}
 end.

@@ -19,6 +19,7 @@ var
   CallCount: Int64;
 
 procedure TinyKernel;
+procedure ShortestKernel;
 procedure MediumKernel;
 procedure FlatKernel;
 procedure ChainKernel;
@@ -32,26 +33,46 @@ var
   ThreadNanos: array[0..1] of Int64;
   ThreadCalls: array[0..1] of Int64;
 
-function NowNanos: Int64;
-
 implementation
 
 uses
-  Linux, UnixType;
+  BenchClock;
 
-function NowNanos: Int64;
-var
-  T: TTimeSpec;
-begin
-  clock_gettime(CLOCK_MONOTONIC, @T);
-  Result := Int64(T.tv_sec) * 1000000000 + T.tv_nsec;
-end;
-
+{ A small hash: a chain of four multiply-and-shift steps, some 20 cycles. }
 function Tiny(X: LongInt): LongInt;
+var
+  H: LongWord;
 begin
 {$IFDEF PROFILE}Meascore.ProfIn(0); Try; {$ENDIF}
-  Result := (X xor (X shr 3)) + 1;
+  H := LongWord(X) * 2654435761;
+  H := (H xor (H shr 15)) * 2246822519;
+  H := (H xor (H shr 13)) * 3266489917;
+  H := (H xor (H shr 16)) * 668265263;
+  Result := LongInt(H shr 8);
 {$IFDEF PROFILE}finally; Meascore.ProfOut(0); end; {$ENDIF}
+end;
+
+{ Shorter than the probe: two instructions. A known limit of the
+  measurement, listed apart. }
+function Shortest(X: LongInt): LongInt;
+begin
+{$IFDEF PROFILE}Meascore.ProfIn(26); Try; {$ENDIF}
+  Result := (X xor (X shr 3)) + 1;
+{$IFDEF PROFILE}finally; Meascore.ProfOut(26); end; {$ENDIF}
+end;
+
+procedure ShortestKernel;
+var
+  I: LongInt;
+  S: Int64;
+begin
+{$IFDEF PROFILE}Meascore.ProfIn(27); Try; {$ENDIF}
+  S := 0;
+  for I := 1 to 10000000 do
+    S := S + Shortest(I);
+  Sink := Sink + S;
+  CallCount := 10000001;
+{$IFDEF PROFILE}finally; Meascore.ProfOut(27); end; {$ENDIF}
 end;
 
 procedure TinyKernel;
@@ -61,10 +82,10 @@ var
 begin
 {$IFDEF PROFILE}Meascore.ProfIn(1); Try; {$ENDIF}
   S := 0;
-  for I := 1 to 20000000 do
-    S := S + Tiny(I);
+  for I := 1 to 10000000 do
+    S := S + Tiny(LongInt(S) xor I);
   Sink := Sink + S;
-  CallCount := 20000001;
+  CallCount := 10000001;
 {$IFDEF PROFILE}finally; Meascore.ProfOut(1); end; {$ENDIF}
 end;
 
@@ -337,7 +358,7 @@ var
 begin
 {$IFDEF PROFILE}Meascore.ProfIn(23); Try; {$ENDIF}
   S := 0;
-  for I := 1 to 2000000 do
+  for I := 1 to 1000000 do
     S := S + Tiny(I) + Work(I, 20);
   InterlockedExchangeAdd64(Sink, S);
 {$IFDEF PROFILE}finally; Meascore.ProfOut(23); end; {$ENDIF}
@@ -354,7 +375,7 @@ var
   T0: Int64;
 begin
 {$IFDEF PROFILE}Meascore.ProfIn(24); Try; {$ENDIF}
-  T0 := NowNanos;
+  T0 := ActiveNanos;
   if Which = 0 then
   begin
     ThreadWorkA;
@@ -363,9 +384,9 @@ begin
   else
   begin
     ThreadWorkB;
-    ThreadCalls[1] := 2000001;
+    ThreadCalls[1] := 1000001;
   end;
-  ThreadNanos[Which] := NowNanos - T0;
+  ThreadNanos[Which] := ActiveNanos - T0;
 {$IFDEF PROFILE}finally; Meascore.ProfOut(24); end; {$ENDIF}
 end;
 
