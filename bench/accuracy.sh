@@ -166,9 +166,9 @@ for p in "${programs[@]}"; do
       }' 
   done
 done >"$work/rows"
+checks=0
 if grep -q CHECK-FAILED "$work/rows"; then
-  grep CHECK-FAILED "$work/rows" >&2
-  fail "times above the wall time or children above their parent"
+  checks=1
 fi
 
 # Medians over rounds per section, then the table.
@@ -181,12 +181,21 @@ sort -k1,1 -k2,2 -k3,3n "$work/rows" | awk -v rounds="$rounds" '
     if (key == "") return
     o = median(own, m) / 1e6; t = median(tmv, m) / 1e6; e = median(err, m); s = median(slow, m)
     c = (calls > 0) ? sprintf("%8.0f", median(cyc, m)) : "       -"
-    printf "%-8s %-16s %9.1f %9.1f %+8.1f %8.2f %s\n", prog, sec, o, t, e, s, c
-    if (o >= 10) { errs[++ne] = (e < 0 ? -e : e) }
+    printf "%-8s %-16s %9.1f %9.1f %+8.1f %8.2f %s  %s\n", prog, sec, o, t, e, s, c, note[sec]
+    if (o >= 10) {
+      errs[++ne] = (e < 0 ? -e : e)
+      if (!(sec in note)) kept[++nk] = (e < 0 ? -e : e)
+    }
   }
   BEGIN {
+    # Sections that show a known limit of the measurement rather than its
+    # accuracy: routines shorter than the probe, and a thread that waits
+    # for measured threads (it waits for their probes too).
+    note["ShortestKernel"] = "(1)"; note["FibKernel"] = "(1)"; note["WalkPhase"] = "(1)"
+    note["ThreadKernel"] = "(2)"
     printf "%-8s %-16s %9s %9s %8s %8s %8s\n", "program", "section", "own ms", "tm ms", "error %", "slowdown", "cyc/call"
   }
+  $1 == "CHECK-FAILED" { next }
   {
     k = $1 " " $2
     if (k != key) { flush(); key = k; prog = $1; sec = $2; m = 0 }
@@ -201,4 +210,13 @@ sort -k1,1 -k2,2 -k3,3n "$work/rows" | awk -v rounds="$rounds" '
     for (i = 1; i <= ne; i++) a[i] = errs[i]
     worst = 0; for (i = 1; i <= ne; i++) if (errs[i] > worst) worst = errs[i]
     printf "\nsections of 10 ms or more: %d; median |error| %.1f %%, worst |error| %.1f %% (medians of %d rounds)\n", ne, median(a, ne), worst, rounds
+    for (i = 1; i <= nk; i++) b[i] = kept[i]
+    worst = 0; for (i = 1; i <= nk; i++) if (kept[i] > worst) worst = kept[i]
+    printf "without (1) and (2): %d; median |error| %.1f %%, worst |error| %.1f %%\n", nk, median(b, nk), worst
+    print "(1) routines shorter than the probe: FibKernel (Fib), ShortestKernel, WalkPhase (the JSON getters)"
+    print "(2) a thread that waits for measured threads waits for their probes too"
   }'
+if [ "$checks" = 1 ]; then
+  echo "FAILED: times above the run's wall time or children above their parent in: $(grep CHECK-FAILED "$work/rows" | cut -d' ' -f2- | tr '\n' ',')"
+  exit 1
+fi

@@ -10,6 +10,8 @@ interface
 
 { Nanoseconds of the calling thread's active time line. }
 function ActiveNanos: Int64;
+{ Nanoseconds of the monotonic clock. }
+function WallNanos: Int64;
 
 implementation
 
@@ -39,12 +41,17 @@ begin
   end;
 end;
 
-function ActiveNanos: Int64;
+function WallNanos: Int64;
 var
   T: TTimeSpec;
 begin
   clock_gettime(CLOCK_MONOTONIC, @T);
-  Result := Int64(T.tv_sec) * 1000000000 + T.tv_nsec - RunQueueWait;
+  Result := Int64(T.tv_sec) * 1000000000 + T.tv_nsec;
+end;
+
+function ActiveNanos: Int64;
+begin
+  Result := WallNanos - RunQueueWait;
 end;
 
 end.

@@ -26,7 +26,7 @@ begin
 end;
 
 begin
-  Start := ActiveNanos;
+  Start := WallNanos;
   Timed('TinyKernel', TinyKernel);
   Timed('ShortestKernel', ShortestKernel);
   Timed('MediumKernel', MediumKernel);
@@ -38,6 +38,6 @@ begin
   Timed('ThreadKernel', ThreadKernel);
   WriteLn('kernel;ThreadWorkA;', ThreadNanos[0], ';', ThreadCalls[0]);
   WriteLn('kernel;ThreadWorkB;', ThreadNanos[1], ';', ThreadCalls[1]);
-  WriteLn('wall;', ActiveNanos - Start);
+  WriteLn('wall;', WallNanos - Start);
   WriteLn('sink;', Sink);
 end.

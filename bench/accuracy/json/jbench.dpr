@@ -23,11 +23,11 @@ end;
 var
   Start: Int64;
 begin
-  Start := ActiveNanos;
+  Start := WallNanos;
   Timed('BuildPhase', BuildPhase);
   Timed('ParsePhase', ParsePhase);
   Timed('WalkPhase', WalkPhase);
   Timed('QueryPhase', QueryPhase);
-  WriteLn('wall;', ActiveNanos - Start);
+  WriteLn('wall;', WallNanos - Start);
   WriteLn('sink;', Sink);
 end.

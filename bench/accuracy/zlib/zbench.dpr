@@ -11,13 +11,13 @@ uses
 var
   Start, T0: Int64;
 begin
-  Start := ActiveNanos;
+  Start := WallNanos;
   T0 := ActiveNanos;
   CompressPhase;
   WriteLn('kernel;CompressPhase;', ActiveNanos - T0, ';0');
   T0 := ActiveNanos;
   DecompressPhase;
   WriteLn('kernel;DecompressPhase;', ActiveNanos - T0, ';0');
-  WriteLn('wall;', ActiveNanos - Start);
+  WriteLn('wall;', WallNanos - Start);
   WriteLn('sink;', Sink);
 end.
