@@ -19,14 +19,17 @@
 # graph, that no node's children exceed it.
 #
 # Usage: accuracy.sh [--rounds N] [--runtime DIR] [--tickmeter PATH] [--keep DIR]
+#        accuracy.sh --rows DIR/rows [--rounds N]   (the table of a kept run again)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rounds=5
 runtime="$root/runtime"
 tickmeter="${TICKMETER:-$root/build/dev/cli/tickmeter}"
 keep=""
+rows=""
 while [ $# -gt 0 ]; do
   case "$1" in
+  --rows) rows="$2"; shift 2 ;;
   --rounds) rounds="$2"; shift 2 ;;
   --runtime) runtime="$(cd "$2" && pwd)"; shift 2 ;;
   --tickmeter) tickmeter="$2"; shift 2 ;;
@@ -102,6 +105,7 @@ prepare() {
   fi
 }
 
+if [ -z "$rows" ]; then
 programs=()
 mkdir -p "$work/kernels/plain"
 cp "$root/bench/accuracy"/*.pas "$root/bench/accuracy"/*.dpr "$root/bench/accuracy/proflst.asc" "$work/kernels/plain/"
@@ -166,13 +170,16 @@ for p in "${programs[@]}"; do
       }' 
   done
 done >"$work/rows"
+rows="$work/rows"
+fi
+
 checks=0
-if grep -q CHECK-FAILED "$work/rows"; then
+if grep -q CHECK-FAILED "$rows"; then
   checks=1
 fi
 
 # Medians over rounds per section, then the table.
-sort -k1,1 -k2,2 -k3,3n "$work/rows" | awk -v rounds="$rounds" '
+sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" '
   function median(a, n,   i, j, t) {
     for (i = 2; i <= n; i++) { t = a[i]; j = i - 1; while (j > 0 && a[j] > t) { a[j + 1] = a[j]; j-- } a[j + 1] = t }
     return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
@@ -181,10 +188,11 @@ sort -k1,1 -k2,2 -k3,3n "$work/rows" | awk -v rounds="$rounds" '
     if (key == "") return
     o = median(own, m) / 1e6; t = median(tmv, m) / 1e6; e = median(err, m); s = median(slow, m)
     c = (calls > 0) ? sprintf("%8.0f", median(cyc, m)) : "       -"
-    printf "%-8s %-16s %9.1f %9.1f %+8.1f %8.2f %s  %s\n", prog, sec, o, t, e, s, c, note[sec]
+    limit = (sec in note) ? note[sec] : ""
+    printf "%-8s %-16s %9.1f %9.1f %+8.1f %8.2f %s  %s\n", prog, sec, o, t, e, s, c, limit
     if (o >= 10) {
       errs[++ne] = (e < 0 ? -e : e)
-      if (!(sec in note)) kept[++nk] = (e < 0 ? -e : e)
+      if (limit == "") kept[++nk] = (e < 0 ? -e : e)
     }
   }
   BEGIN {
@@ -217,6 +225,6 @@ sort -k1,1 -k2,2 -k3,3n "$work/rows" | awk -v rounds="$rounds" '
     print "(2) a thread that waits for measured threads waits for their probes too"
   }'
 if [ "$checks" = 1 ]; then
-  echo "FAILED: times above the run's wall time or children above their parent in: $(grep CHECK-FAILED "$work/rows" | cut -d' ' -f2- | tr '\n' ',')"
+  echo "FAILED: times above the run's wall time or children above their parent in: $(grep CHECK-FAILED "$rows" | cut -d' ' -f2- | tr '\n' ',')"
   exit 1
 fi

@@ -596,7 +596,6 @@ var
   Ev: TPomoEventArray;
   Open: array of Integer;
   I, J, Depth: Integer;
-  Nm: TMethodName;
   What: string;
 begin
   Ev := PomoEvents;

@@ -45,21 +45,13 @@ const
 
 implementation
 
-uses SysUtils, Linux, UnixType, Meascore;
+uses SysUtils, Meascore;
 
 var
   StartStamp: Int64;
   StartNanos: Int64;
   { Numbers of the two calibration methods: the first ones past the list. }
   CalEmptyNum, CalOuterNum: LongInt;
-
-function MonotonicNanos: Int64;
-var
-  T: TTimeSpec;
-begin
-  clock_gettime(CLOCK_MONOTONIC, @T);
-  Result := Int64(T.tv_sec) * 1000000000 + T.tv_nsec;
-end;
 
 procedure StartClock;
 begin

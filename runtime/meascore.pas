@@ -166,6 +166,8 @@ procedure CoreFinish;
 { Forgets what was measured so far (after the calibration). }
 procedure CoreReset;
 function ReadStamp: Int64;
+{ The monotonic clock in nanoseconds. }
+function MonotonicNanos: Int64;
 { Copies the post-mortem events in order, oldest first. }
 function PomoEvents: TPomoEventArray;
 { The call graph of all threads, parents before their children; Folded
@@ -177,7 +179,7 @@ implementation
 {$pointermath on}
 
 uses
-  SysUtils, BaseUnix{$IF not (DEFINED(CPUI386) or DEFINED(CPUX86_64))}, Linux, UnixType{$ENDIF}
+  SysUtils, BaseUnix, Linux, UnixType
   {$IFDEF LCL}, Forms{$ENDIF}, Measinit;
 
 type
@@ -235,12 +237,15 @@ type
 
 var
   MainState: TThreadState;
-  { The main thread's state while no other thread ever ran, else nil. }
+  { The main thread's state while measuring (nil before and after): the
+    state of every call while the program has not started a thread. }
   FastState: PThreadState;
   { The state of threads that are not measured. }
   OffState: TThreadState;
   MainThread: TThreadID;
+  {$IFDEF CPUI386}
   Dummy: Int64;        { the account of threads that are not measured }
+  {$ENDIF}
   Active: Boolean;
   Started: Boolean;
   AutoOnActivating: Boolean;
@@ -266,13 +271,20 @@ asm
   shl rdx, 32
   or rax, rdx
 end;
-{$ELSE}
-function ReadStamp: Int64;
+{$ENDIF}
+
+function MonotonicNanos: Int64;
 var
   T: TTimeSpec;
 begin
   clock_gettime(CLOCK_MONOTONIC, @T);
   Result := Int64(T.tv_sec) * 1000000000 + T.tv_nsec;
+end;
+
+{$IF not (DEFINED(CPUI386) or DEFINED(CPUX86_64))}
+function ReadStamp: Int64;
+begin
+  Result := MonotonicNanos;
 end;
 {$ENDIF}
 

@@ -359,7 +359,7 @@ begin
 {$IFDEF PROFILE}Meascore.ProfIn(23); Try; {$ENDIF}
   S := 0;
   for I := 1 to 1000000 do
-    S := S + Tiny(I) + Work(I, 20);
+    S := S + Tiny(LongInt(S) xor I) + Work(I, 20);
   InterlockedExchangeAdd64(Sink, S);
 {$IFDEF PROFILE}finally; Meascore.ProfOut(23); end; {$ENDIF}
 end;
