@@ -203,6 +203,7 @@ begin
   S.Details := IniInteger(Lines, 'DETAILS', Ord(S.AsciiExport)) = 1;
   S.Cycles := IniInteger(Lines, 'CYCLES', 0) = 1;
   S.CallGraph := IniInteger(Lines, 'CALLGRAPH', 1) <> 0;
+  S.RunQueue := IniInteger(Lines, 'RUNQUEUE', 1) <> 0;
   S.GraphNodes := IniInteger(Lines, 'CALLGRAPHNODES', DefaultGraphNodes);
   if S.GraphNodes < 1 then
     S.GraphNodes := DefaultGraphNodes;

@@ -169,8 +169,8 @@ begin
 end;
 
 { Clock readings per nanosecond over the time since StartClock (at least
-  2 ms), for taking run-queue waits out; the gap after which they are
-  looked up is 200 us. }
+  2 ms), for taking run-queue waits out (RUNQUEUE); the gap after which
+  they are looked up is 200 us. }
 procedure MeasureRate;
 var
   Nanos: Int64;
@@ -183,7 +183,8 @@ begin
   {$ELSE}
   StampsPerNano := 1;
   {$ENDIF}
-  WaitGap := Round(200000 * StampsPerNano);
+  if ProfSettings.RunQueue then
+    WaitGap := Round(200000 * StampsPerNano);
 end;
 
 procedure Calibrate;

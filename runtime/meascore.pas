@@ -69,6 +69,7 @@ type
     Details: Boolean;
     Cycles: Boolean;
     CallGraph: Boolean;       { record the call paths }
+    RunQueue: Boolean;        { leave out the time spent waiting for a CPU }
     GraphNodes: Integer;      { node limit per thread }
   end;
 
@@ -377,8 +378,9 @@ end;
 { Time that the thread spent waiting for a CPU, which other programs had,
   is not its work: after a long gap between two readings, the run-queue
   wait of the gap goes to the account, and so does this look-up. A thread
-  that sleeps or blocks is not in the run queue: that time still counts. }
-procedure TakeOutWaits(S: PThreadState; T: Int64);
+  that sleeps or blocks is not in the run queue: that time still counts.
+  RUNQUEUE=0 in profile.ini keeps the waits in (WaitGap stays infinite). }
+procedure TakeOutWaits(S: PThreadState; T: Int64; Bracketed: Boolean);
 var
   W: Int64;
 begin
@@ -386,7 +388,9 @@ begin
   if (W >= 0) and (S^.LastWait >= 0) and (W > S^.LastWait) then
     S^.Overhead := S^.Overhead + Round((W - S^.LastWait) * StampsPerNano);
   S^.LastWait := W;
-  S^.Overhead := S^.Overhead + ReadStamp - T;
+  { the kylix statements' second reading takes out the look-up itself }
+  if not Bracketed then
+    S^.Overhead := S^.Overhead + ReadStamp - T;
 end;
 
 procedure InitState(S: PThreadState; Index: LongInt);
@@ -472,14 +476,14 @@ begin
 end;
 
 { A new frame for method N entered at reading T. }
-procedure EnterFrame(S: PThreadState; N: LongInt; T: Int64); inline;
+procedure EnterFrame(S: PThreadState; N: LongInt; T: Int64; Bracketed: Boolean); inline;
 var
   F, Up: PFrame;
   D, C: LongInt;
   Sl: PSlot;
 begin
   if T - S^.LastStamp > WaitGap then
-    TakeOutWaits(S, T);
+    TakeOutWaits(S, T, Bracketed);
   S^.LastStamp := T;
   D := S^.Depth;
   if D >= S^.FrameCap then
@@ -571,13 +575,13 @@ end;
   without passing its exit code leaves its frame open: everything above the
   frame being left is closed with it. An exit without a matching entry
   (measurement started inside the method) is ignored. }
-procedure LeaveFrame(S: PThreadState; N: LongInt; T: Int64); inline;
+procedure LeaveFrame(S: PThreadState; N: LongInt; T: Int64; Bracketed: Boolean); inline;
 var
   Now: Int64;
   K: LongInt;
 begin
   if T - S^.LastStamp > WaitGap then
-    TakeOutWaits(S, T);
+    TakeOutWaits(S, T, Bracketed);
   S^.LastStamp := T;
   Now := T - S^.Overhead;
   K := S^.Depth - 1;
@@ -600,7 +604,7 @@ var
 begin
   S := CurrentState;
   if S <> nil then
-    EnterFrame(S, N and (MethodSlots - 1), T);
+    EnterFrame(S, N and (MethodSlots - 1), T, False);
 end;
 
 procedure LeaveAt(N: LongInt; T: Int64);
@@ -609,7 +613,7 @@ var
 begin
   S := CurrentState;
   if S <> nil then
-    LeaveFrame(S, N and (MethodSlots - 1), T);
+    LeaveFrame(S, N and (MethodSlots - 1), T, False);
 end;
 
 {$IFDEF CPUX86_64}
@@ -661,7 +665,7 @@ begin
   S := CurrentState;
   if S = nil then
     Exit(@Dummy);
-  EnterFrame(S, Num and (MethodSlots - 1), S^.Pending);
+  EnterFrame(S, Num and (MethodSlots - 1), S^.Pending, True);
   S^.Overhead := S^.Overhead - S^.Pending;
   Result := @S^.Overhead;
 end;
@@ -675,7 +679,7 @@ begin
   if S = nil then
     Exit(@Dummy);
   T := Int64(Hi) shl 32 or Lo;
-  LeaveFrame(S, Num and (MethodSlots - 1), T);
+  LeaveFrame(S, Num and (MethodSlots - 1), T, True);
   S^.Overhead := S^.Overhead - T;
   Result := @S^.Overhead;
 end;
@@ -881,13 +885,19 @@ type
   end;
 
 function WaitBegin: TWaitMark;
+var
+  T: Int64;
 begin
   Result.State := CurrentState;
   if Result.State = nil then
     Exit;
+  { run-queue waits so far belong to the caller's time line }
+  T := ReadStamp;
+  if WaitGap < High(Int64) then
+    TakeOutWaits(Result.State, T, False);
   with Result.State^ do
   begin
-    Result.Virt := ReadStamp - Overhead;
+    Result.Virt := T - Overhead;
     if Depth > 0 then
       Result.Child := Frames[Depth - 1].Child
     else
@@ -909,6 +919,9 @@ begin
       Handlers := Frames[Depth - 1].Child - Mark.Child;
     if Waited > Handlers then
       Overhead := Overhead + Waited - Handlers;
+    { the whole wait is out, run-queue waits in it too }
+    if WaitGap < High(Int64) then
+      LastWait := RunQueueWait(Mark.State);
   end;
 end;
 

@@ -145,7 +145,8 @@ EOF
   check "UsesAsmEarly = own + AsmEarly" \
     [ "$(field 1 UsesAsmEarly 10)" -eq $(($(field 1 UsesAsmEarly 8) + $(field 1 AsmEarly 10))) ]
   # Spin runs at least 2,000,000 cycles per call: compensation must not eat
-  # into the method's own time.
+  # into the method's own time (profile.ini has RUNQUEUE=0: the spin's
+  # waits for a CPU count here).
   check "Spin own time per call >= 99% of its cycles ($(field 1 Spin 7))" \
     [ "$(field 1 Spin 7)" -ge 1980000 ]
   check "ASCII report has summary and details" grep -q '^Details' "$stem.rpt"
