@@ -51,6 +51,10 @@ struct ProjectState
     // 1 on "Profiling" and "PM Review", 2 on "Clean sources", 3 on "View results".
     int WindowMode = 1;
 
+    // The statements a run inserts: stored in profile.ini by the last run or
+    // the window, else the default of the project's kind (kylix for .dpr).
+    StatementStyle statements = StatementStyle::Kylix;
+
     SwitchTable switches;
     // The instrumenter's run-wide state, handed to every run: the method
     // counter and the record of code optimisation switched on in some unit,
@@ -65,6 +69,9 @@ struct ProjectState
     // Profile, PM Review's Run and Clean's Run, and the project field.
     bool runButtonsEnabled = false;
 };
+
+// What the window and `tickmeter info` say about a statement style.
+const char *StatementStyleDescription(StatementStyle style);
 
 // Take `dprPath` as the chosen project file: ProjectPath, ProjectName (the
 // file name up to its first ".", empty without one) and ProjectDir (up to the

@@ -66,7 +66,8 @@ int infoCommand(const std::vector<std::string> &args)
               << "Activated compiler switches:\t" << state.AlleOptionen << "\n"
               << "EXE-/DLL-output directory:\t" << state.ExeAusgabe << "\n"
               << "DPR-dir.+units search path:\t" << state.Suchpfad << "\n"
-              << "Results:\t" << state.ResultFilePath << "\n";
+              << "Results:\t" << state.ResultFilePath << "\n"
+              << "Statements:\t" << StatementStyleDescription(state.statements) << "\n";
     const ProjectWarnings &w = state.warnings;
     const std::pair<bool, const char *> labels[] = {
         {w.NoDof1, "Project has no kof-file !"},  {w.NoDof2, "Please compile !!!"},
