@@ -15,6 +15,8 @@
 
 namespace tickmeter {
 
+class IncludeFollower;
+
 // What a run does to a file.
 enum class RunMode { Profile = 0, Clean = 1, PostMortem = 2 };
 
@@ -76,6 +78,7 @@ struct EngineState
     Scanner scanner;
 
     RunMode mode = RunMode::Profile;
+    IncludeFollower *includes = nullptr; // follows include directives; null: not followed
     std::string unitName;            // as written in the unit clause, or the include file's name
     bool implementationSeen = false; // "IMPLEMENTATION" has been passed
     bool initSection = false;        // a section is being (or was) measured: blocks are off

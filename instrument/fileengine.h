@@ -153,6 +153,14 @@ private:
     bool m_stopped = false;        // nesting too deep: the rest was copied
     bool m_library = false;        // the project file is a library
     bool m_exceptionsSwitch = false; // the unit has its exceptions switch line
+    // The implementation section starts with an include file that brings its
+    // own uses clause: a unit without one of its own gets the runtime's in
+    // the interface section instead.
+    bool m_usesInInclude = false;
+    bool m_sawImplementationCode = false;
+    // Note whether `cur`, the first line of code behind IMPLEMENTATION,
+    // includes a file that starts with a uses clause.
+    void noteImplementationStart(const Current &cur);
     int m_headerColumn = 0;        // column of the last recognised header keyword
     bool m_beginOpensLine = false; // the last counted line's first opener is its BEGIN
     // Working copy of the line CountBlocks cuts keywords out of, and the column

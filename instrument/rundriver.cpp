@@ -2,6 +2,7 @@
 
 #include "ini/inifile.h"
 #include "instrument/dirlist.h"
+#include "instrument/includes.h"
 #include "instrument/instrumenter.h"
 #include "instrument/linefilter.h"
 #include "instrument/paths.h"
@@ -863,6 +864,11 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
         request.options.initFinal = true;
     request.definedSymbols = run.definedSymbols;
     request.switches = run.switches;
+    const std::size_t slash = path.rfind('/');
+    request.sourceDir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    request.includeDirs = SplitPathList(run.includePath);
+    for (std::string &dir : SplitPathList(run.searchPath))
+        request.includeDirs.push_back(std::move(dir));
     const std::string extension =
         upperAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
     if (extension == "INC") {

@@ -541,12 +541,15 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
             } else if (directive) {
                 // The directive text up to its first "}" (or the line end), upper-cased.
                 m_directive.clear();
+                m_directiveAsWritten.clear();
                 for (std::size_t k = i; k < n; ++k) {
                     m_directive.push_back(UpperChar(w[k]));
+                    m_directiveAsWritten.push_back(w[k]);
                     if (w[k] == '}')
                         break;
                 }
-                const DirectiveAction action = m_conditionals.InterpretDirective(m_directive);
+                const DirectiveAction action =
+                    m_conditionals.InterpretDirective(m_directive, m_directiveAsWritten);
                 if (action.kind == DirectiveAction::StopLine)
                     break;
                 switch (action.kind) {

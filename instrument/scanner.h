@@ -41,6 +41,7 @@ private:
     bool m_inParenComment = false;
     bool m_inBraceComment = false;
     std::string m_directive; // reused buffer for the upper-cased directive text
+    std::string m_directiveAsWritten;
 };
 
 // ASCII upper-casing; bytes outside 'a'..'z' are kept as they are.
