@@ -9,6 +9,7 @@
 #include "instrument/runobserver.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -451,6 +452,21 @@ bool RunDriver::Run(const RunRequest &request)
         outputDir.pop_back();
     m_workDir = outputDir + "/";
 
+    // An output directory that the project names but that no build has made
+    // yet is made here: the method list and profile.ini go there. Whatever
+    // stands in the way stops the run before a source is touched.
+    bool madeOutputDir = false;
+    if (instrumenting && !outputDir.empty() && !DirectoryExists(outputDir)) {
+        std::error_code ec;
+        std::filesystem::create_directories(outputDir, ec);
+        if (ec || !DirectoryExists(outputDir)) {
+            stop("Cannot create the output directory " + outputDir + ": " +
+                 (ec ? ec.message() : std::string("not a directory")));
+            return false;
+        }
+        madeOutputDir = true;
+    }
+
     if (instrumenting) {
         m_runState.methodCounter = 0;
         const std::string listPath = m_workDir + MethodListName;
@@ -468,6 +484,8 @@ bool RunDriver::Run(const RunRequest &request)
 
     m_outcome = Outcome::Ready;
     m_observer.clearLog();
+    if (madeOutputDir)
+        log("Output directory created: " + outputDir);
 
     const std::vector<std::string> pieces = splitColons(searchPath);
     std::vector<std::string> dirs;
@@ -520,7 +538,8 @@ bool RunDriver::openMethodList()
     if (result < 0) {
         m_observer.statusText("Error at: " + listPath);
         log("Error at: " + listPath + " (" + std::strerror(-result) + ")");
-        errorBox("Error at: " + listPath);
+        errorBox("Error at: " + listPath + " (" + std::strerror(-result) +
+                 "): the method list cannot be written, no source was changed");
         return false;
     }
     m_listWriter.setSink(&m_listFile);

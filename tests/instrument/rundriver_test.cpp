@@ -241,6 +241,33 @@ TEST_F(RunDriverTest, UnresolvableSearchPathStopsBeforeAnyFile)
     EXPECT_EQ(readFile(m_project / "util.pas"), InstrumentedUnit);
 }
 
+// A missing output directory is made and said so; one that cannot be made
+// stops the run with its name and the reason before a source is touched.
+TEST_F(RunDriverTest, OutputDirectoryIsMadeOrTheRunStopsBeforeAnyFile)
+{
+    writeFile(m_project / "util.pas", CleanUnit);
+    m_request.outputDir = (m_root / "out" / "x86_64-linux").string();
+    ASSERT_TRUE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_TRUE(fs::exists(m_root / "out" / "x86_64-linux" / "proflst.asc"));
+    ASSERT_FALSE(m_observer.log.empty());
+    EXPECT_EQ(m_observer.log.front(),
+              "Output directory created: " + (m_root / "out" / "x86_64-linux").string());
+    ASSERT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(readFile(m_project / "util.pas"), CleanUnit);
+
+    writeFile(m_root / "blocker", "a file where the directory should be");
+    m_request.outputDir = (m_root / "blocker" / "bin").string();
+    EXPECT_FALSE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+    ASSERT_EQ(m_observer.log.size(), 1u);
+    EXPECT_TRUE(m_observer.log[0].starts_with("Cannot create the output directory " +
+                                              (m_root / "blocker" / "bin").string() + ": "))
+        << m_observer.log[0];
+    EXPECT_EQ(readFile(m_project / "util.pas"), CleanUnit);
+    EXPECT_FALSE(fs::exists(m_project / "util.paY"));
+}
+
 TEST_F(RunDriverTest, LeftoverBackupsStopTheRunBeforeAnyFile)
 {
     writeFile(m_project / "a.pas", InstrumentedUnit);
