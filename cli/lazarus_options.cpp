@@ -1,5 +1,8 @@
 #include "cli/commands.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace tickmeter::cli {
 
 LazarusOptionResult parseLazarusOption(const std::vector<std::string> &args, std::size_t &i,
@@ -21,7 +24,10 @@ LazarusOptionResult parseLazarusOption(const std::vector<std::string> &args, std
     } else if (arg == "--packages-dir") {
         if (!value(text, "a directory"))
             return LazarusOptionResult::Error;
-        options.packageDirs.push_back(text);
+        // Relative to where the command runs, as the user typed it.
+        std::error_code ec;
+        const std::filesystem::path dir = std::filesystem::absolute(text, ec);
+        options.packageDirs.push_back(ec ? text : dir.lexically_normal().string());
     } else if (arg == "--with-packages") {
         if (!value(text, "package names separated by \",\", or all"))
             return LazarusOptionResult::Error;
