@@ -1,6 +1,7 @@
 #include "app/project.h"
 
 #include "app/settings.h"
+#include "ini/inifile.h"
 #include "instrument/paths.h"
 
 #include <cctype>
@@ -83,7 +84,6 @@ void refreshLazarusProject(ProjectState &state)
     }
     state.optionFileUsable = true;
     state.run.optimisation = false;
-    state.portableStatements = true;
     state.projectWarnings = lp.warnings;
 
     // The documented lazbuild build defines PROFILE; the instrumenter sees
@@ -203,6 +203,13 @@ int SelectProjectFile(ProjectState &state, Settings &settings, const std::string
     return rc < 0 ? rc : 0;
 }
 
+const char *StatementStyleDescription(StatementStyle style)
+{
+    return style == StatementStyle::Portable
+               ? "portable: plain Pascal calls, for Free Pascal on any processor"
+               : "kylix: 32-bit x86 assembler, builds only for i386";
+}
+
 void LoadProject(ProjectState &state, Settings &settings)
 {
     if (state.lazarus) {
@@ -217,7 +224,37 @@ void LoadProject(ProjectState &state, Settings &settings)
     UpdateWarnings(state, settings);
 }
 
+namespace {
+
+// The style stored by the window in the project's profile.ini, else the one
+// the last run wrote beside the executable, else the project kind's default.
+StatementStyle storedStatements(const ProjectState &state)
+{
+    StatementStyle style = StatementStyle::Kylix;
+    if (state.measureSettings && ParseStatementStyle(state.measureSettings->statements, style))
+        return style;
+    if (!state.OutputDir.empty()) {
+        const IniFile ini(state.OutputDir + "/" + MeasureFileName);
+        if (ParseStatementStyle(ini.readText("PROFILER", "STATEMENTS", ""), style))
+            return style;
+    }
+    // Lazarus projects are built by today's Free Pascal.
+    return state.lazarus ? StatementStyle::Portable : StatementStyle::Kylix;
+}
+
+void refreshOptionFields(ProjectState &state, Settings &settings);
+
+} // namespace
+
 void RefreshProject(ProjectState &state, Settings &settings)
+{
+    refreshOptionFields(state, settings);
+    state.statements = storedStatements(state);
+}
+
+namespace {
+
+void refreshOptionFields(ProjectState &state, Settings &settings)
 {
     state.measureSettings = LoadMeasureSettings(settings, state.ProjectPath);
     state.Suchpfad.clear();
@@ -319,6 +356,8 @@ void RefreshProject(ProjectState &state, Settings &settings)
         state.ExeAusgabe = od;
     state.ResultFilePath = od + "/" + state.ProjectName + ".txt";
 }
+
+} // namespace
 
 void UpdateWarnings(ProjectState &state, Settings &settings)
 {

@@ -53,6 +53,10 @@ struct ProjectState
     // 1 on "Profiling" and "PM Review", 2 on "Clean sources", 3 on "View results".
     int WindowMode = 1;
 
+    // The statements a run inserts: stored in profile.ini by the last run or
+    // the window, else the default of the project's kind (kylix for .dpr).
+    StatementStyle statements = StatementStyle::Kylix;
+
     SwitchTable switches;
     // The instrumenter's run-wide state, handed to every run: the method
     // counter and the record of code optimisation switched on in some unit,
@@ -75,9 +79,6 @@ struct ProjectState
     LazarusProject lazarusProject;
     // ":"-separated directories where {$I} files are looked for.
     std::string IncludePath;
-    // Lazarus projects are built by Free Pascal of today: they get the
-    // portable statements unless the user asks for the others.
-    bool portableStatements = false;
     // Why the project file could not be read; empty when it could. A project
     // that cannot be read is not run.
     std::string loadError;
@@ -85,6 +86,9 @@ struct ProjectState
     // package not found, a macro not known).
     std::vector<std::string> projectWarnings;
 };
+
+// What the window and `tickmeter info` say about a statement style.
+const char *StatementStyleDescription(StatementStyle style);
 
 // Take `dprPath` as the chosen project file: ProjectPath, ProjectName (the
 // file name up to its first ".", empty without one) and ProjectDir (up to the

@@ -78,7 +78,8 @@ int infoCommand(const std::vector<std::string> &args)
               << "Activated compiler switches:\t" << state.AlleOptionen << "\n"
               << "EXE-/DLL-output directory:\t" << state.ExeAusgabe << "\n"
               << "DPR-dir.+units search path:\t" << state.Suchpfad << "\n"
-              << "Results:\t" << state.ResultFilePath << "\n";
+              << "Results:\t" << state.ResultFilePath << "\n"
+              << "Statements:\t" << StatementStyleDescription(state.statements) << "\n";
     if (state.lazarus) {
         const LazarusProject &lp = state.lazarusProject;
         std::string modes;
@@ -86,8 +87,7 @@ int infoCommand(const std::vector<std::string> &args)
             modes += (modes.empty() ? "" : ", ") + mode;
         std::cout << "Build mode:\t" << lp.buildMode << " (of " << modes << ")\n"
                   << "Main source:\t" << lp.mainSource << "\n"
-                  << "Include path:\t" << state.IncludePath << "\n"
-                  << "Statements:\t" << (state.portableStatements ? "portable" : "kylix") << "\n";
+                  << "Include path:\t" << state.IncludePath << "\n";
         for (const LazarusPackage &p : lp.packages)
             std::cout << "Package:\t" << p.name << "\t"
                       << (p.lpkFile.empty() ? "not found"

@@ -55,6 +55,7 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
 {
     Parsed parsed;
     RunRequest &request = parsed.request;
+    std::optional<StatementStyle> statements;
     request.mode = mode;
     const bool profile = mode == RunMode::Profile;
     const bool postMortem = mode == RunMode::PostMortem;
@@ -85,6 +86,12 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
                 return usageError(command, "--exclude needs a directory list");
         } else if (arg == "--local" && !clean) {
             request.options.localProcedures = true;
+        } else if (arg == "--statements" && !clean) {
+            std::string name;
+            StatementStyle style = StatementStyle::Kylix;
+            if (!value(name) || !ParseStatementStyle(name, style))
+                return usageError(command, "--statements takes portable or kylix");
+            statements = style;
         } else if (arg == "--asm" && !clean) {
             request.options.assemblerProcedures = true;
         } else if (arg == "--threads" && !clean) {
@@ -176,6 +183,7 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
     request.definedSymbols = state.AlleDefinitionen;
     request.switches = state.switches;
     request.searchPath = state.Suchpfad;
+    request.options.statements = statements.value_or(state.statements);
     if (postMortem)
         request.options.initFinal = true;
 

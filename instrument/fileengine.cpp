@@ -109,6 +109,7 @@ void FileEngine::InitFile()
     m_list.BeginFile();
     m_s.hasPushback = false;
     m_stopped = false;
+    m_exceptionsSwitch = false;
 }
 
 int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
@@ -180,11 +181,22 @@ bool FileEngine::FindUnitClause()
     return false;
 }
 
+void FileEngine::writeExceptionsSwitch()
+{
+    if (m_exceptionsSwitch || m_s.mode == RunMode::Clean ||
+        m_s.options.statements != StatementStyle::Portable)
+        return;
+    m_out->writeNew(ExceptionsSwitchLine);
+    m_exceptionsSwitch = true;
+}
+
 bool FileEngine::CopyToImplementation()
 {
     Current cur;
     while (fetchScanned(cur)) {
         m_out->write(cur.line);
+        if (StartsInterfaceSection(cur.upper))
+            writeExceptionsSwitch();
         if (FindImplementation(cur.upper, cur.pairs) != 0) {
             m_s.implementationSeen = true;
             return true;

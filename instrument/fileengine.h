@@ -92,6 +92,11 @@ private:
     // Unit structure.
     bool FindUnitClause();
     bool CopyToImplementation();
+    // Portable style: write the exceptions switch line, once per unit. Its
+    // callers put it before the unit's first declaration: behind the
+    // INTERFACE line, or in front of the line that starts the interface's
+    // uses clause.
+    void writeExceptionsSwitch();
     bool FindNextMethod();
 
     // Method recognition.
@@ -147,6 +152,7 @@ private:
 
     bool m_stopped = false;        // nesting too deep: the rest was copied
     bool m_library = false;        // the project file is a library
+    bool m_exceptionsSwitch = false; // the unit has its exceptions switch line
     int m_headerColumn = 0;        // column of the last recognised header keyword
     bool m_beginOpensLine = false; // the last counted line's first opener is its BEGIN
     // Working copy of the line CountBlocks cuts keywords out of, and the column

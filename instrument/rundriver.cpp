@@ -804,6 +804,7 @@ bool RunDriver::finishInstrumenting()
         keys.emplace_back("DETAILS", "0");
         keys.emplace_back("DEACTIVATE", "0");
     }
+    keys.emplace_back("STATEMENTS", StatementStyleName(request.options.statements));
     // The keys go into the file as it stands, which is written back once:
     // the same file as when each key is written on its own, with one write
     // (and one flush to the disk) instead of one per key.

@@ -3,6 +3,7 @@
 #include "instrument/conditionals.h"
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -815,6 +816,18 @@ std::string TrimBoth(std::string_view text)
     const std::size_t last = result.find_last_not_of(" \t");
     result.resize(last == std::string::npos ? 0 : last + 1);
     return result;
+}
+
+bool StartsInterfaceSection(std::string_view upper)
+{
+    const std::size_t start = upper.find_first_not_of(" \t");
+    if (start == std::string_view::npos || upper.substr(start, 9) != "INTERFACE")
+        return false;
+    const std::size_t behind = start + 9;
+    if (behind >= upper.size())
+        return true;
+    const char c = upper[behind];
+    return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_');
 }
 
 } // namespace tickmeter

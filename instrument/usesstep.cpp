@@ -75,8 +75,12 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
             m_out->write(cur.line);
             if (FindImplementation(cur.upper, cur.pairs) != 0)
                 m_s.implementationSeen = true;
+            else if (kind == FileKind::Unit && StartsInterfaceSection(cur.upper))
+                writeExceptionsSwitch();
             continue;
         }
+        if (kind == FileKind::Unit && !m_s.implementationSeen)
+            writeExceptionsSwitch();
         if (m_s.options.noUsesInsertion && kind != FileKind::ProjectFile) {
             m_out->write(cur.line);
             return Uses::Found;

@@ -255,7 +255,7 @@ TEST(LazarusProject, FillsTheProjectStateThatRunsAndTheWindowRead)
     LoadProject(state, settings);
     EXPECT_EQ(state.loadError, "");
     EXPECT_EQ(state.LabProject, f.lpi());
-    EXPECT_TRUE(state.portableStatements);
+    EXPECT_EQ(state.statements, StatementStyle::Portable);
     EXPECT_EQ(state.Suchpfad, f.at("prj") + ":" + f.at("prj/src"));
     EXPECT_EQ(state.IncludePath,
               f.at("prj") + ":" + f.at("prj/inc") + ":" + f.at("prj/lib/x86_64-linux-Release"));

@@ -70,9 +70,10 @@ if(NOT list STREQUAL "0,calc-Add\n1,mathcore-Square\n")
 endif()
 foreach(name prj/src/calc.pas pkgs/mathpkg/core/mathcore.pas)
   file(READ "${TREE}/${name}" text)
-  string(FIND "${text}" "{$IFDEF PROFILE}" at)
+  # Lazarus projects get the portable statements.
+  string(FIND "${text}" "{$IFDEF PROFILE}Meascore.ProfIn(" at)
   if(at EQUAL -1)
-    fail("${name} was not instrumented:\n${text}")
+    fail("${name} was not instrumented with portable statements:\n${text}")
   endif()
 endforeach()
 

@@ -406,7 +406,7 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
               "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=0\nINHERITED=0\n"
               "AUTOSTART=2\nTHREADS=0\nMAINTHREADONLY=0\n"
               "DEACTIVATE=0\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=1\n"
-              "CYCLES=1\nONTOP=0\n\n");
+              "CYCLES=1\nONTOP=0\nSTATEMENTS=kylix\n\n");
     EXPECT_TRUE(fs::exists(m_project / "proflst.asc"));
 
     // A post-mortem run keeps the screen position and the profile-only keys.
@@ -417,7 +417,7 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
               "[PROFILER]\n"
               "SCREEN-X=120\nSCREEN-Y=80\nONTOP=1\nPMR=1\n"
               "THREADS=1\nINHERITED=0\nAUTOSTART=0\nSUMMARY=0\n"
-              "DETAILS=0\nDEACTIVATE=0\n\n");
+              "DETAILS=0\nDEACTIVATE=0\nSTATEMENTS=kylix\n\n");
 
     // A new post-mortem file has its own order.
     fs::remove(m_project / "profile.ini");
@@ -428,7 +428,7 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
               "[PROFILER]\n"
               "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=1\nTHREADS=1\n"
               "INHERITED=0\nAUTOSTART=0\nSUMMARY=0\nDETAILS=0\n"
-              "DEACTIVATE=0\n\n");
+              "DEACTIVATE=0\nSTATEMENTS=kylix\n\n");
     EXPECT_TRUE(fs::exists(m_root / "out" / "proflst.asc"));
 
     // Settings that cannot be written stop the run at its end, with the file's name.
