@@ -63,6 +63,26 @@ void addOnce(std::vector<std::string> &list, const std::string &item)
         list.push_back(item);
 }
 
+// The non-empty items of `text` separated by `separator`, without the blanks
+// and tabs around them.
+std::vector<std::string> splitList(const std::string &text, char separator)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string item = text.substr(start, end - start);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (!item.empty())
+            items.push_back(item);
+        start = end + 1;
+    }
+    return items;
+}
+
 // The element below `from` along the "/"-separated element names of `path`,
 // or a null element.
 QDomElement element(const QDomElement &from, const char *path)
@@ -348,18 +368,8 @@ std::vector<std::string> Reader::pathList(const std::string &text, const Macros 
                                           const std::string &baseDir, const std::string &file)
 {
     std::vector<std::string> dirs;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string entry = text.substr(start, end - start);
-        entry.erase(0, entry.find_first_not_of(" \t"));
-        entry.erase(entry.find_last_not_of(" \t") + 1);
-        if (!entry.empty())
-            addOnce(dirs, onePath(entry, macros, baseDir, file));
-        start = end + 1;
-    }
+    for (const std::string &entry : splitList(text, ';'))
+        addOnce(dirs, onePath(entry, macros, baseDir, file));
     return dirs;
 }
 
@@ -880,18 +890,8 @@ void ParsePackageChoice(const std::string &text, LazarusOptions &options)
         options.withAllPackages = true;
         return;
     }
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(',', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string name = text.substr(start, end - start);
-        name.erase(0, name.find_first_not_of(' '));
-        name.erase(name.find_last_not_of(' ') + 1);
-        if (!name.empty())
-            addOnce(options.withPackages, name);
-        start = end + 1;
-    }
+    for (const std::string &name : splitList(text, ','))
+        addOnce(options.withPackages, name);
 }
 
 } // namespace tickmeter
