@@ -41,6 +41,7 @@ struct Parsed
 {
     std::optional<std::string> project;
     std::optional<std::string> kylixDir;
+    LazarusOptions lazarus;
     RunRequest request;
 };
 
@@ -69,6 +70,12 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
             return true;
         };
         bool known = true;
+        std::string error;
+        const LazarusOptionResult taken = parseLazarusOption(args, i, parsed.lazarus, error);
+        if (taken == LazarusOptionResult::Error)
+            return usageError(command, error);
+        if (taken == LazarusOptionResult::Taken)
+            continue;
         if (arg == "--kylix-dir") {
             std::string dir;
             if (!value(dir))
@@ -158,8 +165,16 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
     settings.SetConfigFile(configFileBesideProgram());
     settings.SetKylixDirOverride(parsed.kylixDir);
     ProjectState state;
+    state.lazarusOptions = parsed.lazarus;
     ChooseProject(state, dprPath);
     LoadProject(state, settings);
+    // A project file that cannot be read stops the command before any file is touched.
+    if (!state.loadError.empty()) {
+        std::cerr << "tickmeter " << command << ": " << state.loadError << "\n";
+        return 2;
+    }
+    for (const std::string &text : state.projectWarnings)
+        std::cerr << "Warning: " << text << "\n";
 
     request.projectDir = state.ProjectDir;
     request.outputDir = state.OutputDir;

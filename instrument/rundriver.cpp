@@ -893,7 +893,7 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
     if (extension == "INC") {
         request.kind = FileKind::IncludeFile;
         request.unitName = nameUpToFirstDot(path);
-    } else if (extension == "DPR") {
+    } else if (extension == "DPR" || extension == "LPR") {
         request.kind = FileKind::ProjectFile;
     } else {
         // A unit without a unit clause is instrumented as an include file.

@@ -36,7 +36,7 @@ namespace tickmeter {
 namespace {
 
 constexpr int WindowWidth = 590;
-constexpr int WindowHeight = 552;
+constexpr int WindowHeight = 608;
 constexpr const char *SaveAllHint = "Use Kylix Save all command to update";
 // The method list a profile run writes; the activating-methods editor opens it.
 constexpr const char *MethodListFileName = "proflst.asc";
@@ -399,9 +399,12 @@ void TTickwatch::buildControls()
         y += 28;
     }
 
+    resize(WindowWidth, WindowHeight);
+    buildLazarusRow(labelX, fieldX, y);
+
     Gauge1 = new QProgressBar(this);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(labelX, 480, WindowWidth - labelX - 6, 16);
+    Gauge1->setGeometry(labelX, y + 60, WindowWidth - labelX - 6, 16);
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
@@ -476,7 +479,11 @@ void TTickwatch::sharehint()
     if (!m_project.ProjectDir.empty()) {
         m_dialogDir = qs(m_project.ProjectDir);
         if (!m_project.ProjectName.empty()) {
-            m_project.ProjectPath = m_project.ProjectDir + "/" + m_project.ProjectName + ".dpr";
+            // A Kylix project, else the Lazarus project of that name.
+            const std::string stem = m_project.ProjectDir + "/" + m_project.ProjectName;
+            m_project.ProjectPath = stem + ".dpr";
+            if (!QFileInfo::exists(qs(m_project.ProjectPath)) && QFileInfo::exists(qs(stem + ".lpi")))
+                ChooseProject(m_project, stem + ".lpi");
             LoadProject();
         }
     }
@@ -574,6 +581,7 @@ void TTickwatch::afterCoreRefresh()
         NoSelect->setEnabled(true);
     }
     showFields();
+    showLazarusFields();
 }
 
 void TTickwatch::showFields()
@@ -829,7 +837,7 @@ void TTickwatch::selectProject()
         greyWarnings();
     } else {
         title = QStringLiteral("Select project");
-        filter = QStringLiteral("Project files (*.dpr *.DPR)");
+        filter = QStringLiteral("Project files (*.dpr *.DPR *.lpi *.lpr)");
     }
     const QString dir = m_project.ProjectDir.empty() ? m_dialogDir : qs(m_project.ProjectDir);
     const QString chosen = m_fileChooser ? m_fileChooser(title, dir, filter)
@@ -846,6 +854,8 @@ void TTickwatch::selectProject()
     afterCoreRefresh();
     LabProject->setText(qs(m_project.LabProject));
     applyWarnings();
+    if (!m_project.loadError.empty())
+        tickmeter::AskUser(m_project.loadError, 1, 2);
     if (rc < 0)
         tickmeter::AskUser("Cannot write the settings file " + m_settings.ConfigFile(), 1, 2);
 }
