@@ -183,6 +183,7 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
     request.definedSymbols = state.AlleDefinitionen;
     request.switches = state.switches;
     request.searchPath = state.Suchpfad;
+    request.includePath = state.IncludePath;
     request.options.statements = statements.value_or(state.statements);
     if (postMortem)
         request.options.initFinal = true;

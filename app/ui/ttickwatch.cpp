@@ -222,6 +222,16 @@ void TTickwatch::buildControls()
     ProfProtect = place<QCheckBox>(prof, "ProfProtect", QStringLiteral("Write protected files"),
                                    220, 80, 170);
     ProfProtect->hide();
+    label(prof, QStringLiteral("Statements:"), 400, 83, 70);
+    StatementsBox = new QComboBox(prof);
+    StatementsBox->setObjectName(QStringLiteral("StatementsBox"));
+    StatementsBox->setGeometry(470, 78, 100, 22);
+    StatementsBox->addItem(QStringLiteral("portable"));
+    StatementsBox->addItem(QStringLiteral("kylix"));
+    StatementsBox->setToolTip(
+        QStringLiteral("portable: %1\nkylix: %2")
+            .arg(QString::fromUtf8(StatementStyleDescription(StatementStyle::Portable)),
+                 QString::fromUtf8(StatementStyleDescription(StatementStyle::Kylix))));
     label(prof, QStringLiteral("Runtime measurement options:"), 8, 104, 300);
     InhBut = place<QCheckBox>(prof, "InhBut", QStringLiteral("Count inherited calls for caller"),
                               16, 122, 260);
@@ -431,6 +441,7 @@ void TTickwatch::connectHandlers()
     connect(AsciiBut, &QCheckBox::toggled, this, &TTickwatch::Additional);
     connect(EmuCheck, &QCheckBox::toggled, this, &TTickwatch::Emulation);
     connect(InhBut, &QCheckBox::toggled, this, &TTickwatch::InhButClick);
+    connect(StatementsBox, &QComboBox::activated, this, &TTickwatch::StatementsChanged);
     connect(ThreadBut, &QCheckBox::toggled, this, &TTickwatch::ThreadButClick);
     connect(DeactBut, &QCheckBox::toggled, this, &TTickwatch::DeactButClick);
     connect(CycleBut, &QCheckBox::toggled, this, &TTickwatch::CycleButClick);
@@ -575,6 +586,7 @@ void TTickwatch::afterCoreRefresh()
         else if (m.autostart == ActivateByMethod)
             EventBut->setChecked(true);
     }
+    StatementsBox->setCurrentIndex(m_project.statements == StatementStyle::Portable ? 0 : 1);
     UpdateActivationControls();
     if (m_project.ProjectPath.empty()) {
         Events->setEnabled(false);
@@ -743,6 +755,15 @@ void TTickwatch::Additional()
     CycleBut->setEnabled(AsciiBut->isChecked());
     if (!m_project.ProjectPath.empty())
         checkStore(StoreAsciiExport(m_settings, m_project.ProjectPath, AsciiBut->isChecked()));
+}
+
+void TTickwatch::StatementsChanged()
+{
+    const StatementStyle style =
+        StatementsBox->currentIndex() == 0 ? StatementStyle::Portable : StatementStyle::Kylix;
+    m_project.statements = style;
+    if (!m_project.ProjectPath.empty())
+        checkStore(StoreStatements(m_settings, m_project.ProjectPath, style));
 }
 
 void TTickwatch::InhButClick()
@@ -943,7 +964,9 @@ bool TTickwatch::runDriver(RunMode mode)
     r.definedSymbols = ss(AlleDefinitionen->text());
     r.switches = m_project.switches;
     r.searchPath = ss(Suchpfad->text());
+    r.includePath = m_project.IncludePath;
     r.excludeText = ss(ExPfad->text());
+    r.options.statements = m_project.statements;
     r.options.localProcedures = m_runOptions.ProfileLocalProcs;
     r.options.initFinal = m_runOptions.ProcessInitFinal;
     r.options.assemblerProcedures = AssemblerBut->isChecked();

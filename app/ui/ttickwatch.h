@@ -134,6 +134,7 @@ private:
     void Additional();
     void Emulation();
     void InhButClick();
+    void StatementsChanged();
     void ThreadButClick();
     void DeactButClick();
     void CycleButClick();
@@ -195,6 +196,8 @@ private:
     // Lazarus projects: build mode, packages to profile, package directories.
     QLabel *ModeLabel, *PkgLabel, *PkgDirLabel;
     QComboBox *BuildModeBox;
+    // The statement style of the next Profile or PM run.
+    QComboBox *StatementsBox;
     QLineEdit *WithPackages, *PackageDirs;
     QProgressBar *Gauge1;
     QStatusBar *StatusBar1;
