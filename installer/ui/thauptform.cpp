@@ -46,10 +46,10 @@ void makeMaroonBold(QLabel *l)
 } // namespace
 
 THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeRoot,
-                       QString rootConfigDir, QWidget *parent)
+                       QString rootHome, QWidget *parent)
     : QWidget(parent), m_arguments(std::move(arguments)), m_programPath(std::move(programPath)),
       m_installer(new Installer(static_cast<InstallObserver &>(*this), homeRoot.toStdString(),
-                                rootConfigDir.toStdString())),
+                                rootHome.toStdString())),
       m_lizForm(new TLizForm), m_stepForm(new TStepForm), m_logForm(new TLogForm)
 {
     setObjectName(QStringLiteral("HauptForm"));
@@ -75,7 +75,7 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
          {"This program will install TickwatchX on your disk by performing following steps:",
           "- Installing the profiler",
           "- Create two subdirectories with examples under the profiler directory",
-          "- Copy five DCU-files to the Kylix/Lib directory",
+          "- Copy the runtime unit sources to the Kylix/Lib directory",
           "- Install Tickmeter in the Tools menu"})
         il->addWidget(label(QString::fromLatin1(line), install));
 

@@ -45,7 +45,7 @@ class InstallerWindowTest : public QObject
                                          const QString &program, QList<Message> &messages)
     {
         auto form = std::make_unique<THauptForm>(args, program, QString::fromStdString(tree.homes),
-                                                 QString::fromStdString(tree.rootCfg));
+                                                 QString::fromStdString(tree.rootHome));
         form->setMessageSink([&messages](const QString &t, bool e) { messages.push_back({t, e}); });
         return form;
     }
