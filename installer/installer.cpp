@@ -368,9 +368,16 @@ int Installer::PrepareInstallDir()
     std::string path = "/";
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         path += parts[i];
-        if (!isDirectory(path)) {
-            if (entryExists(path) || ::mkdir(path.c_str(), 0755) != 0)
+        struct stat st
+        {
+        };
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            const int why = errno;
+            if (entryExists(path) || ::mkdir(path.c_str(), 0755) != 0) {
+                m_prepareError = "Cannot create directory " + path + ": " +
+                                 std::strerror(entryExists(path) ? (why ? why : ENOTDIR) : errno);
                 return InstallWrongDirectory;
+            }
         }
         path += '/';
     }
@@ -392,6 +399,8 @@ int Installer::StartInstall(bool accepted)
 
     if (PrepareInstallDir() < 0) {
         m_observer.statusText("   Wrong Directory name, abort");
+        if (!m_prepareError.empty())
+            m_observer.fileError(m_prepareError);
         return InstallWrongDirectory;
     }
 
@@ -486,10 +495,10 @@ int Installer::StartInstall(bool accepted)
     }
 
     IntegrateIntoToolsMenu();
+    for (const auto &[kind, path] : m_registered)
+        m_log.addConfig(kind, path);
     if (!m_rcPath.empty())
         m_log.addKylixTools(v);
-    if (m_lazarusDone)
-        m_log.addLazarusTools();
     rc = saveLog();
     if (rc < 0)
         return rc;
@@ -631,6 +640,8 @@ std::string Installer::editKylixConfig(const std::string &base,
         ++m_configFailures;
         return {};
     }
+    if (doRegister)
+        m_registered.emplace_back(InstallLog::Entry::KylixConfig, shownPath);
     return shownPath;
 }
 
@@ -693,6 +704,8 @@ bool Installer::editLazarusConfig(const std::string &base, const std::vector<std
         ++m_configFailures;
         return false;
     }
+    if (doRegister)
+        m_registered.emplace_back(InstallLog::Entry::LazarusConfig, shownPath);
     return true;
 }
 
@@ -724,6 +737,7 @@ void Installer::IntegrateIntoToolsMenu()
 {
     const std::string v = VersionDigit();
     m_integrationDone = false;
+    m_registered.clear();
     if (!m_rcPath.empty()) {
         m_rcPath = RegisterTool(v, m_rcPath);
         if (!m_rcPath.empty())
@@ -782,6 +796,18 @@ bool Installer::isInstallationPath(const std::string &path, bool directory) cons
                     std::find(runtime.begin(), runtime.end(), name) != runtime.end());
 }
 
+bool Installer::isConfigPath(InstallLog::Entry::Kind kind, const std::string &path) const
+{
+    const std::string name = NamePart(path);
+    const std::string dir = DirectoryPart(path);
+    auto endsWith = [&](const std::string &tail) {
+        return dir.size() >= tail.size() && dir.compare(dir.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (kind == InstallLog::Entry::KylixConfig)
+        return (name == "delphi60rc" || name == "delphi65rc") && endsWith("/.borland/");
+    return name == kLazarusFile && endsWith("/.lazarus/");
+}
+
 int Installer::StartUnInst()
 {
     // The log lies beside the running program; an installer started from
@@ -796,9 +822,14 @@ int Installer::StartUnInst()
     bool missing = true;
     if (m_installHandle.openChosen(logDir, error) == 0)
         m_installHandle.readFile("create.log", text, st, missing, error);
-    if (missing && !m_installDir.empty() && m_installDir != logDir && isDirectory(m_installDir)) {
-        if (m_installHandle.openChosen(m_installDir, error) == 0 &&
-            m_installHandle.readFile("create.log", text, st, missing, error) == 0) {
+    SafeDirectory kylixOfArguments;
+    bool created = false;
+    // That installation directory is reached from the Kylix directory
+    // without following a link, as at installation.
+    if (missing && !m_installDir.empty() && m_installDir != logDir &&
+        kylixOfArguments.openChosen(m_kylixDir, error) == 0 &&
+        kylixOfArguments.openSub("tickmeter", false, m_installHandle, created, error) == 0) {
+        if (m_installHandle.readFile("create.log", text, st, missing, error) == 0) {
             logDir = m_installDir;
             logPath = m_installDir + "/create.log";
         } else if (!missing) {
@@ -835,7 +866,11 @@ int Installer::StartUnInst()
     }
     for (const InstallLog::Entry &e : log.entries()) {
         const bool dir = e.kind == InstallLog::Entry::Directory;
-        if ((dir || e.kind == InstallLog::Entry::FileEntry) && !isInstallationPath(e.file.path, dir)) {
+        const bool config = e.kind == InstallLog::Entry::KylixConfig ||
+                            e.kind == InstallLog::Entry::LazarusConfig;
+        if ((config && !isConfigPath(e.kind, e.file.path)) ||
+            ((dir || e.kind == InstallLog::Entry::FileEntry) &&
+             !isInstallationPath(e.file.path, dir))) {
             m_observer.information("File " + logPath + " names " + e.file.path +
                                    ", which is no file of this installation" + refused);
             return UninstallRefused;
@@ -857,16 +892,16 @@ int Installer::StartUnInst()
             if (p == parent)
                 return &d;
         }
-        bool created = false;
+        bool made = false;
         SafeDirectory sub;
         int rc = 0;
         if (parent == kylixDir + "/lib") {
             if (!kylix.isOpen())
                 rc = kylix.openChosen(kylixDir, why);
             if (rc == 0)
-                rc = kylix.openSub("lib", false, sub, created, why);
+                rc = kylix.openSub("lib", false, sub, made, why);
         } else {
-            rc = m_installHandle.openSub(NamePart(parent), false, sub, created, why);
+            rc = m_installHandle.openSub(NamePart(parent), false, sub, made, why);
         }
         if (rc < 0)
             return nullptr;
@@ -883,13 +918,18 @@ int Installer::StartUnInst()
             directories.push_back(e.file.path);
             break;
         case InstallLog::Entry::KylixTools:
-            if (!m_rcPath.empty())
-                m_rcPath = UnregisterTool(m_rcPath);
-            ForEachHomeConfig(VersionDigit(), false);
+            break; // the files are named by their own lines
+        case InstallLog::Entry::KylixConfig:
+            UnregisterTool(e.file.path);
             break;
-        case InstallLog::Entry::LazarusTools:
-            ForEachLazarusConfig(false);
+        case InstallLog::Entry::LazarusConfig: {
+            std::string base, name;
+            std::vector<std::string> below;
+            splitConfigPath(e.file.path, {DirectoryPart(m_kylixDir), m_rootHome, m_homeRoot}, base,
+                            below, name);
+            editLazarusConfig(base, below, e.file.path, false);
             break;
+        }
         case InstallLog::Entry::FileEntry: {
             std::string why;
             const SafeDirectory *dir = directoryOf(e.file.path, why);

@@ -131,6 +131,7 @@ private:
     bool editLazarusConfig(const std::string &base, const std::vector<std::string> &below,
                            const std::string &shownPath, bool doRegister);
     bool isInstallationPath(const std::string &path, bool directory) const;
+    bool isConfigPath(InstallLog::Entry::Kind kind, const std::string &path) const;
 
     InstallObserver &m_observer;
     std::string m_homeRoot;
@@ -146,7 +147,10 @@ private:
 
     bool m_integrationDone = false;
     bool m_lazarusDone = false;
+    // The configuration files that received the entry in this run.
+    std::vector<std::pair<InstallLog::Entry::Kind, std::string>> m_registered;
     int m_configFailures = 0;
+    std::string m_prepareError;
 
     // The installation in progress: its directory and its record.
     SafeDirectory m_installHandle;

@@ -65,10 +65,11 @@ void InstallLog::addKylixTools(const std::string &digit)
     m_entries.push_back(std::move(e));
 }
 
-void InstallLog::addLazarusTools()
+void InstallLog::addConfig(Entry::Kind kind, const std::string &path)
 {
     Entry e;
-    e.kind = Entry::LazarusTools;
+    e.kind = kind;
+    e.file.path = path;
     m_entries.push_back(std::move(e));
 }
 
@@ -86,8 +87,11 @@ std::string InstallLog::text() const
         case Entry::KylixTools:
             body += "-" + e.digit + "\n";
             break;
-        case Entry::LazarusTools:
-            body += "-Lazarus\n";
+        case Entry::KylixConfig:
+            body += "-kylix\t" + e.file.path + "\n";
+            break;
+        case Entry::LazarusConfig:
+            body += "-lazarus\t" + e.file.path + "\n";
             break;
         }
     }
@@ -131,8 +135,13 @@ int InstallLog::parse(const std::string &text, std::string &error)
         if (line.size() == 2 && line[0] == '-' && (line[1] == '1' || line[1] == '2')) {
             e.kind = Entry::KylixTools;
             e.digit = line.substr(1);
-        } else if (line == "-Lazarus") {
-            e.kind = Entry::LazarusTools;
+        } else if (line.compare(0, 7, "-kylix\t") == 0 || line.compare(0, 9, "-lazarus\t") == 0) {
+            e.kind = line[1] == 'k' ? Entry::KylixConfig : Entry::LazarusConfig;
+            e.file.path = line.substr(line.find('\t') + 1);
+            if (!isAbsolutePath(e.file.path)) {
+                error = where + "not a configuration file path";
+                return -1;
+            }
         } else if (line.find('\t') == std::string::npos) {
             if (line.size() < 2 || line.back() != '/' || !isAbsolutePath(line)) {
                 error = where + "not a file or directory of an installation";

@@ -12,10 +12,13 @@ namespace tickmeter {
 //   path TAB size TAB sha256   a file the installation wrote (size in bytes,
 //                              SHA-256 of its content in hexadecimal)
 //   path "/"                   a directory the installation created
-//   "-" digit                  the Kylix Tools-menu entry went into the main
-//                              IDE configuration file (the digit is the IDE
-//                              generation's VersionDigit)
-//   "-Lazarus"                 the Lazarus Tools-menu entry was written
+//   "-kylix" TAB path          the Kylix Tools-menu entry went into this
+//                              IDE configuration file
+//   "-lazarus" TAB path        the Lazarus Tools-menu entry went into this
+//                              environment options file
+//   "-" digit                  the entry went into the main IDE configuration
+//                              file (the digit is the IDE generation's
+//                              VersionDigit)
 //   "#" TAB sha256             last line: SHA-256 of every byte above it
 // Paths are absolute and hold no control characters, so no path can spread
 // over two lines or hide a field.
@@ -30,8 +33,9 @@ public:
     };
     struct Entry
     {
-        enum Kind { FileEntry, Directory, KylixTools, LazarusTools } kind = FileEntry;
-        File file;         // FileEntry; `file.path` also for Directory
+        enum Kind { FileEntry, Directory, KylixConfig, LazarusConfig, KylixTools };
+        Kind kind = FileEntry;
+        File file;         // FileEntry; `file.path` also for the others with a path
         std::string digit; // KylixTools
     };
 
@@ -43,7 +47,7 @@ public:
     void addFile(const std::string &path, const std::string &content);
     void addDirectory(const std::string &path);
     void addKylixTools(const std::string &digit);
-    void addLazarusTools();
+    void addConfig(Entry::Kind kind, const std::string &path);
 
     const std::vector<Entry> &entries() const { return m_entries; }
     // The text of create.log, sealed by its last line.

@@ -41,7 +41,8 @@ std::vector<std::string> logEntries(const std::string &logPath)
         case InstallLog::Entry::FileEntry: entries.push_back(e.file.path); break;
         case InstallLog::Entry::Directory: entries.push_back(e.file.path + "/"); break;
         case InstallLog::Entry::KylixTools: entries.push_back("-" + e.digit); break;
-        case InstallLog::Entry::LazarusTools: entries.push_back("-Lazarus"); break;
+        case InstallLog::Entry::KylixConfig: entries.push_back("-kylix " + e.file.path); break;
+        case InstallLog::Entry::LazarusConfig: entries.push_back("-lazarus " + e.file.path); break;
         }
     }
     return entries;
@@ -205,6 +206,9 @@ TEST_F(InstallerRun, CompleteInstallationOfVersionTwo)
     }
     for (const std::string &f : kRuntimeFiles)
         expected.push_back(k + "/lib/" + f);
+    // Every configuration file that got the entry, then "-" with the digit.
+    expected.push_back("-kylix " + tree.mainRc());
+    expected.push_back("-kylix " + tree.homeRc("alice"));
     expected.push_back("-2");
     EXPECT_EQ(logEntries(in("create.log")), expected);
     // Each file is recorded with its size and SHA-256.
@@ -455,16 +459,19 @@ TEST_F(UninstallRun, RemovesEveryListedFileAndTheToolsEntries)
                                                    " not found, uninstall manually"});
 }
 
-TEST_F(UninstallRun, WithoutTheDashLineNoConfigurationIsTouched)
+TEST_F(UninstallRun, EntriesGoFromExactlyTheFilesThatGotThem)
 {
     writeFile(tree.homeRc("alice"), "[Transfer]\n");
-    installThenRestart(); // no main configuration: no "-" line
-    const std::string alice = readFile(tree.homeRc("alice"));
-    EXPECT_NE(alice.find("Title0=Tickmeter"), std::string::npos);
+    installThenRestart(); // no main configuration: no "-" line, alice's file has the entry
+    EXPECT_NE(readFile(tree.homeRc("alice")).find("Title0=Tickmeter"), std::string::npos);
+    // bob's entry was made by hand after the installation: it stays.
+    const std::string bob = "[Transfer]\nCount=1\nTitle0=Tickmeter\nPath0=/opt/mine\n";
+    writeFile(tree.homeRc("bob"), bob);
     std::filesystem::remove(in("news.txt")); // a file already gone is passed over
 
     ASSERT_EQ(installed.StartUnInst(), InstallOk);
-    EXPECT_EQ(readFile(tree.homeRc("alice")), alice);
+    EXPECT_EQ(readFile(tree.homeRc("alice")), "[Transfer]\nCount=0\n");
+    EXPECT_EQ(readFile(tree.homeRc("bob")), bob);
     EXPECT_FALSE(exists(in("Profiler")));
     EXPECT_FALSE(exists(in("create.log")));
 }
