@@ -76,8 +76,12 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
           "- Installing the profiler",
           "- Create two subdirectories with examples under the profiler directory",
           "- Copy the runtime unit sources to the Kylix/Lib directory",
-          "- Install Tickmeter in the Tools menu"})
-        il->addWidget(label(QString::fromLatin1(line), install));
+          "- Install Tickmeter in the Tools menu"}) {
+        // Long lines wrap rather than widen the window beyond its 496 pixels.
+        QLabel *l = label(QString::fromLatin1(line), install);
+        l->setWordWrap(true);
+        il->addWidget(l);
+    }
 
     m_versions = new QGroupBox(
         QStringLiteral("Check the Kylix version for which to install Tickmeter, please:"), install);
@@ -167,6 +171,11 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
     connect(m_unInstBut, &QPushButton::clicked, this, &THauptForm::StartUnInst);
     connect(m_unInstEnd, &QPushButton::clicked, this, &THauptForm::CloseAll);
     m_pages->addTab(uninstall, QStringLiteral("            Uninstall Tickmeter       "));
+    // The pages are silver like the window, not the style's white.
+    for (QWidget *page : {install, uninstall}) {
+        page->setPalette(pal);
+        page->setAutoFillBackground(true);
+    }
 
     auto *main = new QVBoxLayout(this);
     main->addWidget(heading);
