@@ -93,21 +93,6 @@ std::vector<std::string> listDirectory(const std::string &dir)
     return names;
 }
 
-std::vector<std::string> pathComponents(const std::string &path)
-{
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos <= path.size()) {
-        auto slash = path.find('/', pos);
-        if (slash == std::string::npos)
-            slash = path.size();
-        if (slash > pos)
-            parts.push_back(path.substr(pos, slash - pos));
-        pos = slash + 1;
-    }
-    return parts;
-}
-
 const char *const kToolKeys[] = {"Title", "Path", "WorkingDir", "Params"};
 const char *const kExampleDirs[] = {"DONT-PROFILE", "PROFILE-ME"};
 
@@ -271,19 +256,10 @@ int Installer::copyInto(const SafeDirectory &dir, const std::string &source,
     // The whole file is read before the target is replaced, so a file copied
     // onto itself (an installation started from the installed copy) survives.
     std::string data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            return refuse("Error reading file \"" + source + "\". " + std::strerror(saved));
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, static_cast<std::size_t>(n));
+    if (!ReadAll(fd, data)) {
+        const int saved = errno;
+        ::close(fd);
+        return refuse("Error reading file \"" + source + "\". " + std::strerror(saved));
     }
     ::close(fd);
     return writeInto(dir, name, data, mode);
@@ -362,7 +338,7 @@ int Installer::PrepareInstallDir()
 
     // Walk the path from the root; repeated "/" count as one. The last
     // component, InstallDir itself, is created by the installation step.
-    const std::vector<std::string> parts = pathComponents(m_installDir);
+    const std::vector<std::string> parts = PathComponents(m_installDir);
     if (parts.empty() || m_installDir[0] != '/')
         return InstallWrongDirectory;
     std::string path = "/";
@@ -534,7 +510,7 @@ void splitConfigPath(const std::string &path, const std::vector<std::string> &ro
         if (root.empty() || path.compare(0, prefix.size(), prefix) != 0)
             continue;
         base = withoutSlash(prefix);
-        below = pathComponents(path.substr(prefix.size()));
+        below = PathComponents(path.substr(prefix.size()));
         name = below.empty() ? std::string() : below.back();
         if (!below.empty())
             below.pop_back();

@@ -11,7 +11,9 @@ namespace tickmeter {
 
 namespace {
 
-std::vector<std::string> components(const std::string &path)
+} // namespace
+
+std::vector<std::string> PathComponents(const std::string &path)
 {
     std::vector<std::string> parts;
     std::size_t pos = 0;
@@ -25,6 +27,8 @@ std::vector<std::string> components(const std::string &path)
     }
     return parts;
 }
+
+namespace {
 
 std::string realPath(const std::string &path)
 {
@@ -43,7 +47,7 @@ std::string NormalizedAbsolutePath(const std::string &path, const std::string &c
     if (path.empty())
         return {};
     const std::string absolute = path[0] == '/' ? path : currentDir + "/" + path;
-    const std::vector<std::string> parts = components(absolute);
+    const std::vector<std::string> parts = PathComponents(absolute);
 
     // The longest existing front part is resolved by the system; what is
     // left does not exist, so it holds no links and ".." is taken lexically.
@@ -60,7 +64,7 @@ std::string NormalizedAbsolutePath(const std::string &path, const std::string &c
             break;
         }
     }
-    std::vector<std::string> result = components(base);
+    std::vector<std::string> result = PathComponents(base);
     for (std::size_t i = done; i < parts.size(); ++i) {
         if (parts[i] == ".")
             continue;

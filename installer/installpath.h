@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tickmeter {
 
@@ -16,6 +17,9 @@ std::string CurrentDirectory();
 // True when `text` holds a line end, a tab or another control character:
 // such a name cannot go into a line of create.log or a launch script.
 bool HasControlCharacter(const std::string &text);
+
+// The non-empty components between the "/" of `path`.
+std::vector<std::string> PathComponents(const std::string &path);
 
 // The part up to and including the last "/" (empty without one), and the rest.
 std::string DirectoryPart(const std::string &path);

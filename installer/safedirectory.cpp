@@ -125,6 +125,22 @@ int SafeDirectory::openSub(const std::string &name, bool create, SafeDirectory &
     return 0;
 }
 
+bool ReadAll(int fd, std::string &data)
+{
+    data.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 int ReplaceFileAt(int dirFd, const std::string &shownDir, const std::string &name,
                   const std::string &data, mode_t mode, uid_t uid, gid_t gid, std::string &error)
 {
@@ -202,20 +218,10 @@ int SafeDirectory::readFile(const std::string &name, std::string &data, struct s
         ::close(fd);
         return -1;
     }
-    data.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = "Error reading file " + shown + ": " + reason(errno);
-            ::close(fd);
-            return -1;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, static_cast<std::size_t>(n));
+    if (!ReadAll(fd, data)) {
+        error = "Error reading file " + shown + ": " + reason(errno);
+        ::close(fd);
+        return -1;
     }
     ::close(fd);
     return 0;

@@ -61,6 +61,9 @@ private:
     std::string m_path;
 };
 
+// Read everything from `fd` into `data`. False on a read error (errno set).
+bool ReadAll(int fd, std::string &data);
+
 // Write `data` into a new temporary file in the directory `dirFd` and rename
 // it over `name`. The file gets `mode`, and `uid`/`gid` when they are not -1.
 // 0, or negative with `error` set; then `name` is unchanged.

@@ -71,21 +71,11 @@ int SafeRewrite::load(const std::string &base, const std::vector<std::string> &b
         ::close(dirFd);
         return -1;
     }
-    text.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = systemError(where);
-            ::close(fd);
-            ::close(dirFd);
-            return -1;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
+    if (!ReadAll(fd, text)) {
+        error = systemError(where);
+        ::close(fd);
+        ::close(dirFd);
+        return -1;
     }
     ::close(fd);
     m_dirFd = dirFd;
