@@ -1,5 +1,6 @@
 #include "viewer/calltree.h"
 
+#include "viewer/flatrun.h"
 #include "viewer/messdaten.h"
 #include "viewer/resultfiles.h"
 
@@ -351,6 +352,17 @@ std::vector<CallEdge> CallTree::callers(std::int32_t method) const
 
 std::vector<CallEdge> CallTree::callees(std::int32_t method) const
 {
+    return calleesCounting(method, m_outermostEdge);
+}
+
+std::vector<CallEdge> CallTree::calleesOutermost(std::int32_t method) const
+{
+    return calleesCounting(method, m_outermost);
+}
+
+std::vector<CallEdge> CallTree::calleesCounting(std::int32_t method,
+                                                const std::vector<std::uint8_t> &counted) const
+{
     std::vector<CallEdge> edges;
     if (method < 0 || method >= static_cast<std::int32_t>(m_methods.size()))
         return edges;
@@ -365,7 +377,7 @@ std::vector<CallEdge> CallTree::callees(std::int32_t method) const
             CallEdge &e = edges[at->second];
             e.calls += child.calls;
             e.self += child.self;
-            if (m_outermostEdge[static_cast<std::size_t>(c)])
+            if (counted[static_cast<std::size_t>(c)])
                 e.total += child.total;
         }
     }
@@ -379,9 +391,7 @@ std::vector<CallEdge> CallTree::callees(std::int32_t method) const
 std::string CallTree::frameName(std::int32_t method) const
 {
     const CallGraphMethod &m = m_methods[static_cast<std::size_t>(method)];
-    if (m.cls == "---" || m.cls.empty())
-        return m.unit + "." + m.method;
-    return m.unit + "." + m.cls + "." + m.method;
+    return methodTitle(m.unit, m.cls, m.method);
 }
 
 std::string CallTree::foldedStacks() const

@@ -113,6 +113,11 @@ public:
     // (recursion), the calls and own times at every node.
     std::vector<CallEdge> callers(std::int32_t method) const;
     std::vector<CallEdge> callees(std::int32_t method) const;
+    // The callees with, as each one's time, only the calls that are the
+    // outermost calls of the callee on their path: summed over all callers,
+    // these give each method's time including callees exactly once, as
+    // formats do that sum the calls into a function (callgrind).
+    std::vector<CallEdge> calleesOutermost(std::int32_t method) const;
 
     // "Unit.Class.Method", or "Unit.Method" for a routine outside a class.
     std::string frameName(std::int32_t method) const;
@@ -123,6 +128,8 @@ public:
     std::string foldedStacks() const;
 
 private:
+    std::vector<CallEdge> calleesCounting(std::int32_t method,
+                                          const std::vector<std::uint8_t> &counted) const;
     int fail(int status, std::string reason);
     void link();
 

@@ -8,6 +8,13 @@
 
 namespace tickmeter {
 
+std::string methodTitle(const std::string &unit, const std::string &cls, const std::string &method)
+{
+    if (cls == "---" || cls.empty())
+        return unit + "." + method;
+    return unit + "." + cls + "." + method;
+}
+
 double percentValue(const std::string &text)
 {
     // Not strtod: a window program's locale may want a decimal comma.

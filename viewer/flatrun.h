@@ -41,6 +41,10 @@ struct FlatRun
 int readFlatRun(const std::string &resultFile, std::int32_t run, FlatRun &out,
                 std::string &error);
 
+// "Unit.Class.Method", or "Unit.Method" for a routine outside a class
+// (class "---").
+std::string methodTitle(const std::string &unit, const std::string &cls, const std::string &method);
+
 // The percentage text of a result record as a number: "12.5" is 12.5;
 // text after the number is ignored, no number gives 0.
 double percentValue(const std::string &text);
