@@ -68,7 +68,8 @@ int CallTree::fail(int status, std::string reason)
     m_methods.clear();
     m_nodes.clear();
     m_roots.clear();
-    m_nodesOfMethod.clear();
+    m_methodNodes.clear();
+    m_methodStart.clear();
     m_outermost.clear();
     m_outermostEdge.clear();
     m_totalTime = 0;
@@ -77,13 +78,13 @@ int CallTree::fail(int status, std::string reason)
 
 int CallTree::read(const std::string &path, std::int32_t run)
 {
-    std::string content;
-    const FileRead result = readWholeFile(path, content);
+    FileBuffer content;
+    const FileRead result = content.read(path);
     if (result == FileRead::OpenFailed)
         return fail(CallTreeNoFile, path + ": no call graph was recorded");
     if (result != FileRead::Ok)
         return fail(CallTreeReadError, path + ": the file cannot be read");
-    return parse(content, run, path);
+    return parse(content.text(), run, path);
 }
 
 int CallTree::parse(std::string_view content, std::int32_t run, const std::string &name)
@@ -121,6 +122,13 @@ int CallTree::parse(std::string_view content, std::int32_t run, const std::strin
                                 "a RUN line needs run, node count, folded 0 or 1 and node limit");
             if (number != run)
                 continue;
+            // Each node takes a line of at least 16 bytes: a larger count
+            // cannot be true, and must not size the tables.
+            if (count > static_cast<std::int64_t>(content.size() / 16))
+                return fail(CallTreeMalformed, name + lineText(lineNumber) + "run " +
+                                                   std::to_string(run) + " announces " +
+                                                   std::to_string(count) +
+                                                   " nodes, more than the file can hold");
             inRun = true;
             nodeCount = count;
             m_folded = foldedFlag == 1;
@@ -221,7 +229,7 @@ void CallTree::link()
             parent.firstChild = i;
         }
     }
-    m_nodesOfMethod.assign(m_methods.size(), {});
+    m_methodStart.assign(m_methods.size() + 1, 0);
     for (std::int32_t i = 0; i < count; ++i) {
         CallNode &node = m_nodes[static_cast<std::size_t>(i)];
         if (node.parent < 0) {
@@ -232,48 +240,52 @@ void CallTree::link()
         }
         if (node.thread != 0)
             m_hasThreads = true;
-        m_nodesOfMethod[static_cast<std::size_t>(node.method)].push_back(i);
+        ++m_methodStart[static_cast<std::size_t>(node.method) + 1];
+    }
+    for (std::size_t m = 1; m < m_methodStart.size(); ++m)
+        m_methodStart[m] += m_methodStart[m - 1];
+    m_methodNodes.resize(m_nodes.size());
+    {
+        std::vector<std::size_t> next(m_methodStart.begin(), m_methodStart.end() - 1);
+        for (std::int32_t i = 0; i < count; ++i)
+            m_methodNodes[next[static_cast<std::size_t>(m_nodes[static_cast<std::size_t>(i)].method)]++] = i;
     }
 
-    // One walk down the tree with the methods and caller-callee pairs on the
-    // current path counted: a node is the outermost call of its method, or
-    // of its pair, when its path holds none yet.
+    // One walk down the tree with the number of calls of each method on the
+    // current path: a node is the outermost call of its method when its
+    // path holds none yet.
     m_outermost.assign(m_nodes.size(), 1);
     m_outermostEdge.assign(m_nodes.size(), 1);
     std::vector<std::int32_t> onPath(m_methods.size(), 0);
-    std::unordered_map<std::uint64_t, std::int32_t> pairsOnPath;
-    const auto pairKey = [this](std::int32_t node) {
-        const CallNode &n = m_nodes[static_cast<std::size_t>(node)];
-        const std::uint64_t caller =
-            n.parent < 0 ? 0 : static_cast<std::uint64_t>(m_nodes[static_cast<std::size_t>(n.parent)].method) + 1;
-        return caller << 32 | static_cast<std::uint32_t>(n.method);
+    const auto methodOf = [this](std::int32_t node) {
+        return node < 0 ? -1 : m_nodes[static_cast<std::size_t>(node)].method;
     };
     // A node is pushed once on entering (as itself) and once to be left
     // (as its bitwise complement).
-    std::vector<std::int32_t> stack;
-    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it)
-        stack.push_back(*it);
+    std::vector<std::int32_t> stack(m_roots.rbegin(), m_roots.rend());
     while (!stack.empty()) {
         const std::int32_t top = stack.back();
         stack.pop_back();
         if (top < 0) {
-            const std::int32_t node = ~top;
-            const auto m = static_cast<std::size_t>(m_nodes[static_cast<std::size_t>(node)].method);
-            --onPath[m];
-            const auto pair = pairsOnPath.find(pairKey(node));
-            if (pair != pairsOnPath.end() && --pair->second == 0)
-                pairsOnPath.erase(pair);
+            --onPath[static_cast<std::size_t>(methodOf(~top))];
             continue;
         }
         const auto n = static_cast<std::size_t>(top);
-        const auto m = static_cast<std::size_t>(m_nodes[n].method);
-        // A pair can only repeat below an earlier call of the same callee.
-        if (onPath[m] > 0) {
+        const std::int32_t m = m_nodes[n].method;
+        if (onPath[static_cast<std::size_t>(m)] > 0) {
+            // A recursive call: the same pair of caller and callee methods
+            // can only stand higher up where the callee was called before.
             m_outermost[n] = 0;
-            m_outermostEdge[n] = !pairsOnPath.contains(pairKey(top));
+            const std::int32_t caller = methodOf(m_nodes[n].parent);
+            for (std::int32_t a = m_nodes[n].parent; a >= 0;
+                 a = m_nodes[static_cast<std::size_t>(a)].parent) {
+                if (methodOf(a) == m && methodOf(m_nodes[static_cast<std::size_t>(a)].parent) == caller) {
+                    m_outermostEdge[n] = 0;
+                    break;
+                }
+            }
         }
-        ++onPath[m];
-        ++pairsOnPath[pairKey(top)];
+        ++onPath[static_cast<std::size_t>(m)];
         stack.push_back(~top);
         // Children pushed so that the first is visited first.
         const std::size_t mark = stack.size();

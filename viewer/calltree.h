@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,9 +103,10 @@ public:
     std::int32_t findNumber(std::int32_t number) const;
     MethodFigures figures(std::int32_t method) const;
     // The nodes of a method, in the order of the file.
-    const std::vector<std::int32_t> &nodesOf(std::int32_t method) const
+    std::span<const std::int32_t> nodesOf(std::int32_t method) const
     {
-        return m_nodesOfMethod[static_cast<std::size_t>(method)];
+        const auto m = static_cast<std::size_t>(method);
+        return {m_methodNodes.data() + m_methodStart[m], m_methodStart[m + 1] - m_methodStart[m]};
     }
 
     // Who called the method and who it called, each summed per method and
@@ -142,7 +144,9 @@ private:
     std::vector<CallGraphMethod> m_methods;
     std::vector<CallNode> m_nodes;
     std::vector<std::int32_t> m_roots;
-    std::vector<std::vector<std::int32_t>> m_nodesOfMethod;
+    // The nodes of method m: m_methodNodes[m_methodStart[m] .. m_methodStart[m + 1]).
+    std::vector<std::int32_t> m_methodNodes;
+    std::vector<std::size_t> m_methodStart;
     std::vector<std::uint8_t> m_outermost;
     // Whether no ancestor edge joins the same caller and callee methods as
     // the edge from the node's parent to the node (a top-level node: no

@@ -111,6 +111,25 @@ TEST(CallTree, RecursionCountsTheOutermostCallOnce)
     EXPECT_EQ(describe(tree, tree.callees(fib)), (std::vector<std::string>{"Fib 6 350 350 78%"}));
 }
 
+// A calls B calls A calls B: each method's time including callees, and the
+// callgrind edges that sum to it, count the outermost call only.
+TEST(CallTree, IndirectRecursion)
+{
+    CallTree tree;
+    ASSERT_EQ(tree.parse("RUN;1;4;0;9\nM;1;U;---;A\nM;2;U;---;B\nN;1;0;0;1;1;10;100\n"
+                         "N;2;1;0;2;1;20;90\nN;3;2;0;1;1;30;70\nN;4;3;0;2;1;40;40\n",
+                         1, "x.cgr"),
+              CallTreeOk);
+    const std::int32_t a = tree.findNumber(1), b = tree.findNumber(2);
+    EXPECT_EQ(tree.figures(a).total, 100);
+    EXPECT_EQ(tree.figures(b).total, 90);
+    EXPECT_EQ(tree.figures(b).self, 60);
+    EXPECT_EQ(describe(tree, tree.callers(b)), (std::vector<std::string>{"A 2 60 90 100%"}));
+    EXPECT_EQ(describe(tree, tree.callees(b)), (std::vector<std::string>{"A 1 30 70 78%"}));
+    EXPECT_EQ(describe(tree, tree.calleesOutermost(b)), (std::vector<std::string>{"A 1 30 0 0%"}));
+    EXPECT_EQ(describe(tree, tree.calleesOutermost(a)), (std::vector<std::string>{"B 2 60 90 90%"}));
+}
+
 TEST(CallTree, FoldedStacksListOwnTimePerPath)
 {
     EXPECT_EQ(readRun(1).foldedStacks(), "Project.Main 100\n"
@@ -172,6 +191,7 @@ TEST(CallTree, FailuresNameTheirCause)
         {"RUN;1;1;0;9\nM;0;U;---;P\nN;1;0;0;7;1;5;5\n", CallTreeMalformed, "method 7"},
         {"RUN;1;1;0;9\nM;0;U;---;P\nM;0;U;---;Q\n", CallTreeMalformed, "named twice"},
         {"RUN;1;0;0;9\nX;1\n", CallTreeMalformed, "starts with RUN, M or N"},
+        {"RUN;1;99999999;0;9\n", CallTreeMalformed, "more than the file can hold"},
         // Another run's broken lines are never looked at; CR LF ends are taken.
         {"RUN;2;1;0;9\nbroken\nRUN;1;1;0;9\r\nM;0;U;---;P\r\nN;1;0;0;0;1;5;5\r\n", CallTreeOk, ""},
         {"RUN;2;0;0;9\n", CallTreeNoRun, "no call graph of run 1"},

@@ -333,9 +333,13 @@ void CallsPage::buildFlameGraph()
     const std::vector<CallNode> &nodes = m_tree.nodes();
     const std::size_t firstNode = frames.size();
     std::vector<std::int32_t> threadFrame;
+    // Per method its label, shared by all its frames, and its unit's colour.
     std::vector<std::uint32_t> unitKey(m_tree.methods().size());
-    for (std::size_t m = 0; m < unitKey.size(); ++m)
+    std::vector<QString> labels(m_tree.methods().size());
+    for (std::size_t m = 0; m < unitKey.size(); ++m) {
         unitKey[m] = static_cast<std::uint32_t>(std::hash<std::string>{}(m_tree.methods()[m].unit));
+        labels[m] = latin1(m_tree.frameName(static_cast<std::int32_t>(m)));
+    }
     frames.resize(firstNode + nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const CallNode &n = nodes[i];
@@ -344,7 +348,7 @@ void CallsPage::buildFlameGraph()
         frame.self = n.self;
         frame.calls = n.calls;
         frame.tag = n.method;
-        frame.label = latin1(m_tree.frameName(n.method));
+        frame.label = labels[static_cast<std::size_t>(n.method)];
         frame.colourKey = unitKey[static_cast<std::size_t>(n.method)];
         frame.parent = n.parent >= 0 ? static_cast<std::int32_t>(firstNode) + n.parent : 0;
     }
