@@ -7,7 +7,9 @@
 // and wall-clock time, each the median of several openings, with the
 // reading of the call graph alone beside them.
 //
-//   calls_page [--show SECONDS]   --show keeps the window up for a look.
+//   calls_page [--show SECONDS [RESULTFILE]]
+// --show keeps the window up for a look, on the Calls page of RESULTFILE's
+// first run when one is given (then nothing is timed).
 #include "viewer/calltree.h"
 #include "viewer/ui/callspage.h"
 #include "viewer/ui/tviewform.h"
@@ -147,6 +149,13 @@ int main(int argc, char **argv)
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--show")
             showSeconds = std::stoi(argv[i + 1]);
+    }
+    if (showSeconds > 0 && argc > 3) {
+        tickmeter::TViewForm form;
+        form.View(argv[3], false, 0, 0, 0, 0);
+        form.PageControl1->setCurrentWidget(form.callsPage());
+        QTimer::singleShot(showSeconds * 1000, &app, &QApplication::quit);
+        return app.exec();
     }
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / "tickmeter_calls_page_bench";

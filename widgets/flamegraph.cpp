@@ -208,12 +208,12 @@ QString FlameGraph::describe(std::int32_t frame) const
     QString text = f.label;
     if (frame != 0)
         text += QStringLiteral("\nCalls: ") + QString::number(f.calls);
-    text += QStringLiteral("\nIncl. callees: ") + timeText(f.total) + QStringLiteral("  (") +
+    text += QStringLiteral("\nRT-Sum incl. child: ") + timeText(f.total) + QStringLiteral("  (") +
             share(f.total, m_frames[0].total) + QStringLiteral(" of all");
     if (m_zoom != 0)
         text += QStringLiteral(", ") + share(f.total, m_frames[static_cast<std::size_t>(m_zoom)].total) +
                 QStringLiteral(" of the zoomed frame");
-    text += QStringLiteral(")\nOwn time: ") + timeText(f.self);
+    text += QStringLiteral(")\nOwn RT-Sum: ") + timeText(f.self);
     return text;
 }
 

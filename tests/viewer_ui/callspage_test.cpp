@@ -25,7 +25,7 @@ std::vector<std::string> rows(const QTreeWidget *table)
     std::vector<std::string> out;
     for (int i = 0; i < table->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = table->topLevelItem(i);
-        out.push_back((item->text(2) + " " + item->text(3) + " " + item->text(6)).toStdString());
+        out.push_back((item->text(0) + " " + item->text(1) + " " + item->text(3)).toStdString());
     }
     return out;
 }
@@ -64,7 +64,7 @@ TEST_F(CallsPageTest, ShowsCallersAndCalleesAndNavigatesByDoubleClick)
 
     // A double-click on a caller moves to it: Main's callees are listed now.
     QTreeWidget *callers = page.CallersTable;
-    emit callers->itemDoubleClicked(callers->topLevelItem(1), 2);
+    emit callers->itemDoubleClicked(callers->topLevelItem(1), 0);
     EXPECT_EQ(page.tree().methods()[page.selectedMethod()].method, "Main");
     EXPECT_EQ(rows(page.CalleesTable),
               (std::vector<std::string>{"Button1Click 2 70.0 %", "Compute 1 20.0 %"}));

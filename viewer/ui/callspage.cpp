@@ -27,7 +27,9 @@ QString latin1(const std::string &text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-enum EdgeColumn { ColUnit, ColClass, ColMethod, ColCalls, ColSelf, ColTotal, ColShare, ColCount };
+// The method and its figures first: the page is narrow beside its twin.
+enum EdgeColumn { ColMethod, ColCalls, ColTotal, ColShare, ColSelf, ColClass, ColUnit, ColCount };
+constexpr int kFirstNumberColumn = ColCalls, kLastNumberColumn = ColSelf;
 
 // A row that sorts its number columns by their numbers, not their texts.
 class EdgeItem : public QTreeWidgetItem
@@ -37,7 +39,7 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override
     {
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (column >= ColCalls)
+        if (column >= kFirstNumberColumn && column <= kLastNumberColumn)
             return data(column, Qt::UserRole).toDouble() <
                    other.data(column, Qt::UserRole).toDouble();
         return text(column) < other.text(column);
@@ -52,10 +54,10 @@ QTreeWidget *edgeTable(const char *name)
     table->setUniformRowHeights(true);
     table->setSortingEnabled(true);
     table->setAlternatingRowColors(true);
-    table->setHeaderLabels({QStringLiteral("Unit"), QStringLiteral("Class"),
-                            QStringLiteral("Method"), QStringLiteral("Calls"),
-                            QStringLiteral("Own RT-Sum"), QStringLiteral("RT-Sum incl. child"),
-                            QStringLiteral("Share")});
+    table->setHeaderLabels({QStringLiteral("Method"), QStringLiteral("Calls"),
+                            QStringLiteral("RT-Sum incl. child"), QStringLiteral("Share"),
+                            QStringLiteral("Own RT-Sum"), QStringLiteral("Class"),
+                            QStringLiteral("Unit")});
     table->header()->setStretchLastSection(false);
     table->setToolTip(QStringLiteral("Double-click a method to show its callers and callees"));
     return table;
@@ -115,7 +117,7 @@ CallsPage::CallsPage(const ResultViewer &viewer, QWidget *parent)
         b->addWidget(table, 1);
         tables->addWidget(box);
         connect(table, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
-            const std::int32_t method = item->data(ColUnit, Qt::UserRole).toInt();
+            const std::int32_t method = item->data(ColMethod, Qt::UserRole + 1).toInt();
             if (method >= 0)
                 selectMethodIndex(method);
         });
@@ -301,7 +303,7 @@ void CallsPage::fillEdges(QTreeWidget *table, const std::vector<CallEdge> &edges
             item->setText(ColClass, latin1(m.cls));
             item->setText(ColMethod, latin1(m.method));
         }
-        item->setData(ColUnit, Qt::UserRole, e.method);
+        item->setData(ColMethod, Qt::UserRole + 1, e.method);
         const auto number = [item](int column, const QString &text, double value) {
             item->setText(column, text);
             item->setData(column, Qt::UserRole, value);
