@@ -47,6 +47,16 @@ std::optional<double> nonNegative(const std::string &text)
     return value;
 }
 
+// Takes the value of "--run" at args[i + 1]; returns 0 or a usage error's status.
+int runOption(const std::vector<std::string> &args, std::size_t &i, std::int32_t &run)
+{
+    const auto number = i + 1 < args.size() ? runNumber(args[++i]) : std::nullopt;
+    if (!number)
+        return usageError("--run needs a run number from 1");
+    run = *number;
+    return 0;
+}
+
 // Writes `text` to `file`, or to standard output when `file` is empty.
 int writeOutput(const std::string &file, const std::string &text)
 {
@@ -127,10 +137,8 @@ int exportCommand(const std::vector<std::string> &args)
         const std::string &arg = args[i];
         const bool hasValue = i + 1 < args.size();
         if (arg == "--run") {
-            const auto number = hasValue ? runNumber(args[++i]) : std::nullopt;
-            if (!number)
-                return usageError("--run needs a run number from 1");
-            run = *number;
+            if (const int status = runOption(args, i, run))
+                return status;
         } else if (arg == "--format" && hasValue) {
             format = args[++i];
         } else if ((arg == "-o" || arg == "--output") && hasValue) {
@@ -194,12 +202,12 @@ int compareCommand(const std::vector<std::string> &args)
         const std::string &arg = args[i];
         const bool hasValue = i + 1 < args.size();
         if (arg == "--run") {
-            const auto number = hasValue ? runNumber(args[++i]) : std::nullopt;
-            if (!number)
-                return usageError("--run needs a run number from 1");
+            std::int32_t run = 0;
+            if (const int status = runOption(args, i, run))
+                return status;
             if (runs.size() == 2)
                 return usageError("--run can be given twice at most");
-            runs.push_back(*number);
+            runs.push_back(run);
         } else if (arg == "--fail-above") {
             failAbove = hasValue ? nonNegative(args[++i]) : std::nullopt;
             if (!failAbove)

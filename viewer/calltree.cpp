@@ -55,6 +55,36 @@ bool sortedByTime(const CallEdge &a, const CallEdge &b)
     return a.method < b.method;
 }
 
+// Calls, own times and counted times including callees summed per method,
+// in the order the methods are met.
+class EdgeSums
+{
+public:
+    void add(std::int32_t method, const CallNode &node, bool countTotal)
+    {
+        const auto [at, added] = m_edgeOf.emplace(method, m_edges.size());
+        if (added)
+            m_edges.push_back(CallEdge{method, 0, 0, 0, 0});
+        CallEdge &e = m_edges[at->second];
+        e.calls += node.calls;
+        e.self += node.self;
+        if (countTotal)
+            e.total += node.total;
+    }
+    // The edges with their shares of `total`, largest time first.
+    std::vector<CallEdge> finish(std::int64_t total)
+    {
+        for (CallEdge &e : m_edges)
+            e.share = total > 0 ? static_cast<double>(e.total) / static_cast<double>(total) : 0;
+        std::sort(m_edges.begin(), m_edges.end(), sortedByTime);
+        return std::move(m_edges);
+    }
+
+private:
+    std::unordered_map<std::int32_t, std::size_t> m_edgeOf;
+    std::vector<CallEdge> m_edges;
+};
+
 } // namespace
 
 std::string callGraphPath(const std::string &resultFile)
@@ -337,29 +367,16 @@ MethodFigures CallTree::figures(std::int32_t method) const
 
 std::vector<CallEdge> CallTree::callers(std::int32_t method) const
 {
-    std::vector<CallEdge> edges;
+    EdgeSums sums;
     if (method < 0 || method >= static_cast<std::int32_t>(m_methods.size()))
-        return edges;
-    // Per calling method (index + 1; 0 for the top level): its edge.
-    std::unordered_map<std::int32_t, std::size_t> edgeOf;
+        return {};
     for (const std::int32_t i : nodesOf(method)) {
         const CallNode &n = m_nodes[static_cast<std::size_t>(i)];
         const std::int32_t caller =
             n.parent < 0 ? -1 : m_nodes[static_cast<std::size_t>(n.parent)].method;
-        const auto [at, added] = edgeOf.emplace(caller, edges.size());
-        if (added)
-            edges.push_back(CallEdge{caller, 0, 0, 0, 0});
-        CallEdge &e = edges[at->second];
-        e.calls += n.calls;
-        e.self += n.self;
-        if (m_outermostEdge[static_cast<std::size_t>(i)])
-            e.total += n.total;
+        sums.add(caller, n, m_outermostEdge[static_cast<std::size_t>(i)]);
     }
-    const std::int64_t total = figures(method).total;
-    for (CallEdge &e : edges)
-        e.share = total > 0 ? static_cast<double>(e.total) / static_cast<double>(total) : 0;
-    std::sort(edges.begin(), edges.end(), sortedByTime);
-    return edges;
+    return sums.finish(figures(method).total);
 }
 
 std::vector<CallEdge> CallTree::callees(std::int32_t method) const
@@ -375,29 +392,17 @@ std::vector<CallEdge> CallTree::calleesOutermost(std::int32_t method) const
 std::vector<CallEdge> CallTree::calleesCounting(std::int32_t method,
                                                 const std::vector<std::uint8_t> &counted) const
 {
-    std::vector<CallEdge> edges;
+    EdgeSums sums;
     if (method < 0 || method >= static_cast<std::int32_t>(m_methods.size()))
-        return edges;
-    std::unordered_map<std::int32_t, std::size_t> edgeOf;
+        return {};
     for (const std::int32_t i : nodesOf(method)) {
         for (std::int32_t c = m_nodes[static_cast<std::size_t>(i)].firstChild; c >= 0;
              c = m_nodes[static_cast<std::size_t>(c)].nextSibling) {
             const CallNode &child = m_nodes[static_cast<std::size_t>(c)];
-            const auto [at, added] = edgeOf.emplace(child.method, edges.size());
-            if (added)
-                edges.push_back(CallEdge{child.method, 0, 0, 0, 0});
-            CallEdge &e = edges[at->second];
-            e.calls += child.calls;
-            e.self += child.self;
-            if (counted[static_cast<std::size_t>(c)])
-                e.total += child.total;
+            sums.add(child.method, child, counted[static_cast<std::size_t>(c)]);
         }
     }
-    const std::int64_t total = figures(method).total;
-    for (CallEdge &e : edges)
-        e.share = total > 0 ? static_cast<double>(e.total) / static_cast<double>(total) : 0;
-    std::sort(edges.begin(), edges.end(), sortedByTime);
-    return edges;
+    return sums.finish(figures(method).total);
 }
 
 std::string CallTree::frameName(std::int32_t method) const

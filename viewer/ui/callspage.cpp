@@ -63,16 +63,21 @@ QTreeWidget *edgeTable(const char *name)
     return table;
 }
 
-QLabel *title(const QString &text)
+QLabel *boldLabel(const QString &text, const QColor &colour)
 {
     auto *label = new QLabel(text);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Navy);
+    pal.setColor(QPalette::WindowText, colour);
     label->setPalette(pal);
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
     return label;
+}
+
+QLabel *title(const QString &text)
+{
+    return boldLabel(text, Navy);
 }
 
 } // namespace
@@ -87,15 +92,9 @@ CallsPage::CallsPage(const ResultViewer &viewer, QWidget *parent)
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(2);
 
-    MethodLabel = new QLabel;
+    MethodLabel = boldLabel(QString(), Purple);
     MethodLabel->setObjectName(QStringLiteral("MethodLabel"));
     MethodLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    QPalette pal = MethodLabel->palette();
-    pal.setColor(QPalette::WindowText, Purple);
-    MethodLabel->setPalette(pal);
-    QFont bold = MethodLabel->font();
-    bold.setBold(true);
-    MethodLabel->setFont(bold);
     v->addWidget(MethodLabel);
     InfoLabel = new QLabel;
     InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
