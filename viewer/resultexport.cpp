@@ -205,14 +205,22 @@ std::string exportCallgrind(const CallTree &tree, const std::vector<MethodLocati
             return locations[static_cast<std::size_t>(number)];
         return MethodLocation{"???", 0};
     };
+    // "(n)": built by appending, as "(" + text trips a false overlap warning
+    // of some compilers.
+    const auto compressed = [](int id) {
+        std::string text = "(";
+        text += std::to_string(id);
+        text += ')';
+        return text;
+    };
     const auto file = [&](std::int32_t method) {
         const std::string name = location(method).file.empty() ? "???" : location(method).file;
         const auto [at, added] = fileIds.emplace(name, static_cast<int>(fileIds.size()) + 1);
-        const std::string id = "(" + std::to_string(at->second) + ")";
+        const std::string id = compressed(at->second);
         return added ? id + " " + latin1ToUtf8(name) : id;
     };
     const auto function = [&](std::int32_t method) {
-        const std::string id = "(" + std::to_string(method + 1) + ")";
+        const std::string id = compressed(method + 1);
         if (functionNamed[static_cast<std::size_t>(method)])
             return id;
         functionNamed[static_cast<std::size_t>(method)] = 1;
