@@ -151,6 +151,46 @@ TEST(InsertionHelpers, FirstCallFoundDecides)
     EXPECT_EQ(FindReplacement("X:=APPLICATION.HANDLEMESSAGE;").position, 0u);
 }
 
+// What follows a redirected call outside the inserted conditions is compiled
+// once, in the kept line; cleaning gives the line back.
+TEST(Engine, TextBehindARedirectedCallIsWrittenOnce)
+{
+    struct Row
+    {
+        const char *line;
+        const char *replaced; // the line written for PROFILE builds
+        const char *kept;     // the line as read, for builds without PROFILE
+    };
+    const Row rows[] = {
+        {"  Application.ProcessMessages; {$R-}",
+         "{$IFDEF PROFILE}  Meascore.ProcessMessages; {$ENDIF}",
+         "{$IFNDEF PROFILE}  Application.ProcessMessages; {$ENDIF}{$R-}"},
+        {"  Application.ProcessMessages; {$IFDEF DEBUG} Log; {$ENDIF}",
+         "{$IFDEF PROFILE}  Meascore.ProcessMessages; {$ENDIF}",
+         "{$IFNDEF PROFILE}  Application.ProcessMessages; {$ENDIF}{$IFDEF DEBUG} Log; {$ENDIF}"},
+        {"  Application.HandleMessage; (*$I-*) Inc(n);",
+         "{$IFDEF PROFILE}  Meascore.HandleMessage; {$ENDIF}",
+         "{$IFNDEF PROFILE}  Application.HandleMessage; {$ENDIF}(*$I-*) Inc(n);"},
+        {"  Application.ProcessMessages; { wait } Inc(n);",
+         "{$IFDEF PROFILE}  Meascore.ProcessMessages; {$ENDIF}",
+         "{$IFNDEF PROFILE}  Application.ProcessMessages; {$ENDIF}{ wait } Inc(n);"},
+        // A line comment may stand in both lines.
+        {"  Application.ProcessMessages; // idle",
+         "{$IFDEF PROFILE}  Meascore.ProcessMessages; {$ENDIF}// idle",
+         "{$IFNDEF PROFILE}  Application.ProcessMessages; {$ENDIF}// idle"},
+    };
+    const std::string head = "unit U;\ninterface\nimplementation\nprocedure P;\nbegin\n";
+    for (const Row &row : rows) {
+        const std::string source = head + row.line + "\nend;\nend.\n";
+        const Outcome out = run(source);
+        EXPECT_NE(out.text.find(std::string("\n") + row.replaced + "\n" + row.kept + "\n"),
+                  std::string::npos)
+            << row.line << "\n" << out.text;
+        EXPECT_EQ(clean(out.text), source) << row.line;
+        EXPECT_EQ(run(out.text).text, out.text) << row.line;
+    }
+}
+
 TEST(InsertionHelpers, LibraryDetection)
 {
     EXPECT_TRUE(DeclaresLibrary("LIBRARY MYLIB;"));
