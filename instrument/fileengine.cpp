@@ -271,6 +271,12 @@ FileEngine::Prologue FileEngine::ScanPrologue()
         if (SkipTypeDeclaration(cur) == TypeSkip::Consumed)
             continue;
         if (HasNoBodyDirective(cur.upper, cur.pairs)) {
+            if (DeclaresForward(cur)) {
+                // A nested routine declared ahead of its body: the method's
+                // prologue goes on.
+                m_out->write(cur.line);
+                continue;
+            }
             m_s.level -= 1;
             m_out->write(cur.line);
             return Prologue::NoBody;
@@ -439,7 +445,16 @@ bool IsReservedName(std::string_view upperName)
 
 } // namespace
 
-std::size_t FileEngine::HeaderName(const Current &cur, std::string &name) const
+bool FileEngine::DeclaresForward(const Current &cur) const
+{
+    const std::size_t forward = FindText(cur.upper, "FORWARD");
+    std::string name;
+    const std::size_t header = HeaderName(cur, name, false);
+    return forward != std::string::npos && header != 0 && header - 1 < forward;
+}
+
+std::size_t FileEngine::HeaderName(const Current &cur, std::string &name,
+                                   bool directivesEndHeader) const
 {
     const std::string &s = cur.scanned;
     const std::string &u = cur.upper;
@@ -470,7 +485,7 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name) const
         if (u[i] == '=' || u[i] == ':')
             return 0;
     }
-    if (HasNoBodyDirective(u, cur.pairs))
+    if (directivesEndHeader && HasNoBodyDirective(u, cur.pairs))
         return 0;
     const std::size_t after = p - 1 + length;
     if (after + 1 >= s.size() || s[after] != ' ')

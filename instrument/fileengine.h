@@ -101,7 +101,11 @@ private:
     bool IsMethodHeader(const Current &cur);
     // The header keyword's column when `cur` is a method header (its name in
     // `name`), else 0; changes no state.
-    std::size_t HeaderName(const Current &cur, std::string &name) const;
+    std::size_t HeaderName(const Current &cur, std::string &name,
+                           bool directivesEndHeader = true) const;
+    // The line declares a routine ahead of its body ("procedure Q; forward;"),
+    // as a method's prologue may for its nested routines.
+    bool DeclaresForward(const Current &cur) const;
     // Inside a method, a declaration left open ends at a line holding BEGIN,
     // or at a header whose body starts on the next line (the way the
     // instrumenter itself splits "procedure P; begin"): true for that case,

@@ -191,6 +191,35 @@ TEST(Engine, TextBehindARedirectedCallIsWrittenOnce)
     }
 }
 
+// A nested routine declared "forward" in a method's prologue leaves the
+// method measured, the nested routines too.
+TEST(Engine, NestedForwardDeclarationKeepsTheMethod)
+{
+    const std::string source = "unit U;\ninterface\nimplementation\n"
+                               "procedure P;\n"
+                               "  procedure Q(x: Integer); forward;\n"
+                               "  procedure R;\n  begin\n    Q(1);\n  end;\n"
+                               "  procedure Q(x: Integer);\n  begin\n    R;\n  end;\n"
+                               "var a: Integer;\n"
+                               "begin\n  a := 1;\nend;\n"
+                               "procedure S; forward;\n"
+                               "procedure S;\nbegin\nend;\n"
+                               "end.\n";
+    const Outcome out = run(source);
+    EXPECT_EQ(out.list, "0,U-P(R)\n1,U-P(Q)\n2,U-P\n3,U-S\n");
+    EXPECT_NE(out.text.find("  procedure Q(x: Integer); forward;\n  procedure R;"),
+              std::string::npos);
+    EXPECT_NE(out.text.find("begin\n{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; "
+                            "Try; asm mov edx,2;"),
+              std::string::npos)
+        << out.text;
+    EXPECT_EQ(clean(out.text), source);
+
+    // Without local procedures only the outer method is measured.
+    const Outcome outer = run(source, FileKind::Unit, RunMode::Profile, {false, true, true, false});
+    EXPECT_EQ(outer.list, "0,U-P\n1,U-S\n");
+}
+
 TEST(InsertionHelpers, LibraryDetection)
 {
     EXPECT_TRUE(DeclaresLibrary("LIBRARY MYLIB;"));
