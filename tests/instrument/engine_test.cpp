@@ -602,3 +602,118 @@ TEST(Engine, FileChannelsStartOverForASettlingPass)
 }
 
 } // namespace
+
+namespace {
+
+// Block keywords as the engine once found them: each one cut out of a copy of
+// the line, and every search started over on what is left.
+BlockKeywords cuttingReference(std::string_view upper, bool assembler)
+{
+    BlockKeywords found;
+    std::string work(upper);
+    std::vector<int> origin(work.size());
+    for (std::size_t i = 0; i < origin.size(); ++i)
+        origin[i] = static_cast<int>(i) + 1;
+    const auto cut = [&](std::size_t p, std::size_t length, int step) {
+        const int col = origin[p - 1];
+        found.keywords.emplace_back(col, step);
+        (step > 0 ? found.openers : found.closers) += 1;
+        if (step > 0 && (found.firstOpener == 0 || col < found.firstOpener))
+            found.firstOpener = col;
+        if (step < 0)
+            found.endColumn = col;
+        work.erase(p - 1, length);
+        origin.erase(origin.begin() + static_cast<std::ptrdiff_t>(p - 1),
+                     origin.begin() + static_cast<std::ptrdiff_t>(p - 1 + length));
+        return col;
+    };
+    if (!assembler) {
+        while (const std::size_t p = FindBegin(work)) {
+            const int col = cut(p, 5, 1);
+            if (found.keywordColumn == 0)
+                found.keywordColumn = found.beginColumn = col;
+        }
+    }
+    while (const std::size_t p = FindCase(work))
+        cut(p, 4, 1);
+    while (const std::size_t p = FindTry(work))
+        cut(p, 3, 1);
+    while (const std::size_t p = FindAsm(work)) {
+        const int col = cut(p, 3, 1);
+        if (found.keywordColumn == 0 || col < found.keywordColumn)
+            found.keywordColumn = col;
+    }
+    while (const std::size_t p = FindEnd(work))
+        cut(p, 3, -1);
+    return found;
+}
+
+std::string describe(const BlockKeywords &k)
+{
+    std::ostringstream out;
+    out << k.openers << '/' << k.closers << " kw " << k.keywordColumn << " begin " << k.beginColumn
+        << " first " << k.firstOpener << " end " << k.endColumn << ':';
+    for (const auto &[col, step] : k.keywords)
+        out << ' ' << col << (step > 0 ? '+' : '-');
+    return out.str();
+}
+
+} // namespace
+
+// Each keyword is found once, in one pass over the line, with the results of
+// cutting the keywords out one by one: on lines built from keywords and the
+// characters their boundary checks look at, and on the retry cases.
+TEST(Engine, BlockKeywordsAreFoundInOnePassAsByCutting)
+{
+    std::vector<std::string> lines = {
+        "BEGIN END;",
+        "  BEGINX BEGIN BEGIN END; END;",
+        "X.BEGIN BEGIN;",
+        "BEGINBEGIN BEGIN",
+        " X.END END; END ",
+        ";END.END;END",
+        "CASE X OF 1: TRY ASM END; END; END;",
+        "BEGIN ASM NOP END; END",
+        "XEND; END.",
+        "{BEGIN :BEGIN; END",
+    };
+    const char *const pieces[] = {"BEGIN", "END", "CASE", "TRY", "ASM", "X", " ", " ", ";",
+                                  ":",     "{",   ".",    "(",   "=",   "BEGINEND", "ENDX"};
+    unsigned seed = 12345;
+    for (int n = 0; n < 20000; ++n) {
+        std::string line;
+        const int count = 1 + n % 14;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            line += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        lines.push_back(line);
+    }
+    // A first occurrence that fails its check, then, at every distance, the
+    // keywords a retry behind it may find (or may not, near the line's end).
+    const char *const failing[] = {"ENDX", ":END", "BEGINX", ":BEGIN", "X END. "};
+    const char *const tails[] = {"BEGIN ", "END ", "END", "CASE ", ";", "BEGIN"};
+    for (const char *first : failing) {
+        for (int pad = 0; pad <= 8; ++pad) {
+            for (const char *a : tails) {
+                for (const char *b : tails) {
+                    lines.push_back(first + std::string(static_cast<std::size_t>(pad), ' ') + a +
+                                    b);
+                    lines.push_back(std::string(b) + first +
+                                    std::string(static_cast<std::size_t>(pad), ' ') + a);
+                }
+            }
+        }
+    }
+    BlockKeywords found;
+    std::string work;
+    for (const std::string &line : lines) {
+        for (const bool assembler : {false, true}) {
+            FindBlockKeywords(line, assembler, AnyPairs, found, work);
+            ASSERT_EQ(describe(found), describe(cuttingReference(line, assembler)))
+                << '"' << line << '"' << (assembler ? " (assembler)" : "");
+            FindBlockKeywords(line, assembler, Pairs(line), found, work);
+            ASSERT_EQ(describe(found), describe(cuttingReference(line, assembler))) << line;
+        }
+    }
+}
