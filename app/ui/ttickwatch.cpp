@@ -838,7 +838,10 @@ void TTickwatch::selectProject()
         title = QStringLiteral("Select project");
         filter = QStringLiteral("Project files (*.dpr *.DPR)");
     }
-    const QString dir = m_project.ProjectDir.empty() ? m_dialogDir : qs(m_project.ProjectDir);
+    // Results are written into the output directory: the result file dialog starts there.
+    const std::string &start =
+        results && !m_project.OutputDir.empty() ? m_project.OutputDir : m_project.ProjectDir;
+    const QString dir = start.empty() ? m_dialogDir : qs(start);
     const QString chosen = m_fileChooser ? m_fileChooser(title, dir, filter)
                                          : QFileDialog::getOpenFileName(this, title, dir, filter);
     if (chosen.isEmpty())

@@ -452,7 +452,8 @@ private slots:
         w->setFileChooser([&](const QString &title, const QString &start, const QString &filter) {
             [&] {
                 QCOMPARE(title, QStringLiteral("Select result file"));
-                QCOMPARE(start, QString::fromStdString(dir + "/"));
+                // The output directory, here the project's own.
+                QCOMPARE(start, QString::fromStdString(dir));
                 QVERIFY(filter.contains(QStringLiteral("*.txt")));
             }();
             return QString::fromStdString(dir + "/prj.txt");
@@ -748,6 +749,17 @@ private slots:
         QVERIFY(child<QPushButton>(w, "Events")->isEnabled());
         child<QPushButton>(w, "Events")->click();
         QCOMPARE(opened, dir + "/out/proflst.asc");
+
+        // The result file dialog starts where the results are written.
+        QString dialogDir;
+        w->setFileChooser([&](const QString &, const QString &start, const QString &) {
+            dialogDir = start;
+            return QString();
+        });
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        w->selectProject();
+        QCOMPARE(dialogDir, QString::fromStdString(dir + "/out"));
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(0);
 
         // Cleaning with "Delete profile.ini and proflst.asc" takes the project
         // directory's list; the button follows the output directory's.
