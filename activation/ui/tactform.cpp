@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -212,6 +213,8 @@ void TActForm::LoadIntoEditor(const std::string &path)
     showButtons();
     SpaltenbreiteJustieren();
     TreeViewA->setUpdatesEnabled(true);
+    // The grid's current cell parks on its last row: show the first marks.
+    AuswahlGrid->verticalScrollBar()->setValue(0);
     if (loadFailed)
         ask("Cannot read the method list " + path + ": " + std::strerror(-count), KindOk);
 }
