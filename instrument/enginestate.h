@@ -10,6 +10,8 @@
 #include "instrument/scanner.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,10 @@ struct EngineOptions
 struct InstrumentRunState
 {
     int methodCounter = 0;     // number of the next method list line; 0 at the start of a run
+    // Method number and source line (of its header, or of a measured block's
+    // mark) of each method list line written for the current file; the run
+    // driver takes them after each file.
+    std::vector<std::pair<int, int>> sourceLines;
     bool optimisation = false; // the "O" switch: on while the last of "O+"/"O-" seen was "O+"
 };
 
@@ -89,6 +95,7 @@ struct EngineState
     std::array<std::string, MaxLevel + 1> methodName;
     std::array<std::string, MaxLevel + 1> classPart; // empty, or ending with "."
     std::array<int, MaxLevel + 1> methodNumber{};
+    std::array<int, MaxLevel + 1> headerLine{}; // source line of the header at a level
     std::array<bool, MaxLevel + 1> instrumented{}; // the method (or block) at a level is measured
 
     int balance = 0;       // block openers minus "END"s counted in the current method

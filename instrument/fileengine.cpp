@@ -646,6 +646,7 @@ bool FileEngine::IsMethodHeader(const Current &cur)
         m_s.classPart[level] = level > 0 ? m_s.classPart[level - 1] : std::string();
     }
     m_headerColumn = static_cast<int>(p);
+    m_s.headerLine[level] = m_filter->lineNumber();
     m_s.level += 1;
     return true;
 }

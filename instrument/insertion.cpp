@@ -293,6 +293,11 @@ MethodLineResult FileEngine::writeMethodLine(bool block)
     m_s.methodNumber[slot] = m_s.run.methodCounter;
     MethodLineResult result = m_list.WriteMethodLine(request, m_s.activation);
     m_s.instrumented[slot] = result.instrumented;
+    if (result.instrumented) {
+        // A measured block is found at its mark, the line just read.
+        const int line = block ? m_filter->lineNumber() : m_s.headerLine[slot];
+        m_s.run.sourceLines.emplace_back(m_s.methodNumber[slot], line);
+    }
     return result;
 }
 

@@ -292,6 +292,7 @@ bool LineFilter::read(SourceLine &line)
     if (!m_ahead.empty()) {
         line = std::move(m_ahead.front());
         m_ahead.pop_front();
+        m_lineNumber += 1;
         return true;
     }
     if (m_atEnd)
@@ -300,6 +301,7 @@ bool LineFilter::read(SourceLine &line)
         m_atEnd = true;
         return false;
     }
+    m_lineNumber += 1;
     m_out.noteLineRead(line);
     return true;
 }
@@ -421,6 +423,7 @@ LineFilter::Result LineFilter::NextLine(SourceLine &line)
         }
         if (contains(line.text, InsertedMark)) {
             m_lastDropped = line.text;
+            m_lineNumber -= 1; // not a line of the source as written
             continue;
         }
         if (contains(line.text, ReplacedMark) && contains(line.text, EndifText))

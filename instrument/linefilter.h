@@ -227,6 +227,10 @@ public:
     // True once the input is exhausted.
     bool atEnd() const { return m_atEnd && m_ahead.empty(); }
 
+    // The number (from 1) of the last line handed out, counted in the source
+    // as it reads without the instrumenter's inserted lines.
+    int lineNumber() const { return m_lineNumber; }
+
     // True when reading the next line for the engine would meet a
     // "//PROFILE-NO" mark: such a region is copied straight to the output,
     // so a caller that still holds a line must write it before reading on.
@@ -248,6 +252,7 @@ private:
     bool RegionCheck(SourceLine &line, bool &haveLine);
 
     LineReader &m_in;
+    int m_lineNumber = 0;
     LineOutput &m_out;
     EngineState &m_state;
     bool m_atEnd = false;               // the reader has no more lines

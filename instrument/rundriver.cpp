@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@ namespace tickmeter {
 namespace {
 
 constexpr const char *MethodListName = "proflst.asc";
+constexpr const char *SourceLocationsName = "proflst.loc";
 constexpr const char *MeasureFileName = "profile.ini";
 constexpr const char *MeasureSection = "PROFILER";
 constexpr const char *ProbeName = "R$R$R$";
@@ -469,6 +471,7 @@ bool RunDriver::Run(const RunRequest &request)
 
     if (instrumenting) {
         m_runState.methodCounter = 0;
+        m_sourceLocations.clear();
         const std::string listPath = m_workDir + MethodListName;
         m_previousList.ClearMethodTable();
         // The previous list, with the user's "+" marks, stays in place until
@@ -743,13 +746,16 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
     // the whole file: no read for its end follows.
     const Preloaded preloaded{got, got < m_readBuffer.size() &&
                                        static_cast<long long>(got) == info.st_size};
+    m_runState.sourceLines.clear();
     const int result = processFileAt(directory.fd(), directory.name(name), path,
                                      static_cast<unsigned>(info.st_mode & 07777), m_request.mode,
                                      input.release(), preloaded);
     if (result == ProcessOk && m_listWriter.failed())
         return fileError("Cannot write " + m_workDir + MethodListName);
-    if (result == ProcessOk)
+    if (result == ProcessOk) {
+        noteSourceLocations(path);
         return true;
+    }
     switch (result) {
     case ProcessBackupExists:
         return fileError("Backup file of an earlier run is in the way: " + BackupName(path));
@@ -817,8 +823,43 @@ int RunDriver::processFileAt(int dirFd, const std::string &name, const std::stri
     return result;
 }
 
+void RunDriver::noteSourceLocations(const std::string &path)
+{
+    if (m_request.mode == RunMode::Clean)
+        return;
+    std::string file = path;
+    if (file.compare(0, m_projectDir.size(), m_projectDir) == 0)
+        file = file.substr(m_projectDir.size());
+    for (const auto &[number, line] : m_runState.sourceLines) {
+        if (number < 0)
+            continue;
+        const auto n = static_cast<std::size_t>(number);
+        if (m_sourceLocations.size() <= n)
+            m_sourceLocations.resize(n + 1, "???;0");
+        m_sourceLocations[n] = file + ";" + std::to_string(line);
+    }
+    m_runState.sourceLines.clear();
+}
+
+void RunDriver::writeSourceLocations()
+{
+    // Where each method stands, for the call graph export: not needed to run
+    // the program, so a failure is logged and the run goes on.
+    const std::string path = m_workDir + SourceLocationsName;
+    std::string text;
+    const auto count = static_cast<std::size_t>(std::max(0, m_runState.methodCounter));
+    for (std::size_t n = 0; n < count; ++n)
+        text += (n < m_sourceLocations.size() ? m_sourceLocations[n] : std::string("???;0")) + "\n";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out)
+        log("Cannot write " + path + ": method source lines are not known to the export");
+}
+
 bool RunDriver::finishInstrumenting()
 {
+    writeSourceLocations();
     const RunRequest &request = m_request;
     const MeasureOptions &m = request.measure;
     const IniFile ini(m_workDir + MeasureFileName);
@@ -893,6 +934,7 @@ void RunDriver::finishClean()
     }
     if (request.deleteSettings) {
         remove(m_projectDir + MethodListName);
+        remove(m_projectDir + SourceLocationsName);
         remove(m_projectDir + MeasureFileName);
     }
     if (request.deleteHistory)

@@ -148,6 +148,10 @@ private:
     std::string m_projectDir;
     std::string m_workDir;
     std::vector<std::string> m_excludeList;
+    // "file;line" of each method number of the run, for proflst.loc.
+    std::vector<std::string> m_sourceLocations;
+    void noteSourceLocations(const std::string &path);
+    void writeSourceLocations();
     FileListSink m_listFile;
     std::string m_listTempPath; // where the new list is written until it is complete
     bool m_hadPreviousList = false;
