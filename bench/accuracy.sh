@@ -98,11 +98,11 @@ prepare() {
   else
     "$tickmeter" profile "$work/$name/prof/$prog.dpr" >"$work/$name/profile.log" 2>&1 \
       || { cat "$work/$name/profile.log"; fail "profiling $name failed"; }
-    # The kylix style also switches optimisation off in every unit; the
-    # suite measures the runtime, so both builds keep the same code.
-    sed -i 's/^{\$IFDEF PROFILE} {\$O-} {\$ENDIF }$/{$IFDEF PROFILE}{$ENDIF}/' "$work/$name/prof"/*.pas "$work/$name/prof"/*.dpr
     to_portable "$work/$name/prof"/*.pas "$work/$name/prof"/*.dpr
   fi
+  # Profiling also switches optimisation off in every unit; the suite
+  # measures the runtime, so both builds keep the same code.
+  sed -i 's/^{\$IFDEF PROFILE} {\$O-} {\$ENDIF }$/{$IFDEF PROFILE}{$ENDIF}/' "$work/$name/prof"/*.pas "$work/$name/prof"/*.dpr
 }
 
 if [ -z "$rows" ]; then
