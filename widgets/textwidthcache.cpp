@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 
+#include <algorithm>
+
 namespace tickmeter {
 
 namespace {
@@ -20,6 +22,12 @@ bool isNumberText(const QString &text)
     return true;
 }
 
+bool isNumberChar(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == ':' || c == '+' || c == '-' ||
+           c == '%' || c == ' ';
+}
+
 } // namespace
 
 void TextWidthCache::setFont(const QFont &font)
@@ -27,6 +35,7 @@ void TextWidthCache::setFont(const QFont &font)
     m_font = font;
     m_hasFont = true;
     m_widths.clear();
+    m_latin1Widths.clear();
     // Digits are interchangeable when all have one advance and no pair of
     // number characters is kerned or joined: then a text's width is the sum
     // of its characters' advances, whatever its digits.
@@ -52,6 +61,7 @@ void TextWidthCache::clear()
     m_hasFont = false;
     m_digitsAlike = false;
     m_widths.clear();
+    m_latin1Widths.clear();
 }
 
 QString TextWidthCache::key(const QString &text) const
@@ -80,6 +90,29 @@ int TextWidthCache::width(const QString &text)
     }
     const int w = QFontMetrics(m_font).horizontalAdvance(text);
     m_widths.insert(k, w);
+    return w;
+}
+
+int TextWidthCache::width(std::string_view latin1)
+{
+    m_key.assign(latin1);
+    if (m_digitsAlike && std::all_of(latin1.begin(), latin1.end(), isNumberChar)) {
+        for (char &c : m_key) {
+            if (c >= '1' && c <= '9') {
+                c = '0';
+            }
+        }
+    }
+    const auto found = m_latin1Widths.find(std::string_view(m_key));
+    if (found != m_latin1Widths.end()) {
+        return found->second;
+    }
+    if (m_latin1Widths.size() > 1'000'000) {
+        m_latin1Widths.clear();
+    }
+    const int w = QFontMetrics(m_font).horizontalAdvance(
+        QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size())));
+    m_latin1Widths.emplace(m_key, w);
     return w;
 }
 

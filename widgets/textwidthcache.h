@@ -4,6 +4,10 @@
 #include <QHash>
 #include <QString>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 namespace tickmeter {
 
 // Remembers the pixel widths of texts in one font. Measuring a text is slow,
@@ -24,14 +28,28 @@ public:
 
     // Width of the text as QFontMetrics::horizontalAdvance gives it.
     int width(const QString &text);
+    // The same for an 8-bit text taken as Latin-1, without making a QString
+    // unless the width is not known yet.
+    int width(std::string_view latin1);
 
 private:
     QString key(const QString &text) const;
+
+    struct KeyHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
 
     QFont m_font;
     bool m_hasFont = false;
     bool m_digitsAlike = false;
     QHash<QString, int> m_widths;
+    std::unordered_map<std::string, int, KeyHash, std::equal_to<>> m_latin1Widths;
+    std::string m_key; // the key of the last 8-bit text
 };
 
 } // namespace tickmeter

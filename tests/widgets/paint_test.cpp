@@ -441,8 +441,11 @@ TEST(TStringGridPlus, SelectionFollowsClicksAndTheHandler)
     const QImage before = g.image().copy(SmallGrid::cellRect(2, 2));
     QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(61 * 2 + 10, 21 * 2 + 5 - title));
     EXPECT_EQ(g.grid.gridSelection(), (GridRect{2, 2, 2, 2}));
-    // The grid draws its cells alike whether selected or not.
-    EXPECT_EQ(g.image().copy(SmallGrid::cellRect(2, 2)), before);
+    // A selected cell stands out in the highlight colours.
+    const QImage selectedCell = g.image().copy(SmallGrid::cellRect(2, 2));
+    EXPECT_NE(selectedCell, before);
+    EXPECT_EQ(selectedCell.pixelColor(selectedCell.width() - 3, 1),
+              g.grid.palette().color(QPalette::Active, QPalette::Highlight));
     EXPECT_EQ(g.grid.currentRow(), 2);
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected[0][0].toInt(), 2);

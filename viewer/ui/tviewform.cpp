@@ -2,6 +2,7 @@
 
 #include "viewer/resultfiles.h"
 #include "viewer/ui/gridwidgets.h"
+#include "viewer/ui/resulttablemodel.h"
 #include "viewer/ui/thistform.h"
 #include "viewer/ui/tptform.h"
 #include "viewer/ui/treebuilder.h"
@@ -168,7 +169,12 @@ TViewForm::TViewForm(QWidget *parent) : QWidget(parent)
     m_neverTree->setFillCallback([this](const std::string &unit) { fillNeverUnit(unit); });
 }
 
-TViewForm::~TViewForm() = default;
+TViewForm::~TViewForm()
+{
+    // The tables' models read the viewer, which goes before the tables do.
+    for (TStringGridPlus *grid : m_tables)
+        grid->setSourceModel(nullptr);
+}
 
 void TViewForm::buildLayout()
 {
@@ -233,9 +239,9 @@ void TViewForm::buildLayout()
         auto *grid = new TStringGridPlus;
         grid->setObjectName(QLatin1String(design.gridName));
         m_tables[i] = grid;
+        m_models[i] = new ResultTableModel(m_viewer.state(), t, this);
+        grid->setSourceModel(m_models[i]);
         const bool eleven = elevenColumns(t);
-        grid->setColCount(eleven ? 11 : 6);
-        grid->setRowCount(t == ViewTable::Details ? 110 : kRankRows + 1);
         if (eleven) {
             grid->setToolTip(kHistoryHint);
             connect(grid, &TStringGridPlus::cellSelected, this,
@@ -433,13 +439,7 @@ void TViewForm::buildLayout()
 
 void TViewForm::Erzeugen()
 {
-    for (int i = 0; i < kTableCount; ++i) {
-        const auto t = static_cast<ViewTable>(i);
-        QStringList titles;
-        for (const std::string &title : columnTitles(t))
-            titles << latin1(title);
-        table(t)->SetColumnTitles(titles);
-    }
+    // The tables show the viewer's own, which hold their titles in row 0.
     table(ViewTable::MaxRT)->setColumnBold(7, true);
     table(ViewTable::MaxRTG)->setColumnBold(4, true);
     table(ViewTable::MaxCalls)->setColumnBold(5, true);
@@ -687,19 +687,7 @@ void TViewForm::recordsInKeyOrder()
 
 void TViewForm::refreshTable(ViewTable t)
 {
-    const ResultGrid &source = m_viewer.state().grid(t);
-    TStringGridPlus *grid = table(t);
-    if (grid->rowCount() != source.rowCount())
-        grid->setRowCount(source.rowCount());
-    for (int row = 1; row < source.rowCount(); ++row) {
-        for (int column = 0; column < source.columnCount(); ++column) {
-            grid->setCell(column, row, std::string(source.cell(column, row)));
-            const std::uint8_t mark = source.mark(column, row);
-            if (mark != grid->GetMark(column, row))
-                grid->SetMark(column, row, mark);
-        }
-    }
-    grid->viewport()->update();
+    m_models[static_cast<std::size_t>(t)]->reload();
 }
 
 void TViewForm::refreshDetails()

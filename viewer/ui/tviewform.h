@@ -19,6 +19,7 @@ class QTabWidget;
 
 namespace tickmeter {
 
+class ResultTableModel;
 class THistForm;
 class TPaintBoxG;
 class TPTForm;
@@ -143,6 +144,7 @@ private:
     ResultViewer m_viewer;
     Question m_question;
     std::array<TStringGridPlus *, kTableCount> m_tables{};
+    std::array<ResultTableModel *, kTableCount> m_models{};
     std::array<TPaintBoxG *, kGaugeCount> m_gauges{};
     std::array<QLabel *, kGaugeCount> m_gaugeTitles{};
     std::array<QAction *, kSortOrderCount> m_sortActions{};
