@@ -11,17 +11,17 @@
 namespace tickmeter {
 
 // Remembers the pixel widths of texts in one font. Measuring a text is slow,
-// and fitting a large result table measures every cell. The number columns
-// hold tens of thousands of texts that differ only in their digits: when the
-// font gives every digit the same advance and adjusts no pair of number
-// characters, those texts share one entry.
+// and fitting a large result table measures every cell. Its columns hold
+// tens of thousands of texts that differ only in their digits (numbers,
+// times, numbered names): when the font gives every digit the same advance
+// and kerns no digit with a character beside it, those texts share one entry.
 class TextWidthCache
 {
 public:
     // Starts over with another font.
     void setFont(const QFont &font);
     bool hasFont() const { return m_hasFont; }
-    // True when texts of number characters share entries regardless of their digits.
+    // True when texts share entries regardless of their digits.
     bool digitsAlike() const { return m_digitsAlike; }
     // Forgets the font and every width.
     void clear();

@@ -540,11 +540,18 @@ TEST(TextWidthCache, GivesTheExactWidthOfEveryText)
         for (int i = 0; i < 2000; i += 7) {
             texts << QString::number(i * 7919 % 100003) + QStringLiteral(".") +
                          QString::number(i % 100)
-                  << QStringLiteral("%1").arg(i * 37, 9) << QStringLiteral("TForm%1").arg(i);
+                  << QStringLiteral("%1").arg(i * 37, 9) << QStringLiteral("TForm%1").arg(i)
+                  << QString::number(i * 13) + QString::fromLatin1(".%1 \xb5s").arg(i % 1000);
         }
         for (const QString &t : texts) {
             EXPECT_EQ(cache.width(t), fm.horizontalAdvance(t)) << t.toStdString();
             EXPECT_EQ(cache.width(t), fm.horizontalAdvance(t)) << "again: " << t.toStdString();
+            // The same text as 8-bit bytes, as a model over the viewer's tables gives it.
+            const QByteArray bytes = t.toLatin1();
+            EXPECT_EQ(cache.width(std::string_view(bytes.constData(),
+                                                   static_cast<std::size_t>(bytes.size()))),
+                      fm.horizontalAdvance(t))
+                << "8-bit: " << t.toStdString();
         }
     }
 }
