@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -457,6 +459,13 @@ void TStringGridPlus::MeasureColumn(int column)
 
 void TStringGridPlus::AutoSizeColumns()
 {
+    // A grid on a page not shown has its new size but has not heard of it:
+    // its client area is settled first.
+    if (testAttribute(Qt::WA_PendingResizeEvent)) {
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent resized(size(), QSize());
+        QCoreApplication::sendEvent(this, &resized);
+    }
     viewport()->update();
     m_header->viewport()->update();
     const int n = colCount();
@@ -469,10 +478,11 @@ void TStringGridPlus::AutoSizeColumns()
             lastLeft = c;
         }
     }
-    const bool horizontalBar = horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    // Every column carries its own line of grid, the last one included, so
+    // the columns and lines fill the client width exactly.
     const std::vector<int> widths =
         fitColumnWidths(std::vector<int>(m_fitted.begin(), m_fitted.begin() + n),
-                        viewport()->width(), horizontalBar, lastLeft);
+                        viewport()->width() + n * (1 - m_gridLine), false, lastLeft);
     for (int c = 0; c < n; ++c) {
         m_fitted[c] = widths[static_cast<std::size_t>(c)];
         if (colWidth(c) != m_fitted[c]) {

@@ -350,13 +350,16 @@ TEST_F(ViewFormTest, HistoryPopupShowsTheReferenceAboveTheClickedRow)
     // 3000 cycles over 3 calls at 500 MHz: 2 µs; with children 27000 / 3: 18 µs.
     EXPECT_EQ(popup->Panel1->text(), QString::fromUtf8("2.000 \u00b5s "));
     EXPECT_EQ(popup->Panel6->text(), QString::fromUtf8("18.000 \u00b5s "));
+    // It stands over the runtime columns with its lower edge on the clicked
+    // row's upper edge.
     std::vector<int> widths;
     for (int c = 0; c < details->colCount(); ++c)
         widths.push_back(details->colWidth(c));
-    const PopupRect expected = historyPopupRect(widths, row, details->topRow(),
-                                                details->defaultRowHeight(), form.x(), form.y());
-    EXPECT_EQ(popup->geometry(),
-              QRect(expected.left, expected.top, expected.width, expected.height));
+    const QRect rowCell = details->visualRect(details->model()->index(row - 1, 6));
+    const QPoint rowTop = details->viewport()->mapToGlobal(rowCell.topLeft());
+    EXPECT_EQ(popup->geometry().bottom() + 1, rowTop.y());
+    EXPECT_EQ(popup->geometry().left(), rowTop.x() - 1);
+    EXPECT_EQ(popup->width(), widths[6] + widths[7] + widths[8] + 5);
     EXPECT_EQ(popup->Panel1->width(), widths[6] + 3);
 
     // A ranking table shows the popup over its own columns.
@@ -375,6 +378,17 @@ TEST_F(ViewFormTest, HistoryPopupShowsTheReferenceAboveTheClickedRow)
     // An empty row hides the popup; so does hiding the viewer.
     QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, 10));
     EXPECT_FALSE(popup->isVisible());
+    QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, row));
+    ASSERT_TRUE(popup->isVisible());
+    // A sort or a page change moves the row away: the popup goes too.
+    form.SortMenu->actions().at(3)->trigger();
+    EXPECT_FALSE(popup->isVisible());
+    QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
+                      cellCentre(details, 2, detailsRowOf(form, "Button1Click")));
+    ASSERT_TRUE(popup->isVisible());
+    form.PageControl1->setCurrentIndex(3);
+    EXPECT_FALSE(popup->isVisible());
+    form.PageControl1->setCurrentIndex(0);
     QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, row));
     ASSERT_TRUE(popup->isVisible());
     form.hide();
