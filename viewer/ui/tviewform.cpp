@@ -422,10 +422,12 @@ void TViewForm::buildLayout()
             m_rankPanel = bottom;
             text(lines, kRedLine, Maroon);
             text(lines, kBlueLine);
+            // The legend is aligned, so that its fixed width does not
+            // narrow the lines above it.
             HistColor = text(lines, QStringLiteral("Colors:"), Qt::black, true);
             HistColor->setObjectName(QStringLiteral("HistColor"));
             StringGridCommRT = legend("StringGridCommRT", historyRows, font());
-            lines->addWidget(StringGridCommRT);
+            lines->addWidget(StringGridCommRT, 0, Qt::AlignLeft);
             b->addStretch(1);
             break;
         case ViewTable::MaxCalls:
@@ -434,14 +436,14 @@ void TViewForm::buildLayout()
             HistEx10 = text(lines, QStringLiteral("Colors:"), Qt::black, true);
             HistEx10->setObjectName(QStringLiteral("HistEx10"));
             StringGridCommCT = legend("StringGridCommCT", historyRows, font());
-            lines->addWidget(StringGridCommCT);
+            lines->addWidget(StringGridCommCT, 0, Qt::AlignLeft);
             b->addStretch(1);
             break;
         case ViewTable::MaxChild:
             HistEx9 = text(lines, QStringLiteral("Colors:"), Qt::black, true);
             HistEx9->setObjectName(QStringLiteral("HistEx9"));
             StringGridCommCH = legend("StringGridCommCH", historyRows, font());
-            lines->addWidget(StringGridCommCH);
+            lines->addWidget(StringGridCommCH, 0, Qt::AlignLeft);
             b->addStretch(1);
             break;
         case ViewTable::Classes:
@@ -528,8 +530,11 @@ void TViewForm::centre()
         area = over->frameGeometry();
     else if (const QScreen *screen = this->screen())
         area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    if (area.isValid()) {
+        QRect frame(QPoint(0, 0), frameGeometry().size());
+        frame.moveCenter(area.center());
+        move(frame.topLeft());
+    }
 }
 
 void TViewForm::ShowResults(bool cycles, double threshold, double otherIndex, double localIndex,
