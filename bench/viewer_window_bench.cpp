@@ -11,6 +11,11 @@
 //                      the window less one that only loads it
 // Times are processor time of this process (the machine may be busy with
 // other work), each the median of several repeats.
+//
+// With "--shots DIR" it instead shows the 32,000-method run with its
+// history at the window's default size on the display and saves a picture
+// of the whole screen per page into DIR (with ImageMagick's import), for a
+// look by eye under Xvfb.
 #include "viewer/ui/tviewform.h"
 
 #include <QAction>
@@ -144,8 +149,37 @@ long long memoryOfShowing(const std::string &file, bool window, int argc, char *
 
 } // namespace
 
+// Shows each page of the viewer in turn and saves the screen.
+int takeShots(int argc, char **argv, const std::filesystem::path &dir, const std::string &file)
+{
+    QApplication app(argc, argv);
+    tickmeter::TViewForm form;
+    form.View(file, false, 0, 0, 0, 0);
+    for (int p = 0; p < form.PageControl1->count(); ++p) {
+        form.PageControl1->setCurrentIndex(p);
+        const double until = processMilliseconds() + 300;
+        while (processMilliseconds() < until)
+            QCoreApplication::processEvents();
+        char name[32];
+        std::snprintf(name, sizeof name, "page%d.png", p + 1);
+        const std::string command = "import -window root '" + (dir / name).string() + "'";
+        if (std::system(command.c_str()) != 0)
+            return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--shots") {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / "tickmeter_viewer_window_shots";
+        std::filesystem::create_directories(dir);
+        const int status =
+            takeShots(argc, argv, argv[2], writeRun(dir, "run32k", 32000, true, 20260101));
+        std::filesystem::remove_all(dir);
+        return status;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     constexpr int kRepeats = 7;

@@ -595,6 +595,10 @@ TEST_F(ViewFormTest, TheFoundRowIsMarkedAndTheViewerOpensOverTheProfiler)
               4);
 
     TStringGridPlus *details = form.table(ViewTable::Details);
+    // Nothing is marked before the user picks a row; a click marks its row.
+    EXPECT_EQ(details->gridSelection(), GridRect{});
+    QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, 2));
+    EXPECT_EQ(details->gridSelection(), (GridRect{0, 2, 10, 2}));
     form.SearchMethod->setText(QStringLiteral("create"));
     QTest::mouseClick(form.SearchMethodBut, Qt::LeftButton);
     const int row = detailsRowOf(form, "FormCreate");

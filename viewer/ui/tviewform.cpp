@@ -272,6 +272,8 @@ void TViewForm::buildLayout()
         m_models[i] = new ResultTableModel(m_viewer.state(), t, this);
         grid->setSourceModel(m_models[i]);
         const bool eleven = elevenColumns(t);
+        // A click marks the whole row of the method.
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         if (eleven) {
             grid->setToolTip(kHistoryHint);
             connect(grid, &TStringGridPlus::cellSelected, this,
@@ -816,7 +818,10 @@ void TViewForm::refresh()
              StringGridCommRT, StringGridCommCT, StringGridCommCH, HistColor, HistEx10, HistEx9})
         w->setVisible(history);
 
+    // A load shows its current row without marking it: nothing is selected
+    // before the user picks a row.
     showDetailsRow();
+    table(ViewTable::Details)->setGridSelection(GridRect{});
     fitElevenColumnTables();
     const auto current = static_cast<ViewTable>(PageControl1->currentIndex());
     if (!elevenColumns(current))
