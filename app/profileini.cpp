@@ -82,6 +82,7 @@ std::optional<StoredMeasureSettings> LoadMeasureSettings(Settings &settings,
     stored.onTop = box("ONTOP");
     stored.autostart = settings.ReadMeasureInt("AUTOSTART", ActivateAtStart);
     stored.exclude = settings.ReadMeasureText("EXCLUDE", "");
+    stored.statements = settings.ReadMeasureText("STATEMENTS", "");
     return stored;
 }
 
@@ -120,6 +121,11 @@ int StoreOnTop(Settings &settings, const std::string &projectPath, bool checked)
 int StoreActivationMode(Settings &settings, const std::string &projectPath, int activation)
 {
     return storeKeys(settings, projectPath, {{"AUTOSTART", activationText(activation)}});
+}
+
+int StoreStatements(Settings &settings, const std::string &projectPath, StatementStyle style)
+{
+    return storeKeys(settings, projectPath, {{"STATEMENTS", StatementStyleName(style)}});
 }
 
 int StoreExclude(Settings &settings, const std::string &projectPath, const std::string &text)

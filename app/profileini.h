@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrument/enginestate.h"
+
 #include <optional>
 #include <string>
 
@@ -33,6 +35,7 @@ struct StoredMeasureSettings
     bool onTop = false;
     int autostart = ActivateAtStart; // a value other than 0, 1, 2 selects no radio button
     std::string exclude;
+    std::string statements; // STATEMENTS: "portable", "kylix", or empty when not stored
 };
 
 // The project's profile.ini: in the directory of `projectPath` (the .dpr).
@@ -57,6 +60,8 @@ int StoreCycles(Settings &settings, const std::string &projectPath, bool checked
 int StoreOnTop(Settings &settings, const std::string &projectPath, bool checked);
 // AUTOSTART: "1", "0" or "2".
 int StoreActivationMode(Settings &settings, const std::string &projectPath, int activation);
+// STATEMENTS: "portable" or "kylix", the style the next run inserts.
+int StoreStatements(Settings &settings, const std::string &projectPath, StatementStyle style);
 // EXCLUDE: the text of "Exclude from profiling:", written at each tab change.
 int StoreExclude(Settings &settings, const std::string &projectPath, const std::string &text);
 

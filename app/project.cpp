@@ -1,9 +1,11 @@
 #include "app/project.h"
 
 #include "app/settings.h"
+#include "ini/inifile.h"
 #include "instrument/paths.h"
 
 #include <cctype>
+#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +57,69 @@ void resetSwitches(SwitchTable &switches)
 {
     for (char letter = 'A'; letter <= 'Y'; ++letter)
         switches.setState(letter, isNoSwitch(letter) ? SwitchTable::Unknown : SwitchTable::Off);
+}
+
+std::string joinList(const std::vector<std::string> &items, const char *separator)
+{
+    std::string text;
+    for (const std::string &item : items) {
+        if (!text.empty())
+            text += separator;
+        text += item;
+    }
+    return text;
+}
+
+// The fields of a Lazarus project from its .lpi, for the chosen build mode.
+void refreshLazarusProject(ProjectState &state)
+{
+    LazarusProject &lp = state.lazarusProject;
+    state.projectWarnings.clear();
+    state.IncludePath.clear();
+    state.ExeAusgabe.clear();
+    if (ReadLazarusProject(state.ProjectPath, state.lazarusOptions, lp, state.loadError) < 0) {
+        state.AlleDefinitionen.clear();
+        state.AlleOptionen.clear();
+        return;
+    }
+    state.optionFileUsable = true;
+    state.run.optimisation = false;
+    state.projectWarnings = lp.warnings;
+
+    // The documented lazbuild build defines PROFILE; the instrumenter sees
+    // the sources as that build compiles them.
+    std::vector<std::string> symbols = lp.defines;
+    bool profile = false;
+    for (const std::string &symbol : symbols)
+        profile = profile || upperCase(symbol) == "PROFILE";
+    if (!profile)
+        symbols.push_back("PROFILE");
+    state.AlleDefinitionen = joinList(symbols, " ") + " " + FreePascalSymbols(lp.targetCPU, lp.targetOS);
+
+    // Free Pascal's defaults as Lazarus compiles (debug information,
+    // extended syntax), with the checks of the build mode. Optimisation stays
+    // off in the table: it does not harm the statements of Free Pascal.
+    const std::pair<char, bool> letters[] = {
+        {'C', lp.assertions},  {'D', true},           {'H', lp.ansiStrings},
+        {'I', lp.ioChecks},    {'Q', lp.overflowChecks}, {'R', lp.rangeChecks},
+        {'S', lp.stackChecks}, {'X', true},
+    };
+    std::string switchText;
+    for (const auto &[letter, on] : letters) {
+        state.switches.setState(letter, on ? SwitchTable::On : SwitchTable::Off);
+        if (on)
+            switchText += std::string(1, letter) + "+ ";
+    }
+    state.AlleOptionen = switchText;
+
+    state.Suchpfad = joinList(lp.sourceDirs, ":");
+    state.IncludePath = joinList(lp.includeDirs, ":");
+    // The runtime writes its files beside the executable, named after it.
+    const std::filesystem::path target(lp.targetFile);
+    state.OutputDir = target.parent_path().string();
+    state.ResultFilePath = state.OutputDir + "/" + target.stem().string() + ".txt";
+    if (state.WindowMode == 1)
+        state.ExeAusgabe = state.OutputDir;
 }
 
 } // namespace
@@ -115,12 +180,14 @@ std::string RemovePathEntries(std::string list, const std::string &entry)
 
 void ChooseProject(ProjectState &state, const std::string &dprPath)
 {
-    state.ProjectPath = dprPath;
-    const std::size_t slash = dprPath.rfind('/');
-    const std::string file = slash == std::string::npos ? dprPath : dprPath.substr(slash + 1);
+    state.lazarus = IsLazarusProjectFile(dprPath);
+    state.ProjectPath = state.lazarus ? LazarusInfoFile(dprPath) : dprPath;
+    const std::string &path = state.ProjectPath;
+    const std::size_t slash = path.rfind('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = file.find('.');
     state.ProjectName = dot == std::string::npos ? std::string() : file.substr(0, dot);
-    state.ProjectDir = slash == std::string::npos ? std::string() : dprPath.substr(0, slash);
+    state.ProjectDir = slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 int SelectProjectFile(ProjectState &state, Settings &settings, const std::string &dprPath)
@@ -136,21 +203,65 @@ int SelectProjectFile(ProjectState &state, Settings &settings, const std::string
     return rc < 0 ? rc : 0;
 }
 
+const char *StatementStyleDescription(StatementStyle style)
+{
+    return style == StatementStyle::Portable
+               ? "portable: plain Pascal calls, for Free Pascal on any processor"
+               : "kylix: 32-bit x86 assembler, builds only for i386";
+}
+
 void LoadProject(ProjectState &state, Settings &settings)
 {
-    state.LabProject = state.ProjectDir + "/" + state.ProjectName + ".dpr";
-    state.OptionFilePath = state.ProjectDir + "/" + state.ProjectName + ".kof";
+    if (state.lazarus) {
+        // The .lpi is the option file; its name is shown as it is.
+        state.LabProject = state.ProjectPath;
+        state.OptionFilePath = state.ProjectPath;
+    } else {
+        state.LabProject = state.ProjectDir + "/" + state.ProjectName + ".dpr";
+        state.OptionFilePath = state.ProjectDir + "/" + state.ProjectName + ".kof";
+    }
     RefreshProject(state, settings);
     UpdateWarnings(state, settings);
 }
 
+namespace {
+
+// The style stored by the window in the project's profile.ini, else the one
+// the last run wrote beside the executable, else the project kind's default.
+StatementStyle storedStatements(const ProjectState &state)
+{
+    StatementStyle style = StatementStyle::Kylix;
+    if (state.measureSettings && ParseStatementStyle(state.measureSettings->statements, style))
+        return style;
+    if (!state.OutputDir.empty()) {
+        const IniFile ini(state.OutputDir + "/" + MeasureFileName);
+        if (ParseStatementStyle(ini.readText("PROFILER", "STATEMENTS", ""), style))
+            return style;
+    }
+    // Lazarus projects are built by today's Free Pascal.
+    return state.lazarus ? StatementStyle::Portable : StatementStyle::Kylix;
+}
+
+void refreshOptionFields(ProjectState &state, Settings &settings);
+
+} // namespace
+
 void RefreshProject(ProjectState &state, Settings &settings)
+{
+    refreshOptionFields(state, settings);
+    state.statements = storedStatements(state);
+}
+
+namespace {
+
+void refreshOptionFields(ProjectState &state, Settings &settings)
 {
     state.measureSettings = LoadMeasureSettings(settings, state.ProjectPath);
     state.Suchpfad.clear();
     state.OutputDir.clear();
     state.ResultFilePath.clear();
     state.optionFileUsable = false;
+    state.loadError.clear();
     if (state.ProjectPath.empty()) {
         state.AlleDefinitionen.clear();
         state.AlleOptionen.clear();
@@ -161,6 +272,10 @@ void RefreshProject(ProjectState &state, Settings &settings)
     state.KylixDir = settings.GetKylixDir();
     state.AlleDefinitionen = PredefinedSymbols;
     resetSwitches(state.switches);
+    if (state.lazarus) {
+        refreshLazarusProject(state);
+        return;
+    }
 
     // The alignment key A doubles as the test for a usable option file: the
     // IDE always writes it, and 9 is no alignment it knows.
@@ -242,6 +357,8 @@ void RefreshProject(ProjectState &state, Settings &settings)
     state.ResultFilePath = od + "/" + state.ProjectName + ".txt";
 }
 
+} // namespace
+
 void UpdateWarnings(ProjectState &state, Settings &settings)
 {
     ProjectWarnings &w = state.warnings;
@@ -250,7 +367,10 @@ void UpdateWarnings(ProjectState &state, Settings &settings)
     state.runButtonsEnabled = selected;
 
     bool usable = true;
-    if (selected) {
+    if (selected && state.lazarus) {
+        usable = state.loadError.empty();
+        state.runButtonsEnabled = usable;
+    } else if (selected) {
         settings.SetOptionFile(state.OptionFilePath);
         usable = settings.ReadOptionInt("Compiler", "A", 9) != 9;
     }

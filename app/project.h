@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/lazarusproject.h"
 #include "app/profileini.h"
 #include "instrument/conditionals.h"
 #include "instrument/enginestate.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tickmeter {
 
@@ -51,6 +53,10 @@ struct ProjectState
     // 1 on "Profiling" and "PM Review", 2 on "Clean sources", 3 on "View results".
     int WindowMode = 1;
 
+    // The statements a run inserts: stored in profile.ini by the last run or
+    // the window, else the default of the project's kind (kylix for .dpr).
+    StatementStyle statements = StatementStyle::Kylix;
+
     SwitchTable switches;
     // The instrumenter's run-wide state, handed to every run: the method
     // counter and the record of code optimisation switched on in some unit,
@@ -64,11 +70,29 @@ struct ProjectState
     ProjectWarnings warnings;
     // Profile, PM Review's Run and Clean's Run, and the project field.
     bool runButtonsEnabled = false;
+
+    // A Lazarus project: ProjectPath is its .lpi, OptionFilePath too. The
+    // choices for reading it stay with the project; the rest is what the
+    // last refresh read.
+    bool lazarus = false;
+    LazarusOptions lazarusOptions;
+    LazarusProject lazarusProject;
+    // ":"-separated directories where {$I} files are looked for.
+    std::string IncludePath;
+    // Why the project file could not be read; empty when it could. A project
+    // that cannot be read is not run.
+    std::string loadError;
+    // Notes from reading the project that do not stop a run (a required
+    // package not found, a macro not known).
+    std::vector<std::string> projectWarnings;
 };
+
+// What the window and `tickmeter info` say about a statement style.
+const char *StatementStyleDescription(StatementStyle style);
 
 // Take `dprPath` as the chosen project file: ProjectPath, ProjectName (the
 // file name up to its first ".", empty without one) and ProjectDir (up to the
-// last "/").
+// last "/"). A Lazarus main source (.lpr) stands for the .lpi beside it.
 void ChooseProject(ProjectState &state, const std::string &dprPath);
 
 // The window's project selection after the file dialog: ChooseProject,

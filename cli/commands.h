@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/lazarusproject.h"
+
 #include <string>
 #include <vector>
 
@@ -13,9 +15,18 @@ int postMortemCommand(const std::vector<std::string> &args); // "pm", mode 2
 int cleanCommand(const std::vector<std::string> &args);   // "clean", mode 1
 int viewCommand(const std::vector<std::string> &args);
 int historyCommand(const std::vector<std::string> &args);
+int exportCommand(const std::vector<std::string> &args);
+int compareCommand(const std::vector<std::string> &args); // 1 when the gate fails
 
 // The full usage text, printed by --help and on usage errors.
 const char *usageText();
+
+// The options that say how a Lazarus project is read: --build-mode,
+// --packages-dir (repeatable), --with-packages, --lazarus-dir and
+// --lazarus-config. `i` indexes `args` and moves past a taken value.
+enum class LazarusOptionResult { NotMine, Taken, Error };
+LazarusOptionResult parseLazarusOption(const std::vector<std::string> &args, std::size_t &i,
+                                       LazarusOptions &options, std::string &error);
 
 // profiler.cfi beside this program, where the window program keeps it too.
 std::string configFileBesideProgram();

@@ -27,7 +27,14 @@ int infoCommand(const std::vector<std::string> &args)
 {
     std::optional<std::string> project;
     std::optional<std::string> kylixDir;
+    LazarusOptions lazarus;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string error;
+        const LazarusOptionResult taken = parseLazarusOption(args, i, lazarus, error);
+        if (taken == LazarusOptionResult::Error)
+            return usageError(error);
+        if (taken == LazarusOptionResult::Taken)
+            continue;
         if (args[i] == "--kylix-dir") {
             if (i + 1 >= args.size())
                 return usageError("--kylix-dir needs a directory");
@@ -58,15 +65,35 @@ int infoCommand(const std::vector<std::string> &args)
     settings.SetKylixDirOverride(kylixDir);
 
     ProjectState state;
+    state.lazarusOptions = lazarus;
     ChooseProject(state, dprPath);
     LoadProject(state, settings);
+    if (!state.loadError.empty()) {
+        std::cerr << "tickmeter info: " << state.loadError << "\n";
+        return 2;
+    }
 
     std::cout << "Project:\t" << state.LabProject << "\n"
               << "Defined compiler symbols:\t" << state.AlleDefinitionen << "\n"
               << "Activated compiler switches:\t" << state.AlleOptionen << "\n"
               << "EXE-/DLL-output directory:\t" << state.ExeAusgabe << "\n"
               << "DPR-dir.+units search path:\t" << state.Suchpfad << "\n"
-              << "Results:\t" << state.ResultFilePath << "\n";
+              << "Results:\t" << state.ResultFilePath << "\n"
+              << "Statements:\t" << StatementStyleDescription(state.statements) << "\n";
+    if (state.lazarus) {
+        const LazarusProject &lp = state.lazarusProject;
+        std::string modes;
+        for (const std::string &mode : lp.buildModes)
+            modes += (modes.empty() ? "" : ", ") + mode;
+        std::cout << "Build mode:\t" << lp.buildMode << " (of " << modes << ")\n"
+                  << "Main source:\t" << lp.mainSource << "\n"
+                  << "Include path:\t" << state.IncludePath << "\n";
+        for (const LazarusPackage &p : lp.packages)
+            std::cout << "Package:\t" << p.name << "\t"
+                      << (p.lpkFile.empty() ? "not found"
+                                            : (p.instrumented ? "profiled" : "library"))
+                      << "\t" << p.lpkFile << "\n";
+    }
     const ProjectWarnings &w = state.warnings;
     const std::pair<bool, const char *> labels[] = {
         {w.NoDof1, "Project has no kof-file !"},  {w.NoDof2, "Please compile !!!"},
@@ -76,6 +103,8 @@ int infoCommand(const std::vector<std::string> &args)
     for (const auto &[shown, text] : labels)
         if (shown)
             std::cout << "Warnings :\t" << text << "\n";
+    for (const std::string &text : state.projectWarnings)
+        std::cout << "Warnings :\t" << text << "\n";
     return 0;
 }
 

@@ -31,6 +31,10 @@ int main(int argc, char **argv)
         return viewCommand(args);
     if (command == "history")
         return historyCommand(args);
+    if (command == "export")
+        return exportCommand(args);
+    if (command == "compare")
+        return compareCommand(args);
     std::cerr << "tickmeter: unknown command \"" << command << "\"\n" << usageText();
     return 2;
 }

@@ -41,6 +41,7 @@ struct Parsed
 {
     std::optional<std::string> project;
     std::optional<std::string> kylixDir;
+    LazarusOptions lazarus;
     RunRequest request;
 };
 
@@ -54,6 +55,7 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
 {
     Parsed parsed;
     RunRequest &request = parsed.request;
+    std::optional<StatementStyle> statements;
     request.mode = mode;
     const bool profile = mode == RunMode::Profile;
     const bool postMortem = mode == RunMode::PostMortem;
@@ -68,6 +70,12 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
             return true;
         };
         bool known = true;
+        std::string error;
+        const LazarusOptionResult taken = parseLazarusOption(args, i, parsed.lazarus, error);
+        if (taken == LazarusOptionResult::Error)
+            return usageError(command, error);
+        if (taken == LazarusOptionResult::Taken)
+            continue;
         if (arg == "--kylix-dir") {
             std::string dir;
             if (!value(dir))
@@ -78,6 +86,12 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
                 return usageError(command, "--exclude needs a directory list");
         } else if (arg == "--local" && !clean) {
             request.options.localProcedures = true;
+        } else if (arg == "--statements" && !clean) {
+            std::string name;
+            StatementStyle style = StatementStyle::Kylix;
+            if (!value(name) || !ParseStatementStyle(name, style))
+                return usageError(command, "--statements takes portable or kylix");
+            statements = style;
         } else if (arg == "--asm" && !clean) {
             request.options.assemblerProcedures = true;
         } else if (arg == "--threads" && !clean) {
@@ -151,8 +165,16 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
     settings.SetConfigFile(configFileBesideProgram());
     settings.SetKylixDirOverride(parsed.kylixDir);
     ProjectState state;
+    state.lazarusOptions = parsed.lazarus;
     ChooseProject(state, dprPath);
     LoadProject(state, settings);
+    // A project file that cannot be read stops the command before any file is touched.
+    if (!state.loadError.empty()) {
+        std::cerr << "tickmeter " << command << ": " << state.loadError << "\n";
+        return 2;
+    }
+    for (const std::string &text : state.projectWarnings)
+        std::cerr << "Warning: " << text << "\n";
 
     request.projectDir = state.ProjectDir;
     request.outputDir = state.OutputDir;
@@ -161,6 +183,8 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
     request.definedSymbols = state.AlleDefinitionen;
     request.switches = state.switches;
     request.searchPath = state.Suchpfad;
+    request.includePath = state.IncludePath;
+    request.options.statements = statements.value_or(state.statements);
     if (postMortem)
         request.options.initFinal = true;
 

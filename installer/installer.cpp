@@ -11,24 +11,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "installer/installpath.h"
+#include "installer/lazarusconfig.h"
 #include "installer/rcdocument.h"
 #include "installer/saferewrite.h"
+#include "installer/sha256.h"
 #include "installer/shellquote.h"
 
 namespace tickmeter {
 
 namespace {
 
-constexpr std::size_t kCopyBlockSize = 3072;
 constexpr const char *kTransfer = "Transfer";
-
-bool pathExists(const std::string &path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0;
-}
+constexpr const char *kLazarusFile = "environmentoptions.xml";
+// Most entries a Kylix Tools menu is taken to have; a larger Count is refused.
+constexpr int kMaxToolEntries = 1000;
 
 bool entryExists(const std::string &path)
 {
@@ -46,18 +43,6 @@ bool isDirectory(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string directoryPart(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string namePart(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string upperCase(std::string s)
 {
     for (char &c : s) {
@@ -67,23 +52,27 @@ std::string upperCase(std::string s)
     return s;
 }
 
-// A decimal number with an optional sign, as the IDE writes "Count".
-bool parseDecimal(const std::string &text, int &value)
+std::string withoutSlash(std::string path)
 {
-    if (text.empty())
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// "Count" as the IDE writes it: a decimal number from 0 to kMaxToolEntries.
+bool parseCount(const std::string &text, int &value)
+{
+    if (text.empty() || text.size() > 9)
         return false;
-    std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (i == text.size())
-        return false;
-    long long v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
             return false;
-        v = v * 10 + (text[i] - '0');
-        if (v > 1000000000LL)
-            return false;
+        v = v * 10 + (c - '0');
     }
-    value = static_cast<int>(text[0] == '-' ? -v : v);
+    if (v > kMaxToolEntries)
+        return false;
+    value = v;
     return true;
 }
 
@@ -105,22 +94,14 @@ std::vector<std::string> listDirectory(const std::string &dir)
 }
 
 const char *const kToolKeys[] = {"Title", "Path", "WorkingDir", "Params"};
+const char *const kExampleDirs[] = {"DONT-PROFILE", "PROFILE-ME"};
 
 } // namespace
 
-Installer::Installer(InstallObserver &observer, std::string homeRoot, std::string rootConfigDir)
-    : m_observer(observer), m_homeRoot(std::move(homeRoot)),
-      m_rootConfigDir(std::move(rootConfigDir))
+Installer::Installer(InstallObserver &observer, std::string homeRoot, std::string rootHome)
+    : m_observer(observer), m_homeRoot(withoutSlash(std::move(homeRoot))),
+      m_rootHome(withoutSlash(std::move(rootHome)))
 {
-    while (m_homeRoot.size() > 1 && m_homeRoot.back() == '/')
-        m_homeRoot.pop_back();
-    if (!m_rootConfigDir.empty() && m_rootConfigDir.back() != '/')
-        m_rootConfigDir += '/';
-}
-
-Installer::~Installer()
-{
-    closeCreateLog();
 }
 
 // ---------------------------------------------------------------- start
@@ -132,52 +113,40 @@ int Installer::ReadArguments(const std::vector<std::string> &args, const std::st
         return InstallNoKylixPath;
     }
 
+    // The distribution holds one build per IDE generation, "installer1" and
+    // "installer2"; the name tells which one is running.
+    const std::string programName = NamePart(programPath);
     int index = kDefaultVersionIndex;
+    if (!programName.empty() && programName.back() == '1')
+        index = 0;
     if (args.size() >= 2) {
-        int generation = 0;
         const std::string &g = args[1];
-        const bool digits =
-            !g.empty() && g.size() <= 3 &&
-            std::all_of(g.begin(), g.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (digits)
-            generation = std::stoi(g);
-        if (generation != 1 && generation != 2) {
+        if (g != "1" && g != "2") {
             m_observer.information("Wrong Kylix version \"" + g +
                                    "\" named ! (Usage: sh startsetup kylixpath [1|2]) ");
             return InstallBadVersion;
         }
-        index = generation - 1;
+        index = g == "1" ? 0 : 1;
     }
 
-    // Paths go line by line into create.log, the scripts and the IDE's
-    // configuration; a line end inside one would split it into two entries.
-    const std::string &dir = args[0];
-    if (std::any_of(dir.begin(), dir.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
-        m_observer.information(
-            "The Kylix path must not contain line ends or control characters ! ");
+    const std::string cwd = CurrentDirectory();
+    if (cwd.empty() && (args[0][0] != '/' || programPath.empty() || programPath[0] != '/')) {
+        m_observer.information("The current directory cannot be read; name the Kylix directory "
+                               "by its absolute path ! ");
         return InstallBadKylixPath;
     }
-
-    std::string kylix = dir;
-    while (!kylix.empty() && kylix.back() == '/')
-        kylix.pop_back();
-    // create.log, the scripts and the Tools-menu entry need absolute paths; a
-    // relative argument is taken from the current directory.
-    if (dir[0] != '/') {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd)) {
-            std::string base = cwd;
-            if (base.empty() || base.back() != '/')
-                base += '/';
-            kylix = base + kylix;
-            while (kylix.size() > 1 && kylix.back() == '/')
-                kylix.pop_back();
-        }
+    // Every check below is made on the absolute, normalised path: a relative
+    // argument takes the current directory in, with whatever it holds.
+    const std::string kylix = NormalizedAbsolutePath(args[0], cwd);
+    if (HasControlCharacter(kylix)) {
+        m_observer.information("The Kylix path must not contain line ends or control characters ! ");
+        return InstallBadKylixPath;
     }
-
+    const std::string programDir = DirectoryPart(programPath);
+    m_sourceDir = NormalizedAbsolutePath(programDir.empty() ? "." : programDir, cwd);
+    if (m_sourceDir.back() != '/')
+        m_sourceDir += '/';
     m_kylixDir = kylix;
-    m_sourceDir = directoryPart(programPath);
     m_versionIndex = index;
     WorkOutPaths();
     return InstallOk;
@@ -191,16 +160,24 @@ void Installer::SetVersionIndex(int index)
 
 void Installer::WorkOutPaths()
 {
-    m_installDir = m_kylixDir + "/" + "tickmeter";
+    m_installDir = (m_kylixDir == "/" ? "" : m_kylixDir) + "/" + "tickmeter";
     m_rcName = m_versionIndex == 0 ? "delphi60rc" : "delphi65rc";
-    std::string dirPart = directoryPart(m_kylixDir);
+    std::string dirPart = DirectoryPart(m_kylixDir);
     if (dirPart.empty())
         dirPart = m_kylixDir;
+    // A link or another entry at these names counts as there: editing it is
+    // then refused with a message instead of passing it over in silence.
     m_rcPath = dirPart + ".borland/" + m_rcName;
-    if (!pathExists(m_rcPath)) {
-        m_rcPath = m_rootConfigDir + m_rcName;
-        if (!pathExists(m_rcPath))
+    if (!entryExists(m_rcPath)) {
+        m_rcPath = m_rootHome + "/.borland/" + m_rcName;
+        if (!entryExists(m_rcPath))
             m_rcPath.clear();
+    }
+    m_lazarusPath = dirPart + ".lazarus/" + kLazarusFile;
+    if (!entryExists(m_lazarusPath)) {
+        m_lazarusPath = m_rootHome + "/.lazarus/" + kLazarusFile;
+        if (!entryExists(m_lazarusPath))
+            m_lazarusPath.clear();
     }
 }
 
@@ -214,215 +191,144 @@ const std::vector<std::string> &Installer::DocumentationPatterns()
 const std::vector<std::string> &Installer::ExamplePatterns(const std::string &exampleDir)
 {
     // The two example projects lie in subdirectories of the same names in the
-    // distribution, since they share their file names.
-    static const std::vector<std::string> dontProfile = {
-        "DONT-PROFILE/*.dpr", "DONT-PROFILE/*.pas", "DONT-PROFILE/*.xfm", "DONT-PROFILE/*.kof"};
+    // distribution, since they share their file names. They are console
+    // programs: project file, units and the IDE's option file.
+    static const std::vector<std::string> dontProfile = {"DONT-PROFILE/*.dpr",
+                                                         "DONT-PROFILE/*.pas",
+                                                         "DONT-PROFILE/*.kof"};
     static const std::vector<std::string> profileMe = {"PROFILE-ME/*.dpr", "PROFILE-ME/*.pas",
-                                                       "PROFILE-ME/*.xfm", "PROFILE-ME/*.kof"};
+                                                       "PROFILE-ME/*.kof"};
     return exampleDir == "DONT-PROFILE" ? dontProfile : profileMe;
+}
+
+const std::vector<std::string> &Installer::RuntimeFiles()
+{
+    // The runtime goes out as its Object Pascal sources, which the compiler
+    // builds with the measured program, and the form file of Measlive.
+    static const std::vector<std::string> files = {"meascalib.pas", "measaux.pas",
+                                                   "meascore.pas",  "measinit.pas",
+                                                   "measlive.pas",  "Measlive.xfm"};
+    return files;
 }
 
 // ---------------------------------------------------------------- files
 
-int Installer::fail(const std::string &path, const std::string &what)
+int Installer::refuse(const std::string &text)
 {
-    m_observer.fileError(what + " \"" + path + "\". " + std::strerror(errno));
+    m_observer.fileError(text);
     return InstallFileFailed;
 }
 
-int Installer::writeTextFile(const std::string &path, const std::string &text)
+int Installer::saveLog()
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string error;
+    if (m_installHandle.writeFile("create.log", m_log.text(), 0644, error) < 0)
+        return refuse(error);
+    return InstallOk;
+}
+
+int Installer::writeInto(const SafeDirectory &dir, const std::string &name,
+                         const std::string &data, mode_t mode)
+{
+    const std::string path = dir.pathOf(name);
+    if (HasControlCharacter(name))
+        return refuse(path + ": a file name with a line end or control character is not installed");
+    std::string error;
+    if (dir.writeFile(name, data, mode, error) < 0)
+        return refuse(error);
+    m_log.addFile(path, data);
+    return saveLog();
+}
+
+int Installer::copyInto(const SafeDirectory &dir, const std::string &source,
+                        const std::string &name, mode_t mode)
+{
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return fail(path, "Cannot create file");
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return fail(path, "Error writing file");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        return fail(path, "Error writing file");
-    return InstallOk;
-}
-
-int Installer::openCreateLog()
-{
-    closeCreateLog();
-    m_createLogPath = m_installDir + "/create.log";
-    m_createLog = std::fopen(m_createLogPath.c_str(), "w");
-    if (!m_createLog)
-        return fail(m_createLogPath, "Cannot create file");
-    return InstallOk;
-}
-
-void Installer::closeCreateLog()
-{
-    if (m_createLog)
-        std::fclose(m_createLog);
-    m_createLog = nullptr;
-    m_logCopies = false;
-}
-
-void Installer::appendToCreateLog(const std::string &line)
-{
-    if (!m_createLog)
-        return;
-    std::fputs(line.c_str(), m_createLog);
-    std::fputc('\n', m_createLog);
-    std::fflush(m_createLog);
-}
-
-int Installer::CopyFile(const std::string &source, const std::string &destination)
-{
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return fail(source, "Cannot open file");
+        return refuse("Cannot open file \"" + source + "\". " + std::strerror(errno));
     struct stat st
     {
     };
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        if (S_ISDIR(st.st_mode))
-            errno = EISDIR;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse("Cannot open file \"" + source + "\". It is no regular file.");
+    }
+    // The whole file is read before the target is replaced, so a file copied
+    // onto itself (an installation started from the installed copy) survives.
+    std::string data;
+    if (!ReadAll(fd, data)) {
         const int saved = errno;
-        ::close(in);
-        errno = saved;
-        return fail(source, "Cannot open file");
+        ::close(fd);
+        return refuse("Error reading file \"" + source + "\". " + std::strerror(saved));
     }
-
-    // Installing from the installed copy (started by "startsetup") copies
-    // files onto themselves; truncating the destination would empty them.
-    struct stat target {};
-    if (::stat(destination.c_str(), &target) == 0 && target.st_dev == st.st_dev
-        && target.st_ino == st.st_ino) {
-        ::close(in);
-        if (m_logCopies)
-            appendToCreateLog(destination);
-        return InstallOk;
-    }
-
-    int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0 && errno == ETXTBSY) {
-        // A program that is running cannot be overwritten, but its directory
-        // entry can be replaced by a new file.
-        ::unlink(destination.c_str());
-        out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    }
-    if (out < 0) {
-        const int saved = errno;
-        ::close(in);
-        errno = saved;
-        return fail(destination, "Cannot create file");
-    }
-
-    char buffer[kCopyBlockSize];
-    long long remaining = st.st_size;
-    while (remaining > 0) {
-        const std::size_t want = static_cast<std::size_t>(
-            std::min<long long>(remaining, static_cast<long long>(kCopyBlockSize)));
-        const ssize_t got = ::read(in, buffer, want);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got == 0)
-                errno = EIO; // the file became shorter while it was copied
-            const int saved = errno;
-            ::close(in);
-            ::close(out);
-            errno = saved;
-            return fail(source, "Error reading file");
-        }
-        std::size_t written = 0;
-        while (written < static_cast<std::size_t>(got)) {
-            const ssize_t n =
-                ::write(out, buffer + written, static_cast<std::size_t>(got) - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                const int saved = errno;
-                ::close(in);
-                ::close(out);
-                errno = saved;
-                return fail(destination, "Error writing file");
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        remaining -= got;
-    }
-    ::close(in);
-    if (::close(out) != 0)
-        return fail(destination, "Error writing file");
-    if (m_logCopies)
-        appendToCreateLog(destination);
-    return InstallOk;
+    ::close(fd);
+    return writeInto(dir, name, data, mode);
 }
 
-int Installer::CopyFileToDir(const std::string &source, const std::string &directory)
-{
-    std::string target = directory;
-    if (target.empty() || target.back() != '/')
-        target += '/';
-    return CopyFile(source, target + namePart(source));
-}
-
-int Installer::CopyMatching(const std::string &pattern, const std::string &directory, bool &matched)
-{
-    matched = false;
-    const std::string dir = directoryPart(pattern);
-    const std::string mask = namePart(pattern);
-    for (const std::string &name : listDirectory(dir)) {
-        if (::fnmatch(mask.c_str(), name.c_str(), 0) != 0)
-            continue;
-        struct stat st
-        {
-        };
-        const std::string source = dir + name;
-        // Subdirectories match a pattern as well, but only files are copied.
-        if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        matched = true;
-        const int rc = CopyFileToDir(source, directory);
-        if (rc < 0)
-            return rc;
-    }
-    return InstallOk;
-}
-
-int Installer::CopyPatterns(const std::vector<std::string> &patterns, const std::string &sourceDir,
-                            const std::string &destinationDir)
+int Installer::copyPatterns(const std::vector<std::string> &patterns, const SafeDirectory &dir)
 {
     for (const std::string &pattern : patterns) {
-        bool matched = false;
-        const int rc = CopyMatching(sourceDir + pattern, destinationDir, matched);
-        if (rc < 0)
-            return rc;
+        const std::string sourceDir = m_sourceDir + DirectoryPart(pattern);
+        const std::string mask = NamePart(pattern);
+        for (const std::string &name : listDirectory(sourceDir)) {
+            if (::fnmatch(mask.c_str(), name.c_str(), 0) != 0)
+                continue;
+            // Subdirectories match a pattern as well, but only files are copied.
+            if (!entryExists(sourceDir + name) || isDirectory(sourceDir + name))
+                continue;
+            const int rc = copyInto(dir, sourceDir + name, name, 0644);
+            if (rc < 0)
+                return rc;
+        }
     }
     return InstallOk;
 }
 
-int Installer::CopyRuntimeUnits()
+int Installer::openInstallSub(const SafeDirectory &parent, const std::string &name,
+                              SafeDirectory &sub)
 {
-    const std::string lib = m_kylixDir + "/" + "lib";
-    m_observer.logLine("   " + lib);
-    const std::string v = VersionDigit();
-    const std::pair<std::string, std::string> units[] = {
-        {"Meascalib.dc" + v, "Meascalib.dcu"}, {"Measaux.dc" + v, "Measaux.dcu"},
-        {"Meascore.dc" + v, "Meascore.dcu"},   {"Measinit.dc" + v, "Measinit.dcu"},
-        {"Measlive.dc" + v, "Measlive.dcu"},   {"Measlive.xf" + v, "Measlive.xfm"},
-    };
-    for (const auto &[from, to] : units) {
-        const int rc = CopyFile(m_sourceDir + from, lib + "/" + to);
-        if (rc < 0)
-            return rc;
+    bool created = false;
+    std::string error;
+    if (parent.openSub(name, true, sub, created, error) < 0)
+        return refuse(error);
+    if (created || isCarriedDirectory(sub.path())) {
+        m_log.addDirectory(sub.path());
+        return saveLog();
     }
     return InstallOk;
+}
+
+void Installer::carryOverDirectories()
+{
+    // Directories that an earlier installation made stay its own: the new
+    // log names them again, so that a removal takes them away too.
+    m_carriedDirectories.clear();
+    std::string text;
+    std::string error;
+    struct stat st
+    {
+    };
+    bool missing = false;
+    InstallLog old;
+    if (m_installHandle.readFile("create.log", text, st, missing, error) < 0 ||
+        old.parse(text, error) < 0)
+        return;
+    const std::string dir = m_installHandle.path();
+    for (const InstallLog::Entry &e : old.entries()) {
+        if (e.kind != InstallLog::Entry::Directory)
+            continue;
+        bool ours = e.file.path == dir;
+        for (const char *sub : kExampleDirs)
+            ours = ours || e.file.path == dir + "/" + sub;
+        if (ours)
+            m_carriedDirectories.push_back(e.file.path);
+    }
+}
+
+bool Installer::isCarriedDirectory(const std::string &path) const
+{
+    return std::find(m_carriedDirectories.begin(), m_carriedDirectories.end(), path) !=
+           m_carriedDirectories.end();
 }
 
 int Installer::PrepareInstallDir()
@@ -432,25 +338,22 @@ int Installer::PrepareInstallDir()
 
     // Walk the path from the root; repeated "/" count as one. The last
     // component, InstallDir itself, is created by the installation step.
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos <= m_installDir.size()) {
-        auto slash = m_installDir.find('/', pos);
-        if (slash == std::string::npos)
-            slash = m_installDir.size();
-        if (slash > pos)
-            parts.push_back(m_installDir.substr(pos, slash - pos));
-        pos = slash + 1;
-    }
-    if (parts.empty())
+    const std::vector<std::string> parts = PathComponents(m_installDir);
+    if (parts.empty() || m_installDir[0] != '/')
         return InstallWrongDirectory;
-
-    std::string path = (!m_installDir.empty() && m_installDir[0] == '/') ? "/" : "";
+    std::string path = "/";
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         path += parts[i];
-        if (!isDirectory(path)) {
-            if (entryExists(path) || ::mkdir(path.c_str(), 0755) != 0)
+        struct stat st
+        {
+        };
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            const int why = errno;
+            if (entryExists(path) || ::mkdir(path.c_str(), 0755) != 0) {
+                m_prepareError = "Cannot create directory " + path + ": " +
+                                 std::strerror(entryExists(path) ? (why ? why : ENOTDIR) : errno);
                 return InstallWrongDirectory;
+            }
         }
         path += '/';
     }
@@ -467,107 +370,114 @@ int Installer::StartInstall(bool accepted)
     }
     const std::string v = VersionDigit();
     m_observer.installStarting();
+    m_configFailures = 0;
+    m_log = InstallLog();
 
     if (PrepareInstallDir() < 0) {
         m_observer.statusText("   Wrong Directory name, abort");
+        if (!m_prepareError.empty())
+            m_observer.fileError(m_prepareError);
         return InstallWrongDirectory;
     }
 
     m_observer.statusText("Processing files ...");
-    if (!pathExists(m_installDir + "/.")) {
-        if (::mkdir(m_installDir.c_str(), 0755) != 0)
-            return fail(m_installDir, "Cannot create directory");
+    // The Kylix directory is the one the user named; below it every step
+    // goes through directory handles and never follows a link.
+    SafeDirectory kylix;
+    std::string error;
+    if (kylix.openChosen(m_kylixDir, error) < 0)
+        return refuse(error);
+    bool created = false;
+    if (kylix.openSub("tickmeter", true, m_installHandle, created, error) < 0)
+        return refuse(error);
+    struct HandleCloser
+    {
+        SafeDirectory &handle;
+        ~HandleCloser() { handle = SafeDirectory(); }
+    } closer{m_installHandle};
+
+    carryOverDirectories();
+    if (created) {
         m_observer.logLine("Creating directory for Tickmeter:");
         m_observer.logLine("   " + m_installDir);
     }
+    if (created || isCarriedDirectory(m_installHandle.path()))
+        m_log.addDirectory(m_installHandle.path());
 
-    const std::string sourceLine = "source " + QuoteForShell(m_kylixDir + "/bin/kylixpath") + " " +
-                                   QuoteForShell(m_kylixDir) + " >/dev/null";
-    int rc = writeTextFile(m_installDir + "/startprofiler",
-                           "#!/bin/bash\n" + sourceLine + "\n" +
-                               QuoteForShell(m_installDir + "/Profiler") + "\n");
+    // create.log is written anew at once and again after every file, so an
+    // installation that stops half-way can still be removed.
+    int rc = saveLog();
     if (rc < 0)
         return rc;
-    rc = writeTextFile(m_installDir + "/startsetup",
-                       "#!/bin/bash\n" + sourceLine + "\n" +
-                           QuoteForShell(m_installDir + "/installer") + " " +
-                           QuoteForShell(m_kylixDir) + " " + v + "\n");
-    if (rc < 0)
-        return rc;
-
-    // create.log stays open from here to step 13; every return below closes it.
-    struct LogCloser
-    {
-        Installer *self;
-        ~LogCloser() { self->closeCreateLog(); }
-    } closer{this};
-
-    rc = openCreateLog();
-    if (rc < 0)
-        return rc;
-    m_logCopies = true;
     m_observer.logLine("Copying files to installation directory:");
     m_observer.logLine("   " + m_installDir);
-    rc = CopyPatterns(DocumentationPatterns(), m_sourceDir, m_installDir);
+    rc = copyPatterns(DocumentationPatterns(), m_installHandle);
     if (rc < 0)
         return rc;
 
-    appendToCreateLog(m_installDir + "/profiler.cfi");
-    appendToCreateLog(m_installDir + "/startprofiler");
-    appendToCreateLog(m_installDir + "/startsetup");
-
-    rc = CopyFile(m_sourceDir + "Profiler" + v, m_installDir + "/Profiler");
+    // Every user of the profiler saves settings in profiler.cfi.
+    rc = writeInto(m_installHandle, "profiler.cfi", "[PROFILER]\nDLIB=" + m_kylixDir + "\n", 0766);
     if (rc < 0)
         return rc;
-    rc = CopyFile(m_sourceDir + "installer" + v, m_installDir + "/installer");
+    const std::string sourceLine = "source " + QuoteForShell(m_kylixDir + "/bin/kylixpath") + " " +
+                                   QuoteForShell(m_kylixDir) + " >/dev/null";
+    rc = writeInto(m_installHandle, "startprofiler",
+                   "#!/bin/bash\n" + sourceLine + "\n" +
+                       QuoteForShell(m_installDir + "/Profiler") + "\n",
+                   0755);
+    if (rc < 0)
+        return rc;
+    rc = writeInto(m_installHandle, "startsetup",
+                   "#!/bin/bash\n" + sourceLine + "\n" +
+                       QuoteForShell(m_installDir + "/installer") + " " +
+                       QuoteForShell(m_kylixDir) + " " + v + "\n",
+                   0755);
+    if (rc < 0)
+        return rc;
+
+    rc = copyInto(m_installHandle, m_sourceDir + "Profiler" + v, "Profiler", 0755);
+    if (rc < 0)
+        return rc;
+    rc = copyInto(m_installHandle, m_sourceDir + "installer" + v, "installer", 0755);
     if (rc < 0)
         return rc;
 
     const std::pair<std::string, std::string> examples[] = {
-        {"DONT-PROFILE", "Copying example application #1 to:"},
-        {"PROFILE-ME", "Copying example application #2 to:"},
+        {kExampleDirs[0], "Copying example application #1 to:"},
+        {kExampleDirs[1], "Copying example application #2 to:"},
     };
     for (const auto &[sub, heading] : examples) {
-        const std::string dir = m_installDir + "/" + sub;
-        if (!isDirectory(dir) && ::mkdir(dir.c_str(), 0755) != 0)
-            return fail(dir, "Cannot create directory");
+        SafeDirectory dir;
+        rc = openInstallSub(m_installHandle, sub, dir);
+        if (rc < 0)
+            return rc;
         m_observer.logLine(heading);
-        m_observer.logLine("   " + dir);
-        rc = CopyPatterns(ExamplePatterns(sub), m_sourceDir, dir);
+        m_observer.logLine("   " + dir.path());
+        rc = copyPatterns(ExamplePatterns(sub), dir);
         if (rc < 0)
             return rc;
     }
 
-    m_observer.logLine("Copying Meascalib.dcu, Measaux.dcu, Measinit.dcu,");
-    m_observer.logLine("        Meascore.dcu, Measlive.dcu and Measlive.xfm to:");
-    rc = CopyRuntimeUnits();
-    if (rc < 0)
-        return rc;
+    m_observer.logLine("Copying meascalib.pas, measaux.pas, measinit.pas,");
+    m_observer.logLine("        meascore.pas, measlive.pas and Measlive.xfm to:");
+    SafeDirectory lib;
+    if (kylix.openSub("lib", false, lib, created, error) < 0)
+        return refuse(error);
+    m_observer.logLine("   " + lib.path());
+    for (const std::string &name : RuntimeFiles()) {
+        rc = copyInto(lib, m_sourceDir + name, name, 0644);
+        if (rc < 0)
+            return rc;
+    }
 
     IntegrateIntoToolsMenu();
-
-    for (const char *name : {"Profiler", "installer", "startsetup", "startprofiler"}) {
-        const std::string path = m_installDir + "/" + name;
-        if (::chmod(path.c_str(), 0755) != 0)
-            return fail(path, "Cannot change the permissions of");
-    }
-
+    for (const auto &[kind, path] : m_registered)
+        m_log.addConfig(kind, path);
     if (!m_rcPath.empty())
-        appendToCreateLog("-" + v);
-    const bool logWritten = m_createLog && std::ferror(m_createLog) == 0;
-    closeCreateLog();
-    if (!logWritten) {
-        errno = EIO;
-        return fail(m_createLogPath, "Error writing file");
-    }
-
-    const std::string cfi = m_installDir + "/profiler.cfi";
-    rc = writeTextFile(cfi, "[PROFILER]\nDLIB=" + m_kylixDir + "\n");
+        m_log.addKylixTools(v);
+    rc = saveLog();
     if (rc < 0)
         return rc;
-    // Every user of the profiler saves settings in this one file.
-    if (::chmod(cfi.c_str(), 0766) != 0)
-        return fail(cfi, "Cannot change the permissions of");
 
     for (const char *line :
          {"   ", "Installation finished", "   ",
@@ -581,31 +491,62 @@ int Installer::StartInstall(bool accepted)
                                "    See Install-Log for details !\n" +
                                "The rest of the installation is O.K. !");
     }
-    return InstallOk;
+    return m_configFailures > 0 ? InstallToolsIncomplete : InstallOk;
 }
 
 // ---------------------------------------------------------------- Tools menu
 
-std::string Installer::editConfig(const std::string &base, const std::vector<std::string> &below,
-                                  const std::string &name, const std::string &shownPath,
-                                  const std::string &versionDigit, bool doRegister)
+namespace {
+
+// Splits a configuration path into the directory it is reached from (as
+// named: the Kylix directory's parent, the super-user's home or the root of
+// the home directories) and the components below it, which are opened
+// without following links.
+void splitConfigPath(const std::string &path, const std::vector<std::string> &roots,
+                     std::string &base, std::vector<std::string> &below, std::string &name)
+{
+    for (const std::string &root : roots) {
+        const std::string prefix = root.empty() || root.back() != '/' ? root + "/" : root;
+        if (root.empty() || path.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        base = withoutSlash(prefix);
+        below = PathComponents(path.substr(prefix.size()));
+        name = below.empty() ? std::string() : below.back();
+        if (!below.empty())
+            below.pop_back();
+        return;
+    }
+    base = withoutSlash(DirectoryPart(path));
+    if (base.empty())
+        base = ".";
+    below.clear();
+    name = NamePart(path);
+}
+
+} // namespace
+
+std::string Installer::editKylixConfig(const std::string &base,
+                                       const std::vector<std::string> &below,
+                                       const std::string &name, const std::string &shownPath,
+                                       const std::string &versionDigit, bool doRegister)
 {
     SafeRewrite file;
     std::string text;
     std::string error;
     if (file.load(base, below, name, text, error) < 0) {
         m_observer.logLine("Skipped " + shownPath + ": " + error);
+        ++m_configFailures;
         return {};
     }
 
     RcDocument doc = RcDocument::parse(text);
     int count = 0;
-    if (!parseDecimal(doc.readText(kTransfer, "Count", "0"), count) || count < 0) {
-        if (doRegister) {
-            m_observer.logLine("Skipped " + shownPath + ": the Tools menu count is not a number");
-            return {};
-        }
-        count = 0;
+    const std::string countText = doc.readText(kTransfer, "Count", "0");
+    if (!parseCount(countText, count)) {
+        m_observer.logLine("Skipped " + shownPath + ": its Tools menu count \"" + countText +
+                           "\" is not a number from 0 to " + std::to_string(kMaxToolEntries));
+        ++m_configFailures;
+        return {};
     }
     auto key = [](const char *k, int i) { return std::string(k) + std::to_string(i); };
 
@@ -638,8 +579,6 @@ std::string Installer::editConfig(const std::string &base, const std::vector<std
         if (isNew)
             doc.writeText(kTransfer, "Count", std::to_string(count + 1));
     } else {
-        if (count <= 0)
-            return shownPath;
         int index = -1;
         for (int i = 0; i < count && index < 0; ++i) {
             if (upperCase(doc.readText(kTransfer, key("Title", i), "")) == "TICKMETER")
@@ -674,25 +613,28 @@ std::string Installer::editConfig(const std::string &base, const std::vector<std
 
     if (file.save(doc.serialize(), error) < 0) {
         m_observer.logLine("Skipped " + shownPath + ": " + error);
+        ++m_configFailures;
         return {};
     }
+    if (doRegister)
+        m_registered.emplace_back(InstallLog::Entry::KylixConfig, shownPath);
     return shownPath;
 }
 
 std::string Installer::RegisterTool(const std::string &versionDigit, const std::string &path)
 {
-    std::string dir = directoryPart(path);
-    if (dir.size() > 1)
-        dir.pop_back();
-    return editConfig(dir.empty() ? "." : dir, {}, namePart(path), path, versionDigit, true);
+    std::string base, name;
+    std::vector<std::string> below;
+    splitConfigPath(path, {DirectoryPart(m_kylixDir), m_rootHome, m_homeRoot}, base, below, name);
+    return editKylixConfig(base, below, name, path, versionDigit, true);
 }
 
 std::string Installer::UnregisterTool(const std::string &path)
 {
-    std::string dir = directoryPart(path);
-    if (dir.size() > 1)
-        dir.pop_back();
-    return editConfig(dir.empty() ? "." : dir, {}, namePart(path), path, VersionDigit(), false);
+    std::string base, name;
+    std::vector<std::string> below;
+    splitConfigPath(path, {DirectoryPart(m_kylixDir), m_rootHome, m_homeRoot}, base, below, name);
+    return editKylixConfig(base, below, name, path, VersionDigit(), false);
 }
 
 bool Installer::ForEachHomeConfig(const std::string &versionDigit, bool doRegister)
@@ -709,9 +651,60 @@ bool Installer::ForEachHomeConfig(const std::string &versionDigit, bool doRegist
         const std::string candidate = root + "/" + name + "/" + ".borland/" + m_rcName;
         if (candidate == m_rcPath || !entryExists(candidate))
             continue;
-        const std::string done = editConfig(m_homeRoot, {name, ".borland"}, m_rcName, candidate,
-                                            versionDigit, doRegister);
+        const std::string done = editKylixConfig(m_homeRoot, {name, ".borland"}, m_rcName,
+                                                 candidate, versionDigit, doRegister);
         any = any || !done.empty();
+    }
+    return any;
+}
+
+bool Installer::editLazarusConfig(const std::string &base, const std::vector<std::string> &below,
+                                  const std::string &shownPath, bool doRegister)
+{
+    SafeRewrite file;
+    std::string text;
+    std::string error;
+    LazarusConfig config;
+    if (file.load(base, below, kLazarusFile, text, error) < 0 || config.parse(text, error) < 0) {
+        m_observer.logLine("Skipped " + shownPath + ": " + error);
+        ++m_configFailures;
+        return false;
+    }
+    const std::string changed =
+        doRegister ? config.registerTool({"Tickmeter", m_installDir + "/" + "Profiler",
+                                          "$SaveAll() $(TargetFile) /D" + VersionDigit(),
+                                          m_installDir + "/"})
+                   : config.unregisterTool();
+    if (changed != text && file.save(changed, error) < 0) {
+        m_observer.logLine("Skipped " + shownPath + ": " + error);
+        ++m_configFailures;
+        return false;
+    }
+    if (doRegister)
+        m_registered.emplace_back(InstallLog::Entry::LazarusConfig, shownPath);
+    return true;
+}
+
+bool Installer::ForEachLazarusConfig(bool doRegister)
+{
+    bool any = false;
+    if (!m_lazarusPath.empty()) {
+        std::string base, name;
+        std::vector<std::string> below;
+        splitConfigPath(m_lazarusPath, {DirectoryPart(m_kylixDir), m_rootHome}, base, below, name);
+        any = editLazarusConfig(base, below, m_lazarusPath, doRegister);
+    }
+    const std::string root = m_homeRoot == "/" ? "" : m_homeRoot;
+    for (const std::string &name : listDirectory(m_homeRoot)) {
+        struct stat st
+        {
+        };
+        if (::lstat((root + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const std::string candidate = root + "/" + name + "/.lazarus/" + kLazarusFile;
+        if (candidate == m_lazarusPath || !entryExists(candidate))
+            continue;
+        any = editLazarusConfig(m_homeRoot, {name, ".lazarus"}, candidate, doRegister) || any;
     }
     return any;
 }
@@ -720,6 +713,7 @@ void Installer::IntegrateIntoToolsMenu()
 {
     const std::string v = VersionDigit();
     m_integrationDone = false;
+    m_registered.clear();
     if (!m_rcPath.empty()) {
         m_rcPath = RegisterTool(v, m_rcPath);
         if (!m_rcPath.empty())
@@ -727,6 +721,9 @@ void Installer::IntegrateIntoToolsMenu()
     }
     if (ForEachHomeConfig(v, true))
         m_integrationDone = true;
+    m_lazarusDone = ForEachLazarusConfig(true);
+    if (m_lazarusDone)
+        m_observer.logLine("Installing Tickmeter in the Tools menu of Lazarus");
 
     if (m_integrationDone) {
         m_observer.logLine("Installing Tickmeter in the Tools menu of Delphi");
@@ -751,40 +748,238 @@ void Installer::IntegrateIntoToolsMenu()
 
 // ---------------------------------------------------------------- removal
 
+bool Installer::isInstallationPath(const std::string &path, bool directory) const
+{
+    // The log's directory is the installation directory: only its files, the
+    // files of its two example directories and the runtime files in the lib
+    // directory beside it can be an installation's.
+    const std::string dir = withoutSlash(m_installHandle.path());
+    if (directory) {
+        bool ours = path == dir;
+        for (const char *sub : kExampleDirs)
+            ours = ours || path == dir + "/" + sub;
+        return ours;
+    }
+    const std::string name = NamePart(path);
+    if (name.empty() || name == "create.log")
+        return false;
+    const std::string parent = withoutSlash(DirectoryPart(path));
+    bool ours = parent == dir;
+    for (const char *sub : kExampleDirs)
+        ours = ours || parent == dir + "/" + sub;
+    const auto &runtime = RuntimeFiles();
+    return ours || (NamePart(dir) == "tickmeter" && parent == DirectoryPart(dir) + "lib" &&
+                    std::find(runtime.begin(), runtime.end(), name) != runtime.end());
+}
+
+bool Installer::isConfigPath(InstallLog::Entry::Kind kind, const std::string &path) const
+{
+    const std::string name = NamePart(path);
+    const std::string dir = DirectoryPart(path);
+    auto endsWith = [&](const std::string &tail) {
+        return dir.size() >= tail.size() && dir.compare(dir.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (kind == InstallLog::Entry::KylixConfig)
+        return (name == "delphi60rc" || name == "delphi65rc") && endsWith("/.borland/");
+    return name == kLazarusFile && endsWith("/.lazarus/");
+}
+
 int Installer::StartUnInst()
 {
-    const std::string logPath = m_sourceDir + "create.log";
-    std::FILE *log = std::fopen(logPath.c_str(), "r");
-    if (!log) {
-        m_observer.information("File " + logPath + " not found, uninstall manually");
+    // The log lies beside the running program; an installer started from
+    // elsewhere (the distribution) removes the installation in KylixDir.
+    m_configFailures = 0;
+    std::string logDir = withoutSlash(m_sourceDir);
+    std::string logPath = m_sourceDir + "create.log";
+    std::string text, error;
+    struct stat st
+    {
+    };
+    bool missing = true;
+    if (m_installHandle.openChosen(logDir, error) == 0)
+        m_installHandle.readFile("create.log", text, st, missing, error);
+    SafeDirectory kylixOfArguments;
+    bool created = false;
+    // That installation directory is reached from the Kylix directory
+    // without following a link, as at installation.
+    if (missing && !m_installDir.empty() && m_installDir != logDir &&
+        kylixOfArguments.openChosen(m_kylixDir, error) == 0 &&
+        kylixOfArguments.openSub("tickmeter", false, m_installHandle, created, error) == 0) {
+        if (m_installHandle.readFile("create.log", text, st, missing, error) == 0) {
+            logDir = m_installDir;
+            logPath = m_installDir + "/create.log";
+        } else if (!missing) {
+            logPath = m_installDir + "/create.log";
+        }
+    }
+    struct HandleCloser
+    {
+        SafeDirectory &handle;
+        ~HandleCloser() { handle = SafeDirectory(); }
+    } closer{m_installHandle};
+    if (missing) {
+        m_observer.information("File " + m_sourceDir + "create.log" +
+                               " not found, uninstall manually");
         return UninstallNoLog;
     }
-    std::string text;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, log)) > 0)
-        text.append(buffer, n);
-    std::fclose(log);
-
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.empty())
-            continue;
-        if (line[0] == '-') {
-            if (!m_rcPath.empty())
-                m_rcPath = UnregisterTool(m_rcPath);
-            ForEachHomeConfig(VersionDigit(), false);
-            continue;
-        }
-        // A file that is already gone or cannot be deleted is passed over.
-        ::unlink(line.c_str());
+    const std::string refused = "; nothing was removed, uninstall manually";
+    if (!error.empty() && !S_ISREG(st.st_mode)) {
+        m_observer.information(error + refused);
+        return UninstallRefused;
     }
-    ::unlink(logPath.c_str());
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        m_observer.information("File " + logPath + " belongs to another user" + refused);
+        return UninstallRefused;
+    }
+    if ((st.st_mode & 022) != 0) {
+        m_observer.information("File " + logPath + " can be changed by other users" + refused);
+        return UninstallRefused;
+    }
+    InstallLog log;
+    if (log.parse(text, error) < 0) {
+        m_observer.information("File " + logPath + " cannot be trusted: " + error + refused);
+        return UninstallRefused;
+    }
+    for (const InstallLog::Entry &e : log.entries()) {
+        const bool dir = e.kind == InstallLog::Entry::Directory;
+        const bool config = e.kind == InstallLog::Entry::KylixConfig ||
+                            e.kind == InstallLog::Entry::LazarusConfig;
+        if ((config && !isConfigPath(e.kind, e.file.path)) ||
+            ((dir || e.kind == InstallLog::Entry::FileEntry) &&
+             !isInstallationPath(e.file.path, dir))) {
+            m_observer.information("File " + logPath + " names " + e.file.path +
+                                   ", which is no file of this installation" + refused);
+            return UninstallRefused;
+        }
+    }
+
+    m_observer.logLine("Removing Tickmeter from:");
+    m_observer.logLine("   " + logDir);
+    // Each directory is opened once, from the installation directory or the
+    // Kylix directory beside it, without following links.
+    SafeDirectory kylix;
+    const std::string kylixDir = withoutSlash(DirectoryPart(logDir));
+    std::vector<std::pair<std::string, SafeDirectory>> opened;
+    auto directoryOf = [&](const std::string &path, std::string &why) -> const SafeDirectory * {
+        const std::string parent = withoutSlash(DirectoryPart(path));
+        if (parent == logDir)
+            return &m_installHandle;
+        for (auto &[p, d] : opened) {
+            if (p == parent)
+                return &d;
+        }
+        bool made = false;
+        SafeDirectory sub;
+        int rc = 0;
+        if (parent == kylixDir + "/lib") {
+            if (!kylix.isOpen())
+                rc = kylix.openChosen(kylixDir, why);
+            if (rc == 0)
+                rc = kylix.openSub("lib", false, sub, made, why);
+        } else {
+            rc = m_installHandle.openSub(NamePart(parent), false, sub, made, why);
+        }
+        if (rc < 0)
+            return nullptr;
+        opened.emplace_back(parent, std::move(sub));
+        return &opened.back().second;
+    };
+
+    std::vector<std::string> kept, failed;
+    std::vector<std::string> directories;
+    int removed = 0;
+    for (const InstallLog::Entry &e : log.entries()) {
+        switch (e.kind) {
+        case InstallLog::Entry::Directory:
+            directories.push_back(e.file.path);
+            break;
+        case InstallLog::Entry::KylixTools:
+            break; // the files are named by their own lines
+        case InstallLog::Entry::KylixConfig:
+            UnregisterTool(e.file.path);
+            break;
+        case InstallLog::Entry::LazarusConfig: {
+            std::string base, name;
+            std::vector<std::string> below;
+            splitConfigPath(e.file.path, {DirectoryPart(m_kylixDir), m_rootHome, m_homeRoot}, base,
+                            below, name);
+            editLazarusConfig(base, below, e.file.path, false);
+            break;
+        }
+        case InstallLog::Entry::FileEntry: {
+            std::string why;
+            const SafeDirectory *dir = directoryOf(e.file.path, why);
+            if (!dir) {
+                if (errno != ENOENT)
+                    failed.push_back(why);
+                break;
+            }
+            const std::string name = NamePart(e.file.path);
+            struct stat now
+            {
+            };
+            if (!dir->entryStatus(name, now))
+                break; // already gone
+            std::string content;
+            bool gone = false;
+            if (!S_ISREG(now.st_mode)) {
+                kept.push_back(e.file.path + " (now " +
+                               (S_ISLNK(now.st_mode) ? "a symbolic link" : "no regular file") + ")");
+                break;
+            }
+            if (now.st_size != e.file.size || dir->readFile(name, content, now, gone, why) < 0 ||
+                Sha256Hex(content) != e.file.sha256) {
+                kept.push_back(e.file.path + " (changed since installation)");
+                break;
+            }
+            if (dir->removeFile(name, why) < 0)
+                failed.push_back(why);
+            else
+                ++removed;
+            break;
+        }
+        }
+    }
+
+    for (const std::string &k : kept)
+        m_observer.logLine("Kept " + k);
+    for (const std::string &f : failed)
+        m_observer.logLine(f);
+    if (!failed.empty() || m_configFailures > 0) {
+        m_observer.logLine("Files removed: " + std::to_string(removed));
+        m_observer.information("Tickmeter could not be removed completely (see the log); " +
+                               logPath + " is kept for another attempt");
+        return UninstallIncomplete;
+    }
+    if (m_installHandle.removeFile("create.log", error) < 0) {
+        m_observer.logLine(error);
+        m_observer.information(error);
+        return UninstallIncomplete;
+    }
+    // Directories the installation made go last, deepest first, and only
+    // when they are empty: anything the user put there stays.
+    opened.clear();
+    std::reverse(directories.begin(), directories.end());
+    for (const std::string &d : directories) {
+        const std::string parent = withoutSlash(DirectoryPart(d));
+        SafeDirectory holder;
+        std::string why;
+        const bool inKylix = parent == kylixDir;
+        if (inKylix && !kylix.isOpen() && kylix.openChosen(kylixDir, why) < 0)
+            continue;
+        const SafeDirectory &from = inKylix ? kylix : m_installHandle;
+        if (from.removeDirectory(NamePart(d), why) < 0 && errno != ENOENT)
+            m_observer.logLine("Kept directory " + d + ": it holds other files");
+    }
+    m_observer.logLine("Files removed: " + std::to_string(removed + 1));
+    if (!kept.empty()) {
+        std::string text2 = "Tickmeter is removed. These files were changed after installation "
+                            "and are kept:";
+        for (const std::string &k : kept)
+            text2 += "\n" + k;
+        m_observer.information(text2);
+        return UninstallKeptFiles;
+    }
     return InstallOk;
 }
 

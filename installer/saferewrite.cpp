@@ -1,8 +1,9 @@
 #include "installer/saferewrite.h"
 
+#include "installer/safedirectory.h"
+
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,21 +15,6 @@ namespace {
 std::string systemError(const std::string &what)
 {
     return what + ": " + std::strerror(errno);
-}
-
-bool writeAll(int fd, const std::string &text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -85,25 +71,16 @@ int SafeRewrite::load(const std::string &base, const std::vector<std::string> &b
         ::close(dirFd);
         return -1;
     }
-    text.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = systemError(where);
-            ::close(fd);
-            ::close(dirFd);
-            return -1;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
+    if (!ReadAll(fd, text)) {
+        error = systemError(where);
+        ::close(fd);
+        ::close(dirFd);
+        return -1;
     }
     ::close(fd);
     m_dirFd = dirFd;
     m_name = name;
+    m_where = where.substr(0, where.size() - name.size() - 1);
     m_stat = st;
     m_loaded = true;
     return 0;
@@ -115,45 +92,9 @@ int SafeRewrite::save(const std::string &text, std::string &error)
         error = "no file loaded";
         return -1;
     }
-    std::random_device random;
-    std::string tempName;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempName = "." + m_name + ".tm" + std::to_string(random() % 1000000u);
-        fd = ::openat(m_dirFd, tempName.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error = systemError(m_name + ": temporary file");
-        return -1;
-    }
-
-    bool ok = writeAll(fd, text);
-    // The new file takes the old one's owner first and its mode after, since
-    // changing the owner may clear set-id bits.
-    struct stat now
-    {
-    };
-    ok = ok && ::fstat(fd, &now) == 0;
-    if (ok && (now.st_uid != m_stat.st_uid || now.st_gid != m_stat.st_gid))
-        ok = ::fchown(fd, m_stat.st_uid, m_stat.st_gid) == 0;
-    ok = ok && ::fchmod(fd, m_stat.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    if (!ok) {
-        error = systemError(m_name);
-        ::close(fd);
-        ::unlinkat(m_dirFd, tempName.c_str(), 0);
-        return -1;
-    }
-    ::close(fd);
-    if (::renameat(m_dirFd, tempName.c_str(), m_dirFd, m_name.c_str()) != 0) {
-        error = systemError(m_name);
-        ::unlinkat(m_dirFd, tempName.c_str(), 0);
-        return -1;
-    }
-    return 0;
+    // The replacement keeps the old file's owner, group and mode.
+    return ReplaceFileAt(m_dirFd, m_where, m_name, text, m_stat.st_mode & 07777, m_stat.st_uid,
+                         m_stat.st_gid, error);
 }
 
 } // namespace tickmeter

@@ -36,6 +36,7 @@ private:
 
     int m_dirFd = -1;
     std::string m_name;
+    std::string m_where; // the directory, for messages
     struct stat m_stat
     {
     };

@@ -269,7 +269,7 @@ bool Conditionals::expr(std::string_view &text, bool single) const
     return result;
 }
 
-DirectiveAction Conditionals::InterpretDirective(std::string_view t)
+DirectiveAction Conditionals::InterpretDirective(std::string_view t, std::string_view original)
 {
     const std::size_t close = t.find('}');
     const bool hasClose = close != std::string_view::npos;
@@ -328,13 +328,30 @@ DirectiveAction Conditionals::InterpretDirective(std::string_view t)
     if (startsWith(t, "{$DEFINE")) {
         if (!hasClose)
             return {DirectiveAction::BeginBraceComment, 0};
-        AddSymbol(TrimBoth(argument(8)));
+        // As for the compiler, a definition in a skipped region defines nothing.
+        if (IsActive())
+            AddSymbol(TrimBoth(argument(8)));
         return consumed;
     }
     if (startsWith(t, "{$UNDEF")) {
         if (!hasClose)
             return {DirectiveAction::BeginBraceComment, 0};
-        RemoveSymbol(TrimBoth(argument(7)));
+        if (IsActive())
+            RemoveSymbol(TrimBoth(argument(7)));
+        return consumed;
+    }
+    // {$I name} and {$INCLUDE name}; {$I+}, {$I-} and {$IOCHECKS ...} are switches.
+    const std::size_t word =
+        startsWith(t, "{$I ") ? 3 : startsWith(t, "{$INCLUDE ") ? 9 : std::string_view::npos;
+    if (word != std::string_view::npos && hasClose) {
+        if (m_include && IsActive() && original.size() >= close) {
+            std::string name = TrimBoth(original.substr(word, close - word));
+            if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+                name = name.substr(1, name.size() - 2);
+            // {$I %DATE%} and the like insert compile-time texts, not files.
+            if (!name.empty() && name.front() != '%')
+                m_include->Include(name, *this);
+        }
         return consumed;
     }
     if (hasClose && t.size() > 2 && t[2] != ' ') {
@@ -344,7 +361,7 @@ DirectiveAction Conditionals::InterpretDirective(std::string_view t)
             // directives ({$I file}, {$M ...}) yield no switch and change nothing.
             while (!text.empty()) {
                 SwitchParse parsed = ParseSwitch(text);
-                if (!parsed.switchText.empty()) {
+                if (!parsed.switchText.empty() && IsActive()) {
                     AddSymbol(parsed.switchText);
                     std::string inverse = parsed.switchText;
                     inverse[1] = inverse[1] == '+' ? '-' : '+';

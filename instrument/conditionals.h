@@ -55,6 +55,21 @@ struct DirectiveAction
     std::size_t length = 0; // only for Consumed
 };
 
+class Conditionals;
+
+// Follows the include directives of a source for its conditional state: the
+// symbols that an included file defines or undefines hold for the rest of the
+// including file, as they do for the compiler.
+class IncludeHandler
+{
+public:
+    virtual ~IncludeHandler() = default;
+    // `name` is the file named by an active {$I name} or {$INCLUDE name}, as
+    // written (quotes taken off). The handler reads the file's directives
+    // into `conditionals`.
+    virtual void Include(const std::string &name, Conditionals &conditionals) = 0;
+};
+
 // The conditional-compilation state of one source file: the defined symbols
 // (compiler switches are held as symbols "X+" / "X-"), the stack of open
 // {$IF...} regions, and the run-wide code optimisation state, which is owned
@@ -80,7 +95,12 @@ public:
 
     // Interpret the directive `text`, which starts with "{$" and runs to the end of
     // the line, upper-cased; only the text up to the first "}" is looked at.
-    DirectiveAction InterpretDirective(std::string_view text);
+    // `original` is the same text as written: include directives take the
+    // file name from it.
+    DirectiveAction InterpretDirective(std::string_view text, std::string_view original = {});
+
+    // Who follows include directives; none by default (they change nothing).
+    void SetIncludeHandler(IncludeHandler *handler) { m_include = handler; }
 
     // Open a conditional region with `condition` / close the innermost one
     // (closing at depth 0 does nothing).
@@ -105,6 +125,7 @@ private:
     bool expr(std::string_view &text, bool single) const;
 
     bool &m_optimisation;
+    IncludeHandler *m_include = nullptr;
     std::vector<std::string> m_symbols;
     std::vector<Level> m_stack;
     std::size_t m_falseLevels = 0;

@@ -26,12 +26,15 @@ bool endsWith(std::string_view text, std::string_view suffix)
 
 bool TDirString::isSourceName(const std::string &name)
 {
-    return endsWith(name, ".dpr") || endsWith(name, ".pas") || endsWith(name, ".inc");
+    // Free Pascal projects add the Lazarus main program (.lpr) and ".pp" units.
+    return endsWith(name, ".dpr") || endsWith(name, ".pas") || endsWith(name, ".inc") ||
+           endsWith(name, ".lpr") || endsWith(name, ".pp");
 }
 
 bool TDirString::isBackupName(const std::string &name)
 {
-    return endsWith(name, ".dpY") || endsWith(name, ".paY") || endsWith(name, ".inY");
+    return endsWith(name, ".dpY") || endsWith(name, ".paY") || endsWith(name, ".inY") ||
+           endsWith(name, ".lpY") || endsWith(name, ".pY");
 }
 
 bool TDirString::lessThan(const std::string &a, const std::string &b)

@@ -28,9 +28,9 @@ public:
     // (so "_" sorts after the letters, a proper prefix first); names equal but
     // for case in plain byte order.
     static bool lessThan(const std::string &a, const std::string &b);
-    // True for a name that ends in ".dpr", ".pas" or ".inc".
+    // True for a name that ends in ".dpr", ".pas", ".inc", ".lpr" or ".pp".
     static bool isSourceName(const std::string &name);
-    // True for a name that ends in ".dpY", ".paY" or ".inY".
+    // True for a name that ends in ".dpY", ".paY", ".inY", ".lpY" or ".pY".
     static bool isBackupName(const std::string &name);
 
 private:

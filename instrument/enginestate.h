@@ -11,11 +11,30 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace tickmeter {
 
+class IncludeFollower;
+
 // What a run does to a file.
 enum class RunMode { Profile = 0, Clean = 1, PostMortem = 2 };
+
+// The form of the inserted statements. Kylix: 32-bit Intel assembler around
+// register calls, as the runtime of the 32-bit compiler expects. Portable:
+// plain Pascal calls with the method number, which compile in every kind of
+// routine and on every processor Free Pascal supports.
+enum class StatementStyle { Kylix = 0, Portable = 1 };
+
+// "kylix" or "portable": the style's name in settings and on the command line.
+inline const char *StatementStyleName(StatementStyle style)
+{
+    return style == StatementStyle::Portable ? "portable" : "kylix";
+}
+
+// The style named `name` (as StatementStyleName writes it, in any case);
+// false when `name` names none.
+bool ParseStatementStyle(std::string_view name, StatementStyle &style);
 
 // The kinds of source the engine handles.
 enum class FileKind { Unit, IncludeFile, ProjectFile };
@@ -27,6 +46,7 @@ struct EngineOptions
     bool initFinal = false;           // measure initialization and finalization sections
     bool assemblerProcedures = false; // measure methods whose body is an "asm" block
     bool noUsesInsertion = false;     // leave the uses clauses of units alone
+    StatementStyle statements = StatementStyle::Kylix;
 };
 
 // Values that live across the files of a run (and, for the optimisation
@@ -58,6 +78,7 @@ struct EngineState
     Scanner scanner;
 
     RunMode mode = RunMode::Profile;
+    IncludeFollower *includes = nullptr; // follows include directives; null: not followed
     std::string unitName;            // as written in the unit clause, or the include file's name
     bool implementationSeen = false; // "IMPLEMENTATION" has been passed
     bool initSection = false;        // a section is being (or was) measured: blocks are off

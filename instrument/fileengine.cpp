@@ -1,5 +1,6 @@
 #include "instrument/fileengine.h"
 
+#include "instrument/includes.h"
 #include "instrument/insertion.h"
 #include "instrument/scanner.h"
 #include "instrument/usesstep.h"
@@ -109,6 +110,7 @@ void FileEngine::InitFile()
     m_list.BeginFile();
     m_s.hasPushback = false;
     m_stopped = false;
+    m_exceptionsSwitch = false;
 }
 
 int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
@@ -123,6 +125,8 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
         return 0;
     }
 
+    m_usesInInclude = false;
+    m_sawImplementationCode = false;
     if (kind == FileKind::IncludeFile) {
         m_s.unitName = name;
     } else {
@@ -144,7 +148,7 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
             if (!CopyToImplementation())
                 return 0;
             m_s.implementationSeen = true;
-            if (!m_s.options.noUsesInsertion)
+            if (!m_s.options.noUsesInsertion && !m_usesInInclude)
                 m_out->writeNew(ImplementationUsesLine());
         } else if (!m_s.implementationSeen) {
             if (!CopyToImplementation())
@@ -180,11 +184,52 @@ bool FileEngine::FindUnitClause()
     return false;
 }
 
+void FileEngine::noteImplementationStart(const Current &cur)
+{
+    if (m_sawImplementationCode)
+        return;
+    const std::string &text = cur.line.text;
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return;
+    m_sawImplementationCode = true;
+    if (!m_s.includes)
+        return;
+    const std::string head = UpperCase(std::string_view(text).substr(first, 10));
+    const std::size_t word = head.starts_with("{$I ")          ? 4
+                             : head.starts_with("{$INCLUDE ") ? 10
+                                                              : std::string::npos;
+    const std::size_t close = text.find('}', first);
+    if (word == std::string::npos || close == std::string::npos)
+        return;
+    std::string name = text.substr(first + word, close - first - word);
+    const std::size_t a = name.find_first_not_of(" \t'");
+    const std::size_t b = name.find_last_not_of(" \t'");
+    if (a == std::string::npos)
+        return;
+    name = name.substr(a, b - a + 1);
+    m_usesInInclude = m_s.includes->StartsWithUses(name);
+}
+
+void FileEngine::writeExceptionsSwitch()
+{
+    if (m_exceptionsSwitch || m_s.mode == RunMode::Clean ||
+        m_s.options.statements != StatementStyle::Portable)
+        return;
+    m_out->writeNew(ExceptionsSwitchLine);
+    m_exceptionsSwitch = true;
+}
+
 bool FileEngine::CopyToImplementation()
 {
     Current cur;
     while (fetchScanned(cur)) {
         m_out->write(cur.line);
+        if (StartsInterfaceSection(cur.upper)) {
+            writeExceptionsSwitch();
+            if (m_usesInInclude && !m_s.options.noUsesInsertion)
+                m_out->writeNew(ImplementationUsesLine());
+        }
         if (FindImplementation(cur.upper, cur.pairs) != 0) {
             m_s.implementationSeen = true;
             return true;

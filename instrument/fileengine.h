@@ -92,6 +92,11 @@ private:
     // Unit structure.
     bool FindUnitClause();
     bool CopyToImplementation();
+    // Portable style: write the exceptions switch line, once per unit. Its
+    // callers put it before the unit's first declaration: behind the
+    // INTERFACE line, or in front of the line that starts the interface's
+    // uses clause.
+    void writeExceptionsSwitch();
     bool FindNextMethod();
 
     // Method recognition.
@@ -147,6 +152,15 @@ private:
 
     bool m_stopped = false;        // nesting too deep: the rest was copied
     bool m_library = false;        // the project file is a library
+    bool m_exceptionsSwitch = false; // the unit has its exceptions switch line
+    // The implementation section starts with an include file that brings its
+    // own uses clause: a unit without one of its own gets the runtime's in
+    // the interface section instead.
+    bool m_usesInInclude = false;
+    bool m_sawImplementationCode = false;
+    // Note whether `cur`, the first line of code behind IMPLEMENTATION,
+    // includes a file that starts with a uses clause.
+    void noteImplementationStart(const Current &cur);
     int m_headerColumn = 0;        // column of the last recognised header keyword
     bool m_beginOpensLine = false; // the last counted line's first opener is its BEGIN
     // Working copy of the line CountBlocks cuts keywords out of, and the column

@@ -27,13 +27,34 @@ bool allBlank(std::string_view text)
 
 } // namespace
 
-std::string EntryLine(RunMode mode, int n, bool withSelf, bool assembler)
+bool ParseStatementStyle(std::string_view name, StatementStyle &style)
+{
+    std::string lower(name);
+    for (char &c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "kylix")
+        style = StatementStyle::Kylix;
+    else if (lower == "portable")
+        style = StatementStyle::Portable;
+    else
+        return false;
+    return true;
+}
+
+bool SkipsAssemblerBodies(RunMode mode, StatementStyle style)
+{
+    return mode == RunMode::PostMortem || style == StatementStyle::Portable;
+}
+
+std::string EntryLine(RunMode mode, StatementStyle style, int n, bool withSelf, bool assembler)
 {
     const std::string u(MeasureUnit);
     const std::string number = std::to_string(n);
     std::string line(InsertedMark);
     if (mode == RunMode::PostMortem) {
         line += "try; " + u + ".PomoEnter(" + number + "); try;";
+    } else if (style == StatementStyle::Portable) {
+        line += u + ".ProfIn(" + number + "); Try; ";
     } else if (assembler) {
         line += "pushad; DW 310FH; call ProfStop; mov edx," + number + " or $10000; ";
         line += "xor eax,eax; ";
@@ -49,14 +70,19 @@ std::string EntryLine(RunMode mode, int n, bool withSelf, bool assembler)
     return line;
 }
 
-std::string ExitLine(RunMode mode, int n, bool assembler)
+std::string ExitLine(RunMode mode, StatementStyle style, int n, bool assembler)
 {
     const std::string u(MeasureUnit);
     const std::string number = std::to_string(n);
     std::string line(InsertedMark);
     if (mode == RunMode::PostMortem) {
-        line += "except else " + u + ".PomoExce; end; ";
+        if (style == StatementStyle::Portable)
+            line += "except " + u + ".PomoFail; raise; end; ";
+        else
+            line += "except else " + u + ".PomoExce; end; ";
         line += "finally; " + u + ".PomoExit(" + number + "); end; ";
+    } else if (style == StatementStyle::Portable) {
+        line += "finally; " + u + ".ProfOut(" + number + "); end; ";
     } else if (assembler) {
         line += "pushad; DW 310FH; mov ecx," + number + " or $10000; call " + u +
                 ".ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad; ";
@@ -182,8 +208,10 @@ void FileEngine::ProcessMethod()
     m_s.level -= 1;
     const int level = m_s.level;
     const MethodLineResult listed = writeMethodLine(false);
-    // Post-mortem review leaves assembler bodies as they are; they keep their number.
-    const bool inserts = listed.instrumented && !(assembler && m_s.mode == RunMode::PostMortem);
+    // Post-mortem review and the portable style leave assembler bodies as they
+    // are; they keep their number.
+    const bool inserts =
+        listed.instrumented && !(assembler && SkipsAssemblerBodies(m_s.mode, m_s.options.statements));
     const int n = m_s.methodNumber[static_cast<std::size_t>(level)];
 
     const std::size_t cut = static_cast<std::size_t>(kc + k); // the keyword's last column
@@ -194,7 +222,7 @@ void FileEngine::ProcessMethod()
     else
         m_out->write(opening);
     if (inserts)
-        m_out->writeNew(EntryLine(m_s.mode, n, listed.hasClassPart, assembler));
+        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, listed.hasClassPart, assembler));
     if (split) {
         // The statements behind the body keyword become a body line of their
         // own, and ScanBody takes them as its first line, just as it reads
@@ -230,7 +258,7 @@ void FileEngine::ProcessMethod()
             std::string_view(m_s.heldLine.text).substr(0, static_cast<std::size_t>(ec - 1)));
     closeOpenBlocks();
     if (inserts)
-        m_out->writeNew(ExitLine(m_s.mode, n, assembler));
+        m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, assembler));
     if (listed.instrumented && level == 0)
         m_list.AddFinishedMethod(listed.identity);
     if (endSplit)
@@ -361,14 +389,14 @@ bool FileEngine::beginBlock(const SourceLine &line)
         colon == std::string::npos ? line.text : line.text.substr(colon + 1, 255);
     const MethodLineResult listed = writeMethodLine(true);
     m_out->write(line);
-    m_out->writeNew(EntryLine(m_s.mode, m_s.methodNumber[slot], listed.hasClassPart, false));
+    m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, m_s.methodNumber[slot], listed.hasClassPart, false));
     return true;
 }
 
 void FileEngine::endBlock()
 {
     const std::size_t slot = static_cast<std::size_t>(m_s.level);
-    m_out->writeNew(ExitLine(m_s.mode, m_s.methodNumber[slot], false));
+    m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, m_s.methodNumber[slot], false));
     m_s.classPart[slot].clear();
     m_s.level -= 1;
 }
@@ -426,7 +454,7 @@ void FileEngine::SplitEnd(SourceLine &held)
 
 void FileEngine::finishSection(MethodListWriter::Section section, int n)
 {
-    m_out->writeNew(ExitLine(m_s.mode, n, false));
+    m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, false));
     m_list.WriteSectionLine(m_s.unitName, section, m_s.run.methodCounter, m_s.level,
                             m_s.activation);
     m_s.run.methodCounter += 1;
@@ -442,23 +470,23 @@ void FileEngine::InstrumentInitialization()
     bool measured = false;
     switch (r) {
     case First::Plain:
-        m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
         m_out->write(cur.line);
         break;
     case First::Block:
     case First::SplitBlock:
         if (r == First::Block) {
             m_out->write(cur.line);
-            m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+            m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
         } else {
-            m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+            m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
             m_out->write(cur.line);
         }
         if (ScanBody(false) == BodyEnd::EndOfInput)
             return;
         SplitEnd(m_s.heldLine);
         closeOpenBlocks();
-        m_out->writeNew(ExitLine(m_s.mode, n, false));
+        m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, false));
         m_out->write(m_s.heldLine);
         m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Initialization,
                                 m_s.run.methodCounter, m_s.level, m_s.activation);
@@ -520,15 +548,15 @@ void FileEngine::InstrumentFinalization()
     switch (r) {
     case First::Plain:
         m_s.balance = 1 + m_firstCarry;
-        m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
         m_out->write(cur.line);
         break;
     case First::Block:
         m_out->write(cur.line);
-        m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
         break;
     case First::SplitBlock:
-        m_out->writeNew(EntryLine(m_s.mode, n, false, false));
+        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
         m_out->write(cur.line);
         break;
     case First::End:
@@ -543,7 +571,7 @@ void FileEngine::InstrumentFinalization()
         return;
     SplitEnd(m_s.heldLine);
     closeOpenBlocks();
-    m_out->writeNew(ExitLine(m_s.mode, n, false));
+    m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, false));
     m_out->write(m_s.heldLine);
     m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Finalization,
                             m_s.run.methodCounter, m_s.level, m_s.activation);

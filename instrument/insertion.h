@@ -18,14 +18,27 @@ inline constexpr std::string_view MeasureUnit = "Meascore";
 inline constexpr std::string_view LiveUnit = "Measlive";
 
 // Entry statement for method number `n`.
-//  - profile mode, ordinary body: reads the time-stamp counter, calls ProfStop,
+//  - kylix style, ordinary body: reads the time-stamp counter, calls ProfStop,
 //    opens a Try and calls ProfEnter with `n` and Self (when `withSelf`) or 0;
-//  - profile mode, assembler body: the same inside pushad/popad, `n` or $10000;
+//  - kylix style, assembler body: the same inside pushad/popad, `n` or $10000;
+//  - portable style: ProfIn(n); Try;  (assembler bodies get none);
 //  - post-mortem mode: try; PomoEnter(n); try;  (assembler bodies get none).
-std::string EntryLine(RunMode mode, int n, bool withSelf, bool assembler);
+std::string EntryLine(RunMode mode, StatementStyle style, int n, bool withSelf, bool assembler);
 
-// Exit statement for method number `n`; closes what EntryLine opened.
-std::string ExitLine(RunMode mode, int n, bool assembler);
+// Exit statement for method number `n`; closes what EntryLine opened. In
+// post-mortem mode the kylix form reports an exception with "except else",
+// the portable form with a plain handler that raises it again.
+std::string ExitLine(RunMode mode, StatementStyle style, int n, bool assembler);
+
+// True when `style` and `mode` leave assembler bodies without statements:
+// neither post-mortem review nor the portable style can wrap them.
+bool SkipsAssemblerBodies(RunMode mode, StatementStyle style);
+
+// The line that gives portable-style units exceptions (try/finally) in every
+// compiler mode, mode fpc and tp included. It must stand before the unit's
+// first declaration.
+inline constexpr std::string_view ExceptionsSwitchLine =
+    "{$IFDEF PROFILE}{$modeswitch exceptions}{$ENDIF}";
 
 // Insert "{$ENDIF}" into `text` before the first "//" at or after `from`
 // (0-based); when there is none, before the first "(*"; when there is none,

@@ -1,5 +1,7 @@
 #include "instrument/instrumenter.h"
 
+#include "instrument/includes.h"
+
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,11 @@ Pass instrumentOnce(FileChannels &channels, const InstrumentRequest &request,
 {
     EngineState state(run, request.options);
     state.mode = request.mode;
+    IncludeFollower includes(request.sourceDir, request.includeDirs, observer);
+    if (!request.sourceDir.empty()) {
+        state.conditionals.SetIncludeHandler(&includes);
+        state.includes = &includes;
+    }
     FileEngine engine(state, channels, list, observer, request.definedSymbols, request.switches);
     Pass pass;
     pass.result = engine.InstrumentFile(request.kind, request.unitName);

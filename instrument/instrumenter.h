@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace tickmeter {
 
@@ -29,6 +30,10 @@ struct InstrumentRequest
     EngineOptions options;
     std::string definedSymbols; // the project's defined compiler symbols, "A B;C,D"
     SwitchTable switches;       // the project's compiler switches A..Y
+    // Where include directives find their files: the file's own directory,
+    // then these. Without a directory, include files are not followed.
+    std::string sourceDir;
+    std::vector<std::string> includeDirs;
 };
 
 // Result codes of InstrumentSource besides 0 and NoUnitHeader (fileengine.h).

@@ -2,12 +2,14 @@
 
 #include "ini/inifile.h"
 #include "instrument/dirlist.h"
+#include "instrument/includes.h"
 #include "instrument/instrumenter.h"
 #include "instrument/linefilter.h"
 #include "instrument/paths.h"
 #include "instrument/runobserver.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -450,6 +452,21 @@ bool RunDriver::Run(const RunRequest &request)
         outputDir.pop_back();
     m_workDir = outputDir + "/";
 
+    // An output directory that the project names but that no build has made
+    // yet is made here: the method list and profile.ini go there. Whatever
+    // stands in the way stops the run before a source is touched.
+    bool madeOutputDir = false;
+    if (instrumenting && !outputDir.empty() && !DirectoryExists(outputDir)) {
+        std::error_code ec;
+        std::filesystem::create_directories(outputDir, ec);
+        if (ec || !DirectoryExists(outputDir)) {
+            stop("Cannot create the output directory " + outputDir + ": " +
+                 (ec ? ec.message() : std::string("not a directory")));
+            return false;
+        }
+        madeOutputDir = true;
+    }
+
     if (instrumenting) {
         m_runState.methodCounter = 0;
         const std::string listPath = m_workDir + MethodListName;
@@ -467,6 +484,8 @@ bool RunDriver::Run(const RunRequest &request)
 
     m_outcome = Outcome::Ready;
     m_observer.clearLog();
+    if (madeOutputDir)
+        log("Output directory created: " + outputDir);
 
     const std::vector<std::string> pieces = splitColons(searchPath);
     std::vector<std::string> dirs;
@@ -519,7 +538,8 @@ bool RunDriver::openMethodList()
     if (result < 0) {
         m_observer.statusText("Error at: " + listPath);
         log("Error at: " + listPath + " (" + std::strerror(-result) + ")");
-        errorBox("Error at: " + listPath);
+        errorBox("Error at: " + listPath + " (" + std::strerror(-result) +
+                 "): the method list cannot be written, no source was changed");
         return false;
     }
     m_listWriter.setSink(&m_listFile);
@@ -804,6 +824,7 @@ bool RunDriver::finishInstrumenting()
         keys.emplace_back("DETAILS", "0");
         keys.emplace_back("DEACTIVATE", "0");
     }
+    keys.emplace_back("STATEMENTS", StatementStyleName(request.options.statements));
     // The keys go into the file as it stands, which is written back once:
     // the same file as when each key is written on its own, with one write
     // (and one flush to the disk) instead of one per key.
@@ -862,12 +883,17 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
         request.options.initFinal = true;
     request.definedSymbols = run.definedSymbols;
     request.switches = run.switches;
+    const std::size_t slash = path.rfind('/');
+    request.sourceDir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    request.includeDirs = SplitPathList(run.includePath);
+    for (std::string &dir : SplitPathList(run.searchPath))
+        request.includeDirs.push_back(std::move(dir));
     const std::string extension =
         upperAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
     if (extension == "INC") {
         request.kind = FileKind::IncludeFile;
         request.unitName = nameUpToFirstDot(path);
-    } else if (extension == "DPR") {
+    } else if (extension == "DPR" || extension == "LPR") {
         request.kind = FileKind::ProjectFile;
     } else {
         // A unit without a unit clause is instrumented as an include file.

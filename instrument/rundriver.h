@@ -39,6 +39,9 @@ struct RunRequest
     std::string definedSymbols; // "Defined compiler symbols"
     SwitchTable switches;       // the project's compiler switches
     std::string searchPath;     // ":"-separated directories, the project directory first
+    // ":"-separated directories where include files are looked for (after the
+    // including file's own directory), before the search path.
+    std::string includePath;
     std::string excludeText;    // "Exclude from profiling:"
 
     // Local procedures, initialization/finalization (always on in post-mortem

@@ -3,6 +3,7 @@
 #include "instrument/conditionals.h"
 
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -540,12 +541,15 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
             } else if (directive) {
                 // The directive text up to its first "}" (or the line end), upper-cased.
                 m_directive.clear();
+                m_directiveAsWritten.clear();
                 for (std::size_t k = i; k < n; ++k) {
                     m_directive.push_back(UpperChar(w[k]));
+                    m_directiveAsWritten.push_back(w[k]);
                     if (w[k] == '}')
                         break;
                 }
-                const DirectiveAction action = m_conditionals.InterpretDirective(m_directive);
+                const DirectiveAction action =
+                    m_conditionals.InterpretDirective(m_directive, m_directiveAsWritten);
                 if (action.kind == DirectiveAction::StopLine)
                     break;
                 switch (action.kind) {
@@ -815,6 +819,18 @@ std::string TrimBoth(std::string_view text)
     const std::size_t last = result.find_last_not_of(" \t");
     result.resize(last == std::string::npos ? 0 : last + 1);
     return result;
+}
+
+bool StartsInterfaceSection(std::string_view upper)
+{
+    const std::size_t start = upper.find_first_not_of(" \t");
+    if (start == std::string_view::npos || upper.substr(start, 9) != "INTERFACE")
+        return false;
+    const std::size_t behind = start + 9;
+    if (behind >= upper.size())
+        return true;
+    const char c = upper[behind];
+    return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_');
 }
 
 } // namespace tickmeter

@@ -41,6 +41,7 @@ private:
     bool m_inParenComment = false;
     bool m_inBraceComment = false;
     std::string m_directive; // reused buffer for the upper-cased directive text
+    std::string m_directiveAsWritten;
 };
 
 // ASCII upper-casing; bytes outside 'a'..'z' are kept as they are.
@@ -115,6 +116,9 @@ std::size_t FindClass(std::string_view text, PairSet pairs = AnyPairs);
 std::size_t FindUnit(std::string_view text, PairSet pairs = AnyPairs);
 std::size_t FindUses(std::string_view text, PairSet pairs = AnyPairs);
 std::size_t FindImplementation(std::string_view text, PairSet pairs = AnyPairs);
+// True when the upper-cased scanned line starts with the INTERFACE section
+// keyword (an interface type is declared behind "=" and never starts a line).
+bool StartsInterfaceSection(std::string_view upper);
 std::size_t FindInitialization(std::string_view text, PairSet pairs = AnyPairs);
 std::size_t FindFinalization(std::string_view text, PairSet pairs = AnyPairs);
 std::size_t FindProcessMessages(std::string_view text, PairSet pairs = AnyPairs);

@@ -59,7 +59,8 @@ StartupProject ResolveStartupProject(const std::vector<std::string> &args, Setti
     if (dir.empty() || dir == Unknown || !DirectoryExists(dir))
         return project;
     project.dir = dir;
-    if (!name.empty() && name != Unknown && fileExists(dir + "/" + name + ".dpr"))
+    if (!name.empty() && name != Unknown &&
+        (fileExists(dir + "/" + name + ".dpr") || fileExists(dir + "/" + name + ".lpi")))
         project.name = name;
     return project;
 }

@@ -36,7 +36,7 @@ namespace tickmeter {
 namespace {
 
 constexpr int WindowWidth = 590;
-constexpr int WindowHeight = 552;
+constexpr int WindowHeight = 608;
 constexpr const char *SaveAllHint = "Use Kylix Save all command to update";
 // The method list a profile run writes; the activating-methods editor opens it.
 constexpr const char *MethodListFileName = "proflst.asc";
@@ -222,6 +222,16 @@ void TTickwatch::buildControls()
     ProfProtect = place<QCheckBox>(prof, "ProfProtect", QStringLiteral("Write protected files"),
                                    220, 80, 170);
     ProfProtect->hide();
+    label(prof, QStringLiteral("Statements:"), 400, 83, 70);
+    StatementsBox = new QComboBox(prof);
+    StatementsBox->setObjectName(QStringLiteral("StatementsBox"));
+    StatementsBox->setGeometry(470, 78, 100, 22);
+    StatementsBox->addItem(QStringLiteral("portable"));
+    StatementsBox->addItem(QStringLiteral("kylix"));
+    StatementsBox->setToolTip(
+        QStringLiteral("portable: %1\nkylix: %2")
+            .arg(QString::fromUtf8(StatementStyleDescription(StatementStyle::Portable)),
+                 QString::fromUtf8(StatementStyleDescription(StatementStyle::Kylix))));
     label(prof, QStringLiteral("Runtime measurement options:"), 8, 104, 300);
     InhBut = place<QCheckBox>(prof, "InhBut", QStringLiteral("Count inherited calls for caller"),
                               16, 122, 260);
@@ -399,9 +409,12 @@ void TTickwatch::buildControls()
         y += 28;
     }
 
+    resize(WindowWidth, WindowHeight);
+    buildLazarusRow(labelX, fieldX, y);
+
     Gauge1 = new QProgressBar(this);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(labelX, 480, WindowWidth - labelX - 6, 16);
+    Gauge1->setGeometry(labelX, y + 60, WindowWidth - labelX - 6, 16);
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
@@ -428,6 +441,7 @@ void TTickwatch::connectHandlers()
     connect(AsciiBut, &QCheckBox::toggled, this, &TTickwatch::Additional);
     connect(EmuCheck, &QCheckBox::toggled, this, &TTickwatch::Emulation);
     connect(InhBut, &QCheckBox::toggled, this, &TTickwatch::InhButClick);
+    connect(StatementsBox, &QComboBox::activated, this, &TTickwatch::StatementsChanged);
     connect(ThreadBut, &QCheckBox::toggled, this, &TTickwatch::ThreadButClick);
     connect(DeactBut, &QCheckBox::toggled, this, &TTickwatch::DeactButClick);
     connect(CycleBut, &QCheckBox::toggled, this, &TTickwatch::CycleButClick);
@@ -476,7 +490,11 @@ void TTickwatch::sharehint()
     if (!m_project.ProjectDir.empty()) {
         m_dialogDir = qs(m_project.ProjectDir);
         if (!m_project.ProjectName.empty()) {
-            m_project.ProjectPath = m_project.ProjectDir + "/" + m_project.ProjectName + ".dpr";
+            // A Kylix project, else the Lazarus project of that name.
+            const std::string stem = m_project.ProjectDir + "/" + m_project.ProjectName;
+            m_project.ProjectPath = stem + ".dpr";
+            if (!QFileInfo::exists(qs(m_project.ProjectPath)) && QFileInfo::exists(qs(stem + ".lpi")))
+                ChooseProject(m_project, stem + ".lpi");
             LoadProject();
         }
     }
@@ -568,12 +586,14 @@ void TTickwatch::afterCoreRefresh()
         else if (m.autostart == ActivateByMethod)
             EventBut->setChecked(true);
     }
+    StatementsBox->setCurrentIndex(m_project.statements == StatementStyle::Portable ? 0 : 1);
     UpdateActivationControls();
     if (m_project.ProjectPath.empty()) {
         Events->setEnabled(false);
         NoSelect->setEnabled(true);
     }
     showFields();
+    showLazarusFields();
 }
 
 void TTickwatch::showFields()
@@ -737,6 +757,15 @@ void TTickwatch::Additional()
         checkStore(StoreAsciiExport(m_settings, m_project.ProjectPath, AsciiBut->isChecked()));
 }
 
+void TTickwatch::StatementsChanged()
+{
+    const StatementStyle style =
+        StatementsBox->currentIndex() == 0 ? StatementStyle::Portable : StatementStyle::Kylix;
+    m_project.statements = style;
+    if (!m_project.ProjectPath.empty())
+        checkStore(StoreStatements(m_settings, m_project.ProjectPath, style));
+}
+
 void TTickwatch::InhButClick()
 {
     if (!m_project.ProjectPath.empty())
@@ -829,7 +858,7 @@ void TTickwatch::selectProject()
         greyWarnings();
     } else {
         title = QStringLiteral("Select project");
-        filter = QStringLiteral("Project files (*.dpr *.DPR)");
+        filter = QStringLiteral("Project files (*.dpr *.DPR *.lpi *.lpr)");
     }
     const QString dir = m_project.ProjectDir.empty() ? m_dialogDir : qs(m_project.ProjectDir);
     const QString chosen = m_fileChooser ? m_fileChooser(title, dir, filter)
@@ -846,6 +875,8 @@ void TTickwatch::selectProject()
     afterCoreRefresh();
     LabProject->setText(qs(m_project.LabProject));
     applyWarnings();
+    if (!m_project.loadError.empty())
+        tickmeter::AskUser(m_project.loadError, 1, 2);
     if (rc < 0)
         tickmeter::AskUser("Cannot write the settings file " + m_settings.ConfigFile(), 1, 2);
 }
@@ -933,7 +964,9 @@ bool TTickwatch::runDriver(RunMode mode)
     r.definedSymbols = ss(AlleDefinitionen->text());
     r.switches = m_project.switches;
     r.searchPath = ss(Suchpfad->text());
+    r.includePath = m_project.IncludePath;
     r.excludeText = ss(ExPfad->text());
+    r.options.statements = m_project.statements;
     r.options.localProcedures = m_runOptions.ProfileLocalProcs;
     r.options.initFinal = m_runOptions.ProcessInitFinal;
     r.options.assemblerProcedures = AssemblerBut->isChecked();

@@ -134,6 +134,7 @@ private:
     void Additional();
     void Emulation();
     void InhButClick();
+    void StatementsChanged();
     void ThreadButClick();
     void DeactButClick();
     void CycleButClick();
@@ -146,6 +147,10 @@ private:
     void openActivationEditor(const std::string &listPath);
     bool runDriver(RunMode mode);
     void appendProjectDirSlash();
+    // The Lazarus row (ttickwatch_lazarus.cpp).
+    void buildLazarusRow(int labelX, int fieldX, int y);
+    void showLazarusFields();
+    void lazarusChoiceChanged();
 
     Settings &m_settings;
     ProjectState m_project;
@@ -188,6 +193,12 @@ private:
     QPushButton *SelButton;
     QLabel *WarnLab, *NoDof1, *NoDof2, *NoSelect, *NoPro1, *NoPro2, *NoPro3;
     QComboBox *SelectVersion;
+    // Lazarus projects: build mode, packages to profile, package directories.
+    QLabel *ModeLabel, *PkgLabel, *PkgDirLabel;
+    QComboBox *BuildModeBox;
+    // The statement style of the next Profile or PM run.
+    QComboBox *StatementsBox;
+    QLineEdit *WithPackages, *PackageDirs;
     QProgressBar *Gauge1;
     QStatusBar *StatusBar1;
 };

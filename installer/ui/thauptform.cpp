@@ -46,10 +46,10 @@ void makeMaroonBold(QLabel *l)
 } // namespace
 
 THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeRoot,
-                       QString rootConfigDir, QWidget *parent)
+                       QString rootHome, QWidget *parent)
     : QWidget(parent), m_arguments(std::move(arguments)), m_programPath(std::move(programPath)),
       m_installer(new Installer(static_cast<InstallObserver &>(*this), homeRoot.toStdString(),
-                                rootConfigDir.toStdString())),
+                                rootHome.toStdString())),
       m_lizForm(new TLizForm), m_stepForm(new TStepForm), m_logForm(new TLogForm)
 {
     setObjectName(QStringLiteral("HauptForm"));
@@ -75,9 +75,13 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
          {"This program will install TickwatchX on your disk by performing following steps:",
           "- Installing the profiler",
           "- Create two subdirectories with examples under the profiler directory",
-          "- Copy five DCU-files to the Kylix/Lib directory",
-          "- Install Tickmeter in the Tools menu"})
-        il->addWidget(label(QString::fromLatin1(line), install));
+          "- Copy the runtime unit sources to the Kylix/Lib directory",
+          "- Install Tickmeter in the Tools menu"}) {
+        // Long lines wrap rather than widen the window beyond its 496 pixels.
+        QLabel *l = label(QString::fromLatin1(line), install);
+        l->setWordWrap(true);
+        il->addWidget(l);
+    }
 
     m_versions = new QGroupBox(
         QStringLiteral("Check the Kylix version for which to install Tickmeter, please:"), install);
@@ -167,6 +171,11 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
     connect(m_unInstBut, &QPushButton::clicked, this, &THauptForm::StartUnInst);
     connect(m_unInstEnd, &QPushButton::clicked, this, &THauptForm::CloseAll);
     m_pages->addTab(uninstall, QStringLiteral("            Uninstall Tickmeter       "));
+    // The pages are silver like the window, not the style's white.
+    for (QWidget *page : {install, uninstall}) {
+        page->setPalette(pal);
+        page->setAutoFillBackground(true);
+    }
 
     auto *main = new QVBoxLayout(this);
     main->addWidget(heading);

@@ -31,10 +31,11 @@ class THauptForm : public QWidget, private InstallObserver
     Q_OBJECT
 public:
     // `arguments` without the program name; `programPath` is the running
-    // program, whose directory is the distribution.
+    // program, whose directory is the distribution. `homeRoot` holds the
+    // users' home directories, `rootHome` is the super-user's home.
     THauptForm(QStringList arguments, QString programPath,
                QString homeRoot = QStringLiteral("/home"),
-               QString rootConfigDir = QStringLiteral("/root/.borland/"),
+               QString rootHome = QStringLiteral("/root"),
                QWidget *parent = nullptr);
     ~THauptForm() override;
 

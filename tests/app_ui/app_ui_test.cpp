@@ -198,7 +198,7 @@ private slots:
         BoxRecorder boxes;
         TTickwatch *w = prof.open();
         QCOMPARE(w->windowTitle(), QStringLiteral("Tickmeter 2.4"));
-        QCOMPARE(w->size(), QSize(590, 552));
+        QCOMPARE(w->size(), QSize(590, 608));
         QCOMPARE(w->statusText(), QStringLiteral("Waiting"));
         QVERIFY(child<QRadioButton>(w, "AutoBut")->isChecked());
         QVERIFY(child<QCheckBox>(w, "VTimeBut")->isChecked());
@@ -511,6 +511,60 @@ private slots:
         QVERIFY(!child<QLabel>(w, "NoSelect")->isEnabled());
         QVERIFY(!child<QLabel>(w, "NoDof1")->isEnabled());
         QVERIFY(child<QPushButton>(w, "PreparePro")->isEnabled());
+    }
+
+    void lazarusProjectShowsItsModesAndPackages()
+    {
+        Profiler prof;
+        const std::string laz = prof.tmp / "laz";
+        fs::copy(TICKMETER_TEST_DATA "/app/lazarus", laz, fs::copy_options::recursive);
+        const std::string prj = laz + "/prj";
+        TTickwatch *w = prof.open();
+        auto *modes = child<QComboBox>(w, "BuildModeBox");
+        QVERIFY(!modes->isEnabled());
+        QString seenFilter;
+        w->setFileChooser([&](const QString &, const QString &, const QString &filter) {
+            seenFilter = filter;
+            return QString::fromStdString(prj + "/demo.lpr");
+        });
+        w->selectProject();
+        QVERIFY(seenFilter.contains(QStringLiteral("*.lpi")));
+        QVERIFY(seenFilter.contains(QStringLiteral("*.lpr")));
+        QCOMPARE(child<QLineEdit>(w, "LabProject")->text(), QString::fromStdString(prj + "/demo.lpi"));
+        QCOMPARE(prof.settings.ReadConfigText("PROJECT", ""), "demo");
+        QVERIFY(modes->isEnabled());
+        QCOMPARE(modes->count(), 2);
+        QCOMPARE(modes->currentText(), QStringLiteral("Release"));
+        QCOMPARE(child<QLineEdit>(w, "Suchpfad")->text(),
+                 QString::fromStdString(prj + ":" + prj + "/src"));
+        QCOMPARE(child<QLineEdit>(w, "ExeAusgabe")->text(),
+                 QString::fromStdString(prj + "/bin/x86_64-linux"));
+        QVERIFY(w->statusText().startsWith(QStringLiteral("Unresolved macro $(UserDir)")));
+        QVERIFY(child<QPushButton>(w, "PreparePro")->isEnabled());
+        QVERIFY(!child<QLabel>(w, "NoPro1")->isEnabled());
+
+        // Another build mode, a package directory and a package to profile.
+        modes->setCurrentIndex(0);
+        emit modes->activated(0);
+        QCOMPARE(child<QLineEdit>(w, "ExeAusgabe")->text(), QString::fromStdString(prj));
+        QVERIFY(child<QLineEdit>(w, "AlleDefinitionen")->text().startsWith(QStringLiteral("DEBUG ")));
+        auto *dirs = child<QLineEdit>(w, "PackageDirs");
+        dirs->setText(QString::fromStdString(laz + "/extra"));
+        emit dirs->editingFinished();
+        QCOMPARE(w->statusText(), QStringLiteral("Required package \"GhostPkg\" not found"));
+        auto *with = child<QLineEdit>(w, "WithPackages");
+        with->setText(QStringLiteral("MathPkg"));
+        emit with->editingFinished();
+        QVERIFY(child<QLineEdit>(w, "Suchpfad")->text().endsWith(
+            QString::fromStdString(laz + "/pkgs/mathpkg/core")));
+
+        // A project file that cannot be read: said in a box, nothing to run.
+        BoxRecorder recorder;
+        writeFile(prj + "/demo.lpi", "<CONFIG>\n");
+        w->selectProject();
+        QCOMPARE(recorder.boxes.size(), 1);
+        QVERIFY(recorder.boxes[0].text.startsWith(QString::fromStdString(prj + "/demo.lpi: ")));
+        QVERIFY(!child<QPushButton>(w, "PreparePro")->isEnabled());
     }
 
     void activationRefreshesTheProject()

@@ -44,10 +44,10 @@ TEST(Distribution, LayoutInstallsCompletely)
     EXPECT_EQ(fileMode(out + "/installer2") & 0111, 0111u);
 
     RecordingObserver obs;
-    Installer inst(obs, tree.homes, tree.rootCfg);
+    Installer inst(obs, tree.homes, tree.rootHome);
     ASSERT_EQ(inst.ReadArguments({tree.kylix, "1"}, out + "/installer1"), InstallOk);
     ASSERT_EQ(inst.StartInstall(true), InstallOk) << (obs.errors.empty() ? "" : obs.errors[0]);
-    EXPECT_EQ(readFile(tree.kylix + "/lib/Meascore.dcu"), "unit meascore;\n");
+    EXPECT_EQ(readFile(tree.kylix + "/lib/meascore.pas"), "unit meascore;\n");
     EXPECT_EQ(readFile(tree.kylix + "/lib/Measlive.xfm"), "object OnlineForm\n");
     EXPECT_EQ(readFile(tree.installDir() + "/PROFILE-ME/demo.kof"), "[Directories]\n");
     EXPECT_EQ(readFile(tree.installDir() + "/Profiler"), "profiler program\n");
@@ -71,8 +71,8 @@ TEST(Distribution, MissingPartsAreNamed)
     std::string said = readFile(tree.root + "/out.txt");
     said.erase(std::remove(said.begin(), said.end(), '\n'), said.end());
     for (const char *name :
-         {"Profiler1", "Profiler2", "PROFILE-ME/", "Measaux.dc1", "Measlive.xf2", "news.txt"})
+         {"Profiler1", "Profiler2", "PROFILE-ME/", "measaux.pas", "Measlive.xfm", "news.txt"})
         EXPECT_NE(said.find(name), std::string::npos) << name;
-    EXPECT_EQ(said.find("Meascore.dc1"), std::string::npos);
-    EXPECT_TRUE(exists(out + "/Meascore.dc2"));
+    EXPECT_EQ(said.find("meascore.pas"), std::string::npos);
+    EXPECT_TRUE(exists(out + "/meascore.pas"));
 }

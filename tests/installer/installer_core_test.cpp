@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "installer/installer.h"
+#include "installer/installlog.h"
+#include "installer/sha256.h"
 #include "installer/shellquote.h"
 #include "installtree.h"
 
@@ -22,8 +24,29 @@ bool contains(const std::vector<std::string> &lines, const std::string &line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-const std::vector<std::string> kRuntimeFiles = {"Meascalib.dcu", "Measaux.dcu",  "Meascore.dcu",
-                                                "Measinit.dcu",  "Measlive.dcu", "Measlive.xfm"};
+const std::vector<std::string> kRuntimeFiles = {"meascalib.pas", "measaux.pas",  "meascore.pas",
+                                                "measinit.pas",  "measlive.pas", "Measlive.xfm"};
+
+// The entries of create.log as text: files by path, directories with their
+// "/", the Tools-menu lines as they are; the check line left out.
+std::vector<std::string> logEntries(const std::string &logPath)
+{
+    InstallLog log;
+    std::string error;
+    if (log.parse(readFile(logPath), error) < 0)
+        return {"unreadable: " + error};
+    std::vector<std::string> entries;
+    for (const InstallLog::Entry &e : log.entries()) {
+        switch (e.kind) {
+        case InstallLog::Entry::FileEntry: entries.push_back(e.file.path); break;
+        case InstallLog::Entry::Directory: entries.push_back(e.file.path + "/"); break;
+        case InstallLog::Entry::KylixTools: entries.push_back("-" + e.digit); break;
+        case InstallLog::Entry::KylixConfig: entries.push_back("-kylix " + e.file.path); break;
+        case InstallLog::Entry::LazarusConfig: entries.push_back("-lazarus " + e.file.path); break;
+        }
+    }
+    return entries;
+}
 
 } // namespace
 
@@ -33,7 +56,7 @@ TEST(InstallerArguments, KylixDirectoryWithTrailingSlash)
     writeFile(tree.mainRc(), "[Transfer]\n");
     writeFile(tree.rootCfg + "delphi65rc", "[Transfer]\n");
     RecordingObserver obs;
-    Installer inst(obs, tree.homes, tree.rootCfg);
+    Installer inst(obs, tree.homes, tree.rootHome);
 
     ASSERT_EQ(inst.ReadArguments({tree.kylix + "//"}, tree.installerProgram()), InstallOk);
     EXPECT_EQ(inst.KylixDir(), tree.kylix);
@@ -74,7 +97,7 @@ TEST(InstallerArguments, VersionArgument)
     };
     for (const Case &c : cases) {
         RecordingObserver obs;
-        Installer inst(obs, tree.homes, tree.rootCfg);
+        Installer inst(obs, tree.homes, tree.rootHome);
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.back());
         EXPECT_EQ(inst.ReadArguments(c.args, tree.installerProgram()), c.result);
         if (c.result == InstallOk) {
@@ -86,7 +109,7 @@ TEST(InstallerArguments, VersionArgument)
         }
     }
     RecordingObserver obs;
-    Installer inst(obs, tree.homes, tree.rootCfg);
+    Installer inst(obs, tree.homes, tree.rootHome);
     inst.ReadArguments({}, tree.installerProgram());
     EXPECT_EQ(obs.infos.at(0), "No Kylix path named ! (Usage: sh startsetup kylixpath) ");
     // The version radio group works the configuration path out again.
@@ -103,7 +126,7 @@ TEST(InstallerArguments, RelativeKylixDirectoryBecomesAbsolute)
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(::chdir((tree.root + "/opt").c_str()), 0);
     RecordingObserver obs;
-    Installer inst(obs, tree.homes, tree.rootCfg);
+    Installer inst(obs, tree.homes, tree.rootHome);
     const int rc = inst.ReadArguments({"kylix3/"}, tree.installerProgram());
     const std::string kylixDir = inst.KylixDir();
     ASSERT_EQ(::chdir(cwd), 0);
@@ -124,7 +147,7 @@ protected:
 
     InstallTree tree;
     RecordingObserver obs;
-    Installer inst{obs, tree.homes, tree.rootCfg};
+    Installer inst{obs, tree.homes, tree.rootHome};
 };
 
 TEST_F(InstallerRun, RefusedWithoutLicenceChangesNothing)
@@ -163,25 +186,37 @@ TEST_F(InstallerRun, CompleteInstallationOfVersionTwo)
         EXPECT_EQ(fileMode(in(exe)), 0755u) << exe;
     EXPECT_EQ(readFile(in("Profiler")), "profiler build 2\n");
     EXPECT_EQ(readFile(in("installer")), "installer build 2\n");
-    EXPECT_EQ(readFile(k + "/lib/Meascore.dcu"), "Meascore unit 2\n");
-    EXPECT_EQ(readFile(k + "/lib/Measlive.xfm"), "Measlive form 2\n");
+    EXPECT_EQ(readFile(k + "/lib/meascore.pas"), "unit meascore;\n");
+    EXPECT_EQ(readFile(k + "/lib/Measlive.xfm"), "object OnlineForm\n");
     EXPECT_FALSE(exists(in("DONT-PROFILE/notes.bak")));
 
-    // create.log: documentation, the three written files, the programs, the
-    // examples (pattern order, then name order), the runtime in table order,
-    // and the "-" line because the main configuration got the entry.
-    std::vector<std::string> expected;
+    // create.log: the directory it made, documentation, the three written
+    // files, the programs, the examples (pattern order, then name order), the
+    // runtime in table order, and the "-" line because the main configuration
+    // got the entry.
+    std::vector<std::string> expected = {d + "/"};
     for (const char *doc : {"news.txt", "install.txt", "license.txt", "order.txt", "readme.pdf"})
         expected.push_back(in(doc));
     for (const char *f : {"profiler.cfi", "startprofiler", "startsetup", "Profiler", "installer"})
         expected.push_back(in(f));
-    for (const char *ex : {"DONT-PROFILE", "PROFILE-ME"})
-        for (const char *f : {"demo.dpr", "demomain.pas", "demowork.pas", "demomain.xfm"})
+    for (const char *ex : {"DONT-PROFILE", "PROFILE-ME"}) {
+        expected.push_back(in(ex) + "/");
+        for (const char *f : {"demo.dpr", "demomain.pas", "demowork.pas", "demo.kof"})
             expected.push_back(in(std::string(ex) + "/" + f));
+    }
     for (const std::string &f : kRuntimeFiles)
         expected.push_back(k + "/lib/" + f);
+    // Every configuration file that got the entry, then "-" with the digit.
+    expected.push_back("-kylix " + tree.mainRc());
+    expected.push_back("-kylix " + tree.homeRc("alice"));
     expected.push_back("-2");
-    EXPECT_EQ(splitLines(readFile(in("create.log"))), expected);
+    EXPECT_EQ(logEntries(in("create.log")), expected);
+    // Each file is recorded with its size and SHA-256.
+    const std::string cfi = readFile(in("profiler.cfi"));
+    EXPECT_NE(readFile(in("create.log"))
+                  .find(in("profiler.cfi") + "\t" + std::to_string(cfi.size()) + "\t" +
+                        Sha256Hex(cfi) + "\n"),
+              std::string::npos);
 
     const std::vector<std::string> expectedLog = {
         "Creating directory for Tickmeter:",
@@ -192,8 +227,8 @@ TEST_F(InstallerRun, CompleteInstallationOfVersionTwo)
         "   " + d + "/DONT-PROFILE",
         "Copying example application #2 to:",
         "   " + d + "/PROFILE-ME",
-        "Copying Meascalib.dcu, Measaux.dcu, Measinit.dcu,",
-        "        Meascore.dcu, Measlive.dcu and Measlive.xfm to:",
+        "Copying meascalib.pas, measaux.pas, measinit.pas,",
+        "        meascore.pas, measlive.pas and Measlive.xfm to:",
         "   " + k + "/lib",
         "Installing Tickmeter in the Tools menu of Delphi",
         "   ",
@@ -220,12 +255,10 @@ TEST_F(InstallerRun, VersionOneCopiesTheFilesEndingInOne)
     ASSERT_EQ(inst.StartInstall(true), InstallOk);
     EXPECT_EQ(readFile(in("Profiler")), "profiler build 1\n");
     EXPECT_EQ(readFile(in("installer")), "installer build 1\n");
-    EXPECT_EQ(readFile(tree.kylix + "/lib/Measaux.dcu"), "Measaux unit 1\n");
-    EXPECT_EQ(readFile(tree.kylix + "/lib/Measlive.xfm"), "Measlive form 1\n");
     EXPECT_NE(readFile(tree.mainRc("delphi60rc")).find("Params0=$SAVEALL $EXENAME /D1"),
               std::string::npos);
     EXPECT_EQ(readFile(tree.mainRc("delphi65rc")), "");
-    EXPECT_EQ(splitLines(readFile(in("create.log"))).back(), "-1");
+    EXPECT_EQ(logEntries(in("create.log")).back(), "-1");
     EXPECT_NE(readFile(in("startsetup")).find("/installer " + tree.kylix + " 1\n"),
               std::string::npos);
 }
@@ -235,7 +268,7 @@ TEST_F(InstallerRun, InstallingTwiceReplacesEverythingAndKeepsOneToolsEntry)
     writeFile(tree.mainRc(), "[Transfer]\nCount=1\nTitle0=Grep\nPath0=/bin/grep\n");
     start();
     ASSERT_EQ(inst.StartInstall(true), InstallOk);
-    const std::string firstLog = readFile(in("create.log"));
+    const auto firstLog = logEntries(in("create.log"));
     const std::string firstRc = readFile(tree.mainRc());
 
     writeFile(in("profiler.cfi"), "[PROFILER]\nDLIB=/elsewhere\nPATH=/p\n");
@@ -243,10 +276,13 @@ TEST_F(InstallerRun, InstallingTwiceReplacesEverythingAndKeepsOneToolsEntry)
     writeFile(tree.dist + "Profiler2", "profiler build 2, newer\n");
 
     RecordingObserver obs2;
-    Installer again(obs2, tree.homes, tree.rootCfg);
+    Installer again(obs2, tree.homes, tree.rootHome);
     ASSERT_EQ(again.ReadArguments({tree.kylix, "2"}, tree.installerProgram()), InstallOk);
     ASSERT_EQ(again.StartInstall(true), InstallOk);
-    EXPECT_EQ(readFile(in("create.log")), firstLog);
+    // The same entries; the directories the first installation made stay
+    // recorded as its own.
+    EXPECT_EQ(logEntries(in("create.log")), firstLog);
+    EXPECT_EQ(firstLog.at(0), tree.installDir() + "/");
     EXPECT_EQ(readFile(tree.mainRc()), firstRc);
     EXPECT_NE(firstRc.find("Count=2"), std::string::npos);
     EXPECT_EQ(readFile(in("profiler.cfi")), "[PROFILER]\nDLIB=" + tree.kylix + "\n");
@@ -282,26 +318,25 @@ TEST_F(InstallerRun, WithoutAnyConfigurationTheLogExplainsTheManualWay)
     ASSERT_EQ(obs.infos.size(), 1u);
     EXPECT_EQ(obs.infos[0], "     File delphi65rc not found !\n    See Install-Log for details !\n"
                             "The rest of the installation is O.K. !");
-    const auto lines = splitLines(readFile(in("create.log")));
-    EXPECT_EQ(lines.front(), in("news.txt"));
+    const auto lines = logEntries(in("create.log"));
+    EXPECT_EQ(lines.at(1), in("news.txt"));
     EXPECT_EQ(lines.back(), tree.kylix + "/lib/Measlive.xfm");
     EXPECT_FALSE(contains(lines, in("readme.pdf")));
 }
 
 TEST_F(InstallerRun, MissingDistributionFileStopsAtThatStep)
 {
-    std::filesystem::remove(tree.dist + "Meascore.dc2");
+    std::filesystem::remove(tree.dist + "meascore.pas");
     writeFile(tree.mainRc(), "[Transfer]\n");
     start();
     EXPECT_EQ(inst.StartInstall(true), InstallFileFailed);
     ASSERT_EQ(obs.errors.size(), 1u);
-    EXPECT_NE(obs.errors[0].find(tree.dist + "Meascore.dc2"), std::string::npos);
-    // Done so far stays; later steps did not run.
-    EXPECT_TRUE(exists(tree.kylix + "/lib/Measaux.dcu"));
-    EXPECT_FALSE(exists(tree.kylix + "/lib/Measinit.dcu"));
-    EXPECT_FALSE(exists(in("profiler.cfi")));
+    EXPECT_NE(obs.errors[0].find(tree.dist + "meascore.pas"), std::string::npos);
+    // Done so far stays and is recorded; later steps did not run.
+    EXPECT_TRUE(exists(tree.kylix + "/lib/measaux.pas"));
+    EXPECT_FALSE(exists(tree.kylix + "/lib/measinit.pas"));
     EXPECT_EQ(readFile(tree.mainRc()), "[Transfer]\n");
-    EXPECT_EQ(splitLines(readFile(in("create.log"))).back(), tree.kylix + "/lib/Measaux.dcu");
+    EXPECT_EQ(logEntries(in("create.log")).back(), tree.kylix + "/lib/measaux.pas");
 }
 
 TEST_F(InstallerRun, InstallingFromTheInstalledCopyLosesNoFile)
@@ -309,7 +344,7 @@ TEST_F(InstallerRun, InstallingFromTheInstalledCopyLosesNoFile)
     start();
     ASSERT_EQ(inst.StartInstall(true), InstallOk);
     RecordingObserver obs2;
-    Installer installed(obs2, tree.homes, tree.rootCfg);
+    Installer installed(obs2, tree.homes, tree.rootHome);
     ASSERT_EQ(installed.ReadArguments({tree.kylix, "2"}, in("installer")), InstallOk);
     // The installed directory holds no "Profiler2": the copy stops there,
     // after the documentation was copied onto itself.
@@ -390,7 +425,7 @@ protected:
         ASSERT_EQ(installed.ReadArguments({tree.kylix, version}, in("installer")), InstallOk);
     }
     RecordingObserver obs2;
-    Installer installed{obs2, tree.homes, tree.rootCfg};
+    Installer installed{obs2, tree.homes, tree.rootHome};
 };
 
 TEST_F(UninstallRun, RemovesEveryListedFileAndTheToolsEntries)
@@ -399,41 +434,44 @@ TEST_F(UninstallRun, RemovesEveryListedFileAndTheToolsEntries)
     writeFile(tree.mainRc(), "; the IDE's own file\n" + other + "\n[Editor]\nTabs=8\n");
     writeFile(tree.homeRc("alice"), other);
     installThenRestart();
-    const auto listed = splitLines(readFile(in("create.log")));
+    const auto listed = logEntries(in("create.log"));
     writeFile(in("PROFILE-ME/mine.pas"), "the user's own file\n");
 
     ASSERT_EQ(installed.StartUnInst(), InstallOk);
     for (const std::string &path : listed) {
-        if (path[0] == '/') {
+        if (path[0] == '/' && path.back() != '/') {
             EXPECT_FALSE(exists(path)) << path;
         }
     }
     EXPECT_FALSE(exists(in("create.log")));
-    EXPECT_TRUE(std::filesystem::is_directory(in("DONT-PROFILE")));
+    // Directories the installation made go when they are empty.
+    EXPECT_FALSE(exists(in("DONT-PROFILE")));
     EXPECT_TRUE(exists(in("PROFILE-ME/mine.pas")));
     EXPECT_EQ(readFile(tree.mainRc()), "; the IDE's own file\n" + other + "\n[Editor]\nTabs=8\n");
     EXPECT_EQ(readFile(tree.homeRc("alice")), other);
 
     // A second uninstall in a new start finds no log.
     RecordingObserver obs3;
-    Installer third(obs3, tree.homes, tree.rootCfg);
+    Installer third(obs3, tree.homes, tree.rootHome);
     ASSERT_EQ(third.ReadArguments({tree.kylix, "2"}, in("installer")), InstallOk);
     EXPECT_EQ(third.StartUnInst(), UninstallNoLog);
     EXPECT_EQ(obs3.infos, std::vector<std::string>{"File " + in("create.log") +
                                                    " not found, uninstall manually"});
 }
 
-TEST_F(UninstallRun, WithoutTheDashLineNoConfigurationIsTouched)
+TEST_F(UninstallRun, EntriesGoFromExactlyTheFilesThatGotThem)
 {
     writeFile(tree.homeRc("alice"), "[Transfer]\n");
-    installThenRestart(); // no main configuration: no "-" line
-    const std::string alice = readFile(tree.homeRc("alice"));
-    EXPECT_NE(alice.find("Title0=Tickmeter"), std::string::npos);
-    // An empty line and a file already gone are passed over.
-    writeFile(in("create.log"), readFile(in("create.log")) + "\n" + tree.root + "/gone\n");
+    installThenRestart(); // no main configuration: no "-" line, alice's file has the entry
+    EXPECT_NE(readFile(tree.homeRc("alice")).find("Title0=Tickmeter"), std::string::npos);
+    // bob's entry was made by hand after the installation: it stays.
+    const std::string bob = "[Transfer]\nCount=1\nTitle0=Tickmeter\nPath0=/opt/mine\n";
+    writeFile(tree.homeRc("bob"), bob);
+    std::filesystem::remove(in("news.txt")); // a file already gone is passed over
 
     ASSERT_EQ(installed.StartUnInst(), InstallOk);
-    EXPECT_EQ(readFile(tree.homeRc("alice")), alice);
+    EXPECT_EQ(readFile(tree.homeRc("alice")), "[Transfer]\nCount=0\n");
+    EXPECT_EQ(readFile(tree.homeRc("bob")), bob);
     EXPECT_FALSE(exists(in("Profiler")));
     EXPECT_FALSE(exists(in("create.log")));
 }

@@ -45,7 +45,7 @@ class InstallerWindowTest : public QObject
                                          const QString &program, QList<Message> &messages)
     {
         auto form = std::make_unique<THauptForm>(args, program, QString::fromStdString(tree.homes),
-                                                 QString::fromStdString(tree.rootCfg));
+                                                 QString::fromStdString(tree.rootHome));
         form->setMessageSink([&messages](const QString &t, bool e) { messages.push_back({t, e}); });
         return form;
     }
@@ -72,6 +72,15 @@ private slots:
         QCOMPARE(form->lizForm()->windowTitle(), QStringLiteral("Tickmeter License Terms"));
         QVERIFY(form->lizForm()->text().contains(QStringLiteral("No warranty")));
         QVERIFY(messages.isEmpty());
+        // The window keeps its size, the pages are silver like the window.
+        QCOMPARE(form->size(), QSize(496, 434));
+        for (int i = 0; i < form->pages()->count(); ++i) {
+            QWidget *page = form->pages()->widget(i);
+            QVERIFY(page->autoFillBackground());
+            QCOMPARE(page->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+        }
+        const QImage shot = form->pages()->currentWidget()->grab().toImage();
+        QCOMPARE(shot.pixelColor(shot.width() - 3, shot.height() / 2), QColor(0xC0, 0xC0, 0xC0));
         saveShot(form.get(), "installer-install-page.png");
     }
 

@@ -65,24 +65,25 @@ InstallTree::InstallTree()
     dist = root + "/dist/";
     kylix = root + "/opt/kylix3";
     homes = root + "/home";
-    rootCfg = root + "/root/.borland/";
+    rootHome = root + "/root";
+    rootCfg = rootHome + "/.borland/";
 
     // Both builds of every compiled file; the content names the build so a
     // test sees which one was copied.
     for (const char *v : {"1", "2"}) {
         writeFile(dist + "Profiler" + v, std::string("profiler build ") + v + "\n");
         writeFile(dist + "installer" + v, std::string("installer build ") + v + "\n");
-        for (const char *unit : {"Meascalib", "Measaux", "Meascore", "Measinit", "Measlive"})
-            writeFile(dist + unit + ".dc" + v, std::string(unit) + " unit " + v + "\n");
-        writeFile(dist + "Measlive.xf" + v, std::string("Measlive form ") + v + "\n");
     }
+    for (const char *unit : {"meascalib", "measaux", "meascore", "measinit", "measlive"})
+        writeFile(dist + unit + ".pas", std::string("unit ") + unit + ";\n");
+    writeFile(dist + "Measlive.xfm", "object OnlineForm\n");
     for (const char *doc : {"news.txt", "install.txt", "license.txt", "order.txt", "readme.pdf"})
         writeFile(dist + doc, std::string("text of ") + doc + "\n");
     for (const char *example : {"DONT-PROFILE", "PROFILE-ME"}) {
         const std::string dir = dist + example + "/";
         writeFile(dir + "demo.dpr", "program demo;\n");
         writeFile(dir + "demomain.pas", "unit demomain;\n");
-        writeFile(dir + "demomain.xfm", "object Form1\n");
+        writeFile(dir + "demo.kof", "[Directories]\n");
         writeFile(dir + "demowork.pas", "unit demowork;\n");
         writeFile(dir + "notes.bak", "not an example file\n");
     }

@@ -21,7 +21,8 @@ public:
     std::string dist;    // distribution directory, ends with "/"
     std::string kylix;   // Kylix directory, no trailing "/"
     std::string homes;   // holds the home directories
-    std::string rootCfg; // fall-back IDE configuration directory, ends with "/"
+    std::string rootHome; // the super-user's home directory
+    std::string rootCfg;  // fall-back IDE configuration directory, ends with "/"
 
     std::string installerProgram() const { return dist + "installer2"; }
     std::string installDir() const { return kylix + "/tickmeter"; }

@@ -36,7 +36,7 @@ protected:
 
     InstallTree tree;
     RecordingObserver obs;
-    Installer inst{obs, tree.homes, tree.rootCfg};
+    Installer inst{obs, tree.homes, tree.rootHome};
     std::string rc;
 };
 

@@ -227,11 +227,22 @@ TEST_F(ConditionalsTest, DirectivesChangeSymbols)
     run("{$UNDEF DEBUG}");
     EXPECT_FALSE(cond.IsDefined("DEBUG"));
 
-    // Defines inside a skipped region still count.
+    // A skipped region defines, undefines and switches nothing, as for the
+    // compiler; its directives still open and close regions.
     run("{$IFDEF NOPE}");
     run("{$DEFINE HIDDEN}");
+    run("{$UNDEF EXTRA}");
+    run("{$O+}");
+    run("{$IFDEF NESTED}");
+    run("{$ELSE}");
+    run("{$DEFINE DEEPER}");
     run("{$ENDIF}");
-    EXPECT_TRUE(cond.IsDefined("HIDDEN"));
+    run("{$ENDIF}");
+    EXPECT_FALSE(cond.IsDefined("HIDDEN"));
+    EXPECT_FALSE(cond.IsDefined("DEEPER"));
+    EXPECT_TRUE(cond.IsDefined("EXTRA"));
+    EXPECT_FALSE(optimisation);
+    EXPECT_TRUE(cond.IsActive());
 }
 
 TEST_F(ConditionalsTest, ElseAndElseIfChains)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -41,22 +42,26 @@ TEST(TDirString, ListsLowerCaseSourceFilesSortedAndFiltered)
     const fs::path dir = fs::temp_directory_path() / ("dirlist_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const char *name : {"b.pas", "_x.pas", "A.pas", "a.pas", "proj.dpr", "defs.inc",
-                             "UNIT1.PAS", "unit1.paY", "notes.txt", "x.pas.bak", "ro.pas"})
+                             "UNIT1.PAS", "unit1.paY", "notes.txt", "x.pas.bak", "ro.pas",
+                             "prog.lpr", "tool.pp", "UNIT2.PP", "tool.pY"})
         std::ofstream(dir / name) << "unit x;\n";
     fs::create_directory(dir / "folder.pas");
     fs::create_symlink(dir / "b.pas", dir / "link.pas");
     ASSERT_EQ(::chmod((dir / "ro.pas").c_str(), 0444), 0);
 
     TDirString list;
-    EXPECT_EQ(list.List(dir.string(), false), 6);
-    EXPECT_EQ(list.names(), (std::vector<std::string>{"A.pas", "a.pas", "b.pas", "defs.inc",
-                                                      "proj.dpr", "_x.pas"}));
+    EXPECT_EQ(list.List(dir.string(), false), 8);
+    EXPECT_EQ(list.names(),
+              (std::vector<std::string>{"A.pas", "a.pas", "b.pas", "defs.inc", "prog.lpr",
+                                        "proj.dpr", "tool.pp", "_x.pas"}));
 
     // Backups of source files are listed apart.
-    EXPECT_EQ(list.backups(), std::vector<std::string>{"unit1.paY"});
+    std::vector<std::string> backups = list.backups();
+    std::sort(backups.begin(), backups.end());
+    EXPECT_EQ(backups, (std::vector<std::string>{"tool.pY", "unit1.paY"}));
 
-    EXPECT_EQ(list.List(dir.string() + "/", true), 7);
-    EXPECT_EQ(list.names()[5], "ro.pas");
+    EXPECT_EQ(list.List(dir.string() + "/", true), 9);
+    EXPECT_EQ(list.names()[6], "ro.pas");
 
     EXPECT_EQ(list.List((dir / "missing").string(), true), -ENOENT);
     EXPECT_TRUE(list.empty());

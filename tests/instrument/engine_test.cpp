@@ -63,28 +63,45 @@ int count(const std::string &text, const std::string &what)
 
 TEST(InsertedTexts, EntryAndExitLinesForMethodSeven)
 {
-    EXPECT_EQ(EntryLine(RunMode::Profile, 7, true, false),
+    constexpr StatementStyle K = StatementStyle::Kylix;
+    EXPECT_EQ(EntryLine(RunMode::Profile, K, 7, true, false),
               "{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,7; mov "
               "eax,self; "
               "call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; "
               "end; {$ENDIF}");
     EXPECT_EQ(
-        ExitLine(RunMode::Profile, 7, false),
+        ExitLine(RunMode::Profile, K, 7, false),
         "{$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,7; call Meascore.ProfExit; mov ecx,eax; "
         "DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}");
-    EXPECT_EQ(EntryLine(RunMode::Profile, 7, false, true),
+    EXPECT_EQ(EntryLine(RunMode::Profile, K, 7, false, true),
               "{$IFDEF PROFILE}pushad; DW 310FH; call ProfStop; mov edx,7 or $10000; xor eax,eax; "
               "call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; "
               "popad;{$ENDIF}");
-    EXPECT_EQ(ExitLine(RunMode::Profile, 7, true),
+    EXPECT_EQ(ExitLine(RunMode::Profile, K, 7, true),
               "{$IFDEF PROFILE}pushad; DW 310FH; mov ecx,7 or $10000; call Meascore.ProfExit; mov "
               "ecx,eax; "
               "DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; popad; {$ENDIF}");
-    EXPECT_EQ(EntryLine(RunMode::PostMortem, 7, true, false),
+    EXPECT_EQ(EntryLine(RunMode::PostMortem, K, 7, true, false),
               "{$IFDEF PROFILE}try; Meascore.PomoEnter(7); try;{$ENDIF}");
-    EXPECT_EQ(ExitLine(RunMode::PostMortem, 7, false),
+    EXPECT_EQ(ExitLine(RunMode::PostMortem, K, 7, false),
               "{$IFDEF PROFILE}except else Meascore.PomoExce; end; finally; Meascore.PomoExit(7); "
               "end; {$ENDIF}");
+}
+
+TEST(InsertedTexts, PortableLinesAreTheSameForEveryKindOfMethod)
+{
+    constexpr StatementStyle P = StatementStyle::Portable;
+    for (bool withSelf : {false, true}) {
+        EXPECT_EQ(EntryLine(RunMode::Profile, P, 7, withSelf, false),
+                  "{$IFDEF PROFILE}Meascore.ProfIn(7); Try; {$ENDIF}");
+    }
+    EXPECT_EQ(ExitLine(RunMode::Profile, P, 7, false),
+              "{$IFDEF PROFILE}finally; Meascore.ProfOut(7); end; {$ENDIF}");
+    EXPECT_EQ(EntryLine(RunMode::PostMortem, P, 7, true, false),
+              "{$IFDEF PROFILE}try; Meascore.PomoEnter(7); try;{$ENDIF}");
+    EXPECT_EQ(ExitLine(RunMode::PostMortem, P, 7, false),
+              "{$IFDEF PROFILE}except Meascore.PomoFail; raise; end; finally; "
+              "Meascore.PomoExit(7); end; {$ENDIF}");
 }
 
 TEST(InsertedTexts, UsesAndProjectLines)
@@ -533,3 +550,66 @@ TEST(Engine, FileChannelsStartOverForASettlingPass)
 }
 
 } // namespace
+
+// Portable style: the exceptions switch stands before the unit's first
+// declaration wherever the unit's first uses clause is, assembler bodies keep
+// their number but get no statements, and cleaning gives every byte back, also
+// for a file profiled once in each style.
+TEST(Engine, PortableStyleUnits)
+{
+    EngineOptions portable{true, true, true, false};
+    portable.statements = StatementStyle::Portable;
+    struct Case
+    {
+        const char *name;
+        std::string source;
+        std::string switchAfter; // the line the exceptions switch follows
+    };
+    const std::string body = "procedure P;\nbegin\n  X;\nend;\n\n"
+                             "procedure Q;\nasm\n  nop\nend;\n\nend.\n";
+    const Case cases[] = {
+        {"interface uses", "unit U;\n{$mode fpc}\ninterface\nuses Classes;\nprocedure P;\n"
+                           "implementation\n" + body,
+         "interface\n"},
+        {"uses on the interface line",
+         "unit U;\r\ninterface uses Classes;\r\nimplementation\r\n" + body, "unit U;\r\n"},
+        {"implementation uses only",
+         "unit U;\n{$mode fpc}\ninterface\n  type T = Integer;\nimplementation\nuses SysUtils;\n" +
+             body,
+         "interface\n"},
+        {"no uses at all", "unit U;\ninterface\nimplementation\n" + body, "interface\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = run(c.source, FileKind::Unit, RunMode::Profile, portable);
+        ASSERT_EQ(out.result, 0);
+        const std::size_t sw = out.text.find(std::string(ExceptionsSwitchLine));
+        ASSERT_NE(sw, std::string::npos) << out.text;
+        EXPECT_EQ(out.text.find(std::string(ExceptionsSwitchLine), sw + 1), std::string::npos);
+        const std::size_t line = out.text.rfind(c.switchAfter, sw);
+        EXPECT_EQ(line + c.switchAfter.size(), sw) << out.text;
+        EXPECT_NE(out.text.find("{$IFDEF PROFILE}Meascore.ProfIn(0); Try; {$ENDIF}"),
+                  std::string::npos);
+        EXPECT_NE(out.text.find("{$IFDEF PROFILE}finally; Meascore.ProfOut(0); end; {$ENDIF}"),
+                  std::string::npos);
+        EXPECT_EQ(out.text.find("ProfIn(1)"), std::string::npos) << "assembler body";
+        EXPECT_EQ(out.text.find("asm DW"), std::string::npos);
+        EXPECT_EQ(out.counter, 2) << out.list;
+        EXPECT_EQ(clean(out.text), c.source);
+
+        // Profiled in the other style on top: both come out again.
+        const Outcome both = run(out.text, FileKind::Unit, RunMode::Profile);
+        EXPECT_NE(both.text.find("call Meascore.ProfStop"), std::string::npos);
+        EXPECT_EQ(clean(both.text), c.source);
+        const Outcome pm = run(c.source, FileKind::Unit, RunMode::PostMortem, portable);
+        EXPECT_NE(pm.text.find("except Meascore.PomoFail; raise; end;"), std::string::npos);
+        EXPECT_EQ(clean(pm.text), c.source);
+    }
+}
+
+TEST(Engine, KylixStyleUnitsGetNoExceptionsSwitch)
+{
+    const Outcome out = run("unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\nbegin\nend;\n"
+                            "end.\n");
+    EXPECT_EQ(out.text.find("modeswitch"), std::string::npos);
+}

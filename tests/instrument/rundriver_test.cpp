@@ -241,6 +241,33 @@ TEST_F(RunDriverTest, UnresolvableSearchPathStopsBeforeAnyFile)
     EXPECT_EQ(readFile(m_project / "util.pas"), InstrumentedUnit);
 }
 
+// A missing output directory is made and said so; one that cannot be made
+// stops the run with its name and the reason before a source is touched.
+TEST_F(RunDriverTest, OutputDirectoryIsMadeOrTheRunStopsBeforeAnyFile)
+{
+    writeFile(m_project / "util.pas", CleanUnit);
+    m_request.outputDir = (m_root / "out" / "x86_64-linux").string();
+    ASSERT_TRUE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_TRUE(fs::exists(m_root / "out" / "x86_64-linux" / "proflst.asc"));
+    ASSERT_FALSE(m_observer.log.empty());
+    EXPECT_EQ(m_observer.log.front(),
+              "Output directory created: " + (m_root / "out" / "x86_64-linux").string());
+    ASSERT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(readFile(m_project / "util.pas"), CleanUnit);
+
+    writeFile(m_root / "blocker", "a file where the directory should be");
+    m_request.outputDir = (m_root / "blocker" / "bin").string();
+    EXPECT_FALSE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+    ASSERT_EQ(m_observer.log.size(), 1u);
+    EXPECT_TRUE(m_observer.log[0].starts_with("Cannot create the output directory " +
+                                              (m_root / "blocker" / "bin").string() + ": "))
+        << m_observer.log[0];
+    EXPECT_EQ(readFile(m_project / "util.pas"), CleanUnit);
+    EXPECT_FALSE(fs::exists(m_project / "util.paY"));
+}
+
 TEST_F(RunDriverTest, LeftoverBackupsStopTheRunBeforeAnyFile)
 {
     writeFile(m_project / "a.pas", InstrumentedUnit);
@@ -406,7 +433,7 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
               "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=0\nINHERITED=0\n"
               "AUTOSTART=2\nTHREADS=0\nMAINTHREADONLY=0\n"
               "DEACTIVATE=0\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=1\n"
-              "CYCLES=1\nONTOP=0\n\n");
+              "CYCLES=1\nONTOP=0\nSTATEMENTS=kylix\n\n");
     EXPECT_TRUE(fs::exists(m_project / "proflst.asc"));
 
     // A post-mortem run keeps the screen position and the profile-only keys.
@@ -417,7 +444,7 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
               "[PROFILER]\n"
               "SCREEN-X=120\nSCREEN-Y=80\nONTOP=1\nPMR=1\n"
               "THREADS=1\nINHERITED=0\nAUTOSTART=0\nSUMMARY=0\n"
-              "DETAILS=0\nDEACTIVATE=0\n\n");
+              "DETAILS=0\nDEACTIVATE=0\nSTATEMENTS=kylix\n\n");
 
     // A new post-mortem file has its own order.
     fs::remove(m_project / "profile.ini");
@@ -428,7 +455,7 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
               "[PROFILER]\n"
               "SCREEN-X=-1\nSCREEN-Y=-1\nPMR=1\nTHREADS=1\n"
               "INHERITED=0\nAUTOSTART=0\nSUMMARY=0\nDETAILS=0\n"
-              "DEACTIVATE=0\n\n");
+              "DEACTIVATE=0\nSTATEMENTS=kylix\n\n");
     EXPECT_TRUE(fs::exists(m_root / "out" / "proflst.asc"));
 
     // Settings that cannot be written stop the run at its end, with the file's name.

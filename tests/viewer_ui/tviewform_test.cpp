@@ -144,7 +144,8 @@ TEST_F(ViewFormTest, CreatedHiddenWithItsPagesTitlesAndButtons)
                                "Max RT incl child-T",
                                "Max RT incl child-G",
                                "RT-Classes",
-                               "RT-Units"};
+                               "RT-Units",
+                               "Calls"};
     ASSERT_EQ(form.PageControl1->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
         EXPECT_EQ(form.PageControl1->tabText(i), pages[i]);
@@ -535,17 +536,19 @@ TEST_F(ViewFormTest, EveryPageShowsEverythingAtTheDefaultSize)
     for (const bool history : {false, true}) {
         ASSERT_EQ(view(history), 0);
         ASSERT_EQ(form.size(), QSize(780, 520));
-        // All nine tabs side by side, none behind scroll arrows.
+        // All tabs side by side, none behind scroll arrows.
         const QTabBar *tabs = form.PageControl1->tabBar();
         EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width() - 1);
         EXPECT_EQ(tabs->tabAt(QPoint(1, 1)), 0);
         for (int p = 0; p < form.PageControl1->count(); ++p) {
             form.PageControl1->setCurrentIndex(p);
             QCoreApplication::processEvents();
-            const auto t = static_cast<ViewTable>(p);
-            const TStringGridPlus *grid = form.table(t);
+            if (p >= kTableCount)
+                continue; // a page of another kind than the nine tables
             const QString caption = form.PageControl1->tabText(p);
             expectLabelsWhole(form.PageControl1->widget(p), caption);
+            const auto t = static_cast<ViewTable>(p);
+            const TStringGridPlus *grid = form.table(t);
             if (grid->colCount() == 11)
                 expectFillsItsWidth(*grid);
             if (t != ViewTable::Details) {

@@ -1,6 +1,7 @@
 #include "viewer/ui/tviewform.h"
 
 #include "viewer/resultfiles.h"
+#include "viewer/ui/callspage.h"
 #include "viewer/ui/gridwidgets.h"
 #include "viewer/ui/resulttablemodel.h"
 #include "viewer/ui/thistform.h"
@@ -145,8 +146,8 @@ constexpr std::array<PageDesign, kTableCount> kPages = {{
     {"RT-Units", "StringGridUni", static_cast<int>(Gauge::Units), "GaugesUni"},
 }};
 
-// Page tabs with less room beside their captions, so that all nine fit
-// side by side at the window's designed width.
+// Page tabs with little room beside their captions, so that all fit side
+// by side at the window's designed width.
 class CompactTabStyle : public QProxyStyle
 {
 public:
@@ -154,7 +155,7 @@ public:
                     const QWidget *widget) const override
     {
         if (metric == PM_TabBarTabHSpace)
-            return 10;
+            return 4;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
@@ -470,6 +471,9 @@ void TViewForm::buildLayout()
         PageControl1->addTab(page, QLatin1String(design.caption));
     }
 
+    m_callsPage = new CallsPage(m_viewer);
+    PageControl1->addTab(m_callsPage, QStringLiteral("Calls"));
+
     SortMenu = new QMenu(this);
     SortMenu->setObjectName(QStringLiteral("SortMenu"));
     for (int i = 0; i < kSortOrderCount; ++i) {
@@ -663,6 +667,7 @@ void TViewForm::ZeileSelectiert7(ViewTable t, int row)
         return; // the title row names no method
     if (t == ViewTable::Details)
         m_viewer.setDetailsCurrentRow(row);
+    m_callsPage->selectRow(t, row);
     const ViewerState &s = m_viewer.state();
     if (s.measuredCount != 0 && s.historyLoaded)
         ShowHistoryPopup(t, row);
@@ -823,8 +828,9 @@ void TViewForm::refresh()
     showDetailsRow();
     table(ViewTable::Details)->setGridSelection(GridRect{});
     fitElevenColumnTables();
+    m_callsPage->runLoaded();
     const auto current = static_cast<ViewTable>(PageControl1->currentIndex());
-    if (!elevenColumns(current))
+    if (PageControl1->currentIndex() < kTableCount && !elevenColumns(current))
         table(current)->AutoSizeColumns();
 }
 

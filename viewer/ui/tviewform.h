@@ -19,6 +19,7 @@ class QTabWidget;
 
 namespace tickmeter {
 
+class CallsPage;
 class ResultTableModel;
 class THistForm;
 class TPaintBoxG;
@@ -104,6 +105,7 @@ public:
     THistForm *histForm() const { return m_histForm.get(); }
     TPTForm *browser() const { return m_browser.get(); }
     TPTFormN *neverTree() const { return m_neverTree.get(); }
+    CallsPage *callsPage() const { return m_callsPage; }
 
     const ViewerSizeRules &sizeRules() const { return *m_sizeRules; }
 
@@ -164,6 +166,7 @@ private:
     std::optional<ViewerSizeRules> m_sizeRules;
     QWidget *m_rankPanel = nullptr; // bottom panel of "Max RT-T"
     QWidget *m_centreOver = nullptr;
+    CallsPage *m_callsPage = nullptr; // the "Calls" page after the nine
 };
 
 } // namespace tickmeter
