@@ -5,11 +5,11 @@
 #include "widgets/stringgridmodel.h"
 #include "widgets/titlerowheader.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QCoreApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -323,9 +323,9 @@ void TStringGridPlus::setCurrentRow(int row)
         return;
     }
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
-    selectionModel()->select(QItemSelection(m_source->indexOf(0, row),
-                                            m_source->indexOf(colCount() - 1, row)),
-                             QItemSelectionModel::ClearAndSelect);
+    selectionModel()->select(
+        QItemSelection(m_source->indexOf(0, row), m_source->indexOf(colCount() - 1, row)),
+        QItemSelectionModel::ClearAndSelect);
     scrollTo(i);
 }
 

@@ -12,9 +12,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -219,7 +219,6 @@ TEST_F(ViewFormTest, ViewShowsTheFirstRunOnEveryPage)
     EXPECT_FALSE(form.SortMenu->actions().at(8)->isEnabled());
     EXPECT_FALSE(form.SortMenu->actions().at(9)->isEnabled());
     EXPECT_TRUE(form.SortMenu->actions().at(3)->isEnabled());
-
 
     save(form, "viewer-details.png");
     form.PageControl1->setCurrentIndex(2);

@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -618,7 +618,8 @@ void TViewForm::fitPlaces(TStringGridPlus *grid)
     // lower than their text, and a window too low for them scrolls.
     const int line = grid->gridLineWidth();
     const QScrollBar *bar = grid->horizontalScrollBar();
-    const int height = grid->height() - 2 * grid->frameWidth() - (bar->isVisible() ? bar->height() : 0);
+    const int height =
+        grid->height() - 2 * grid->frameWidth() - (bar->isVisible() ? bar->height() : 0);
     const int rowHeight = std::max(kMinPlaceHeight, height / (kRankRows + 1) - line);
     if (grid->defaultRowHeight() != rowHeight)
         grid->setDefaultRowHeight(rowHeight);
