@@ -4,41 +4,7 @@
 
 namespace tickmeter {
 
-StringGridModel::StringGridModel(QObject *parent) : QAbstractTableModel(parent) {}
-
-int StringGridModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : std::max(0, m_rows - m_fixedRows);
-}
-
-int StringGridModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_columns;
-}
-
-QVariant StringGridModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || role != Qt::DisplayRole) {
-        return {};
-    }
-    return cell(index.column(), gridRow(index));
-}
-
-QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole) {
-        return {};
-    }
-    if (orientation == Qt::Horizontal) {
-        return m_fixedRows > 0 ? QVariant(cell(section, 0)) : QVariant();
-    }
-    return section + m_fixedRows;
-}
-
-Qt::ItemFlags StringGridModel::flags(const QModelIndex &index) const
-{
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
+StringGridModel::StringGridModel(QObject *parent) : GridModel(parent) {}
 
 void StringGridModel::setGridRowCount(int rows)
 {
@@ -160,14 +126,6 @@ void StringGridModel::clearCachedWidths()
     for (Cell &c : m_cells) {
         c.width = {-1, -1};
     }
-}
-
-QModelIndex StringGridModel::indexOf(int column, int row) const
-{
-    if (row < m_fixedRows || row >= m_rows || column < 0 || column >= m_columns) {
-        return {};
-    }
-    return index(row - m_fixedRows, column);
 }
 
 } // namespace tickmeter

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "widgets/gridmodel.h"
+
 #include <QString>
 
 #include <array>
@@ -8,10 +9,9 @@
 
 namespace tickmeter {
 
-// The cell texts of a TStringGridPlus, shown to its view. Grid rows count
-// from the title row 0; the view sees only the rows below the fixed rows,
-// which the grid's header shows instead.
-class StringGridModel : public QAbstractTableModel
+// The cell texts that a TStringGridPlus holds itself, for the small tables
+// that their owners write cell by cell.
+class StringGridModel : public GridModel
 {
     Q_OBJECT
 
@@ -23,16 +23,10 @@ public:
 
     explicit StringGridModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    int gridRowCount() const { return m_rows; }
-    int gridColumnCount() const { return m_columns; }
-    int fixedRows() const { return m_fixedRows; }
+    int gridRowCount() const override { return m_rows; }
+    int gridColumnCount() const override { return m_columns; }
+    int fixedRows() const override { return m_fixedRows; }
+    QString cellText(int column, int row) const override { return cell(column, row); }
 
     // Row count including the fixed rows. Shrinking drops the texts of the removed rows.
     void setGridRowCount(int rows);
@@ -51,10 +45,6 @@ public:
     void setCachedWidth(int column, int row, bool bold, int width);
     // Forgets every remembered width (the font changed).
     void clearCachedWidths();
-
-    // Grid row of a view index and back.
-    int gridRow(const QModelIndex &index) const { return index.row() + m_fixedRows; }
-    QModelIndex indexOf(int column, int row) const;
 
 private:
     struct Cell

@@ -5,11 +5,13 @@
 #include "widgets/stringgridmodel.h"
 #include "widgets/titlerowheader.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -73,8 +75,8 @@ void outline(PixelPen &pen, int left, int top, int right, int bottom)
 } // namespace
 
 TStringGridPlus::TStringGridPlus(QWidget *owner)
-    : QTableView(owner), m_model(new StringGridModel(this)), m_delegate(new GridCellDelegate(this)),
-      m_header(new TitleRowHeader(this))
+    : QTableView(owner), m_model(new StringGridModel(this)), m_source(m_model),
+      m_delegate(new GridCellDelegate(this)), m_header(new TitleRowHeader(this))
 {
     setHorizontalHeader(m_header);
     setModel(m_model);
@@ -114,9 +116,28 @@ TStringGridPlus::~TStringGridPlus() = default;
 
 // --- the string grid -----------------------------------------------------
 
+void TStringGridPlus::setSourceModel(GridModel *model)
+{
+    GridModel *source = model ? model : m_model;
+    if (source == m_source) {
+        return;
+    }
+    // The columns keep their widths across the change of model.
+    std::vector<int> widths;
+    for (int c = 0; c < colCount(); ++c) {
+        widths.push_back(colWidth(c));
+    }
+    m_source = source;
+    setModel(m_source);
+    for (int c = 0; c < colCount() && c < static_cast<int>(widths.size()); ++c) {
+        setColWidth(c, widths[static_cast<std::size_t>(c)]);
+    }
+    updateTitleRow();
+}
+
 int TStringGridPlus::colCount() const
 {
-    return m_model->gridColumnCount();
+    return m_source->gridColumnCount();
 }
 
 void TStringGridPlus::setColCount(int columns)
@@ -126,7 +147,7 @@ void TStringGridPlus::setColCount(int columns)
 
 int TStringGridPlus::rowCount() const
 {
-    return m_model->gridRowCount();
+    return m_source->gridRowCount();
 }
 
 void TStringGridPlus::setRowCount(int rows)
@@ -136,7 +157,7 @@ void TStringGridPlus::setRowCount(int rows)
 
 int TStringGridPlus::fixedRows() const
 {
-    return m_model->fixedRows();
+    return m_source->fixedRows();
 }
 
 void TStringGridPlus::setFixedRows(int rows)
@@ -147,7 +168,7 @@ void TStringGridPlus::setFixedRows(int rows)
 
 QString TStringGridPlus::cell(int column, int row) const
 {
-    return m_model->cell(column, row);
+    return m_source->cellText(column, row);
 }
 
 void TStringGridPlus::setCell(int column, int row, const QString &text)
@@ -157,7 +178,7 @@ void TStringGridPlus::setCell(int column, int row, const QString &text)
 
 std::string TStringGridPlus::cellBytes(int column, int row) const
 {
-    return m_model->cell(column, row).toLatin1().toStdString();
+    return m_source->cellText(column, row).toLatin1().toStdString();
 }
 
 void TStringGridPlus::setCell(int column, int row, const std::string &text)
@@ -272,8 +293,8 @@ GridRect TStringGridPlus::gridSelection() const
 
 void TStringGridPlus::setGridSelection(const GridRect &rect)
 {
-    const QModelIndex topLeft = m_model->indexOf(rect.left, rect.top);
-    const QModelIndex bottomRight = m_model->indexOf(rect.right, rect.bottom);
+    const QModelIndex topLeft = m_source->indexOf(rect.left, rect.top);
+    const QModelIndex bottomRight = m_source->indexOf(rect.right, rect.bottom);
     if (!topLeft.isValid() || !bottomRight.isValid()) {
         selectionModel()->clearSelection();
         return;
@@ -286,7 +307,7 @@ void TStringGridPlus::setGridSelection(const GridRect &rect)
 int TStringGridPlus::currentRow() const
 {
     const QModelIndex i = currentIndex();
-    return i.isValid() ? m_model->gridRow(i) : -1;
+    return i.isValid() ? m_source->gridRow(i) : -1;
 }
 
 int TStringGridPlus::currentColumn() const
@@ -297,11 +318,14 @@ int TStringGridPlus::currentColumn() const
 
 void TStringGridPlus::setCurrentRow(int row)
 {
-    const QModelIndex i = m_model->indexOf(std::max(currentColumn(), 0), row);
+    const QModelIndex i = m_source->indexOf(std::max(currentColumn(), 0), row);
     if (!i.isValid()) {
         return;
     }
-    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(
+        QItemSelection(m_source->indexOf(0, row), m_source->indexOf(colCount() - 1, row)),
+        QItemSelectionModel::ClearAndSelect);
     scrollTo(i);
 }
 
@@ -320,7 +344,7 @@ bool TStringGridPlus::mouseToCell(int x, int y, int &column, int &row) const
     } else {
         const QModelIndex i = indexAt(QPoint(x, y - title));
         column = i.isValid() ? i.column() : -1;
-        row = i.isValid() ? m_model->gridRow(i) : -1;
+        row = i.isValid() ? m_source->gridRow(i) : -1;
     }
     return column >= 0 && row >= 0;
 }
@@ -330,7 +354,7 @@ bool TStringGridPlus::mouseToCell(int x, int y, int &column, int &row) const
 void TStringGridPlus::SetMark(int column, int row, std::uint8_t code)
 {
     if (m_marks.set(column, row, code, rowCount())) {
-        const QModelIndex i = m_model->indexOf(column, row);
+        const QModelIndex i = m_source->indexOf(column, row);
         if (i.isValid()) {
             viewport()->update(visualRect(i));
         } else if (row < fixedRows()) {
@@ -341,6 +365,10 @@ void TStringGridPlus::SetMark(int column, int row, std::uint8_t code)
 
 std::uint8_t TStringGridPlus::GetMark(int column, int row) const
 {
+    if (m_source->keepsMarks()) {
+        return validColumn(column) && row >= 0 && row < rowCount() ? m_source->cellMark(column, row)
+                                                                   : std::uint8_t{0};
+    }
     return m_marks.get(column, row);
 }
 
@@ -411,14 +439,33 @@ void TStringGridPlus::MeasureColumn(int column)
     }
     const bool bold = columnBold(column);
     int widest = 0;
-    for (int r = 0; r < rowCount(); ++r) {
-        widest = std::max(widest, cellTextWidth(column, r, bold));
+    if (m_source == m_model) {
+        for (int r = 0; r < rowCount(); ++r) {
+            widest = std::max(widest, cellTextWidth(column, r, bold));
+        }
+    } else {
+        TextWidthCache &cache = m_widths[bold ? 1 : 0];
+        if (!cache.hasFont()) {
+            cache.setFont(cellFont(bold));
+        }
+        m_source->visitColumn(column, [&](std::string_view text) {
+            if (!text.empty()) {
+                widest = std::max(widest, cache.width(text));
+            }
+        });
     }
     m_fitted[column] = widest + 4;
 }
 
 void TStringGridPlus::AutoSizeColumns()
 {
+    // A grid on a page not shown has its new size but has not heard of it:
+    // its client area is settled first.
+    if (testAttribute(Qt::WA_PendingResizeEvent)) {
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent resized(size(), QSize());
+        QCoreApplication::sendEvent(this, &resized);
+    }
     viewport()->update();
     m_header->viewport()->update();
     const int n = colCount();
@@ -431,10 +478,11 @@ void TStringGridPlus::AutoSizeColumns()
             lastLeft = c;
         }
     }
-    const bool horizontalBar = horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    // Every column carries its own line of grid, the last one included, so
+    // the columns and lines fill the client width exactly.
     const std::vector<int> widths =
         fitColumnWidths(std::vector<int>(m_fitted.begin(), m_fitted.begin() + n),
-                        viewport()->width(), horizontalBar, lastLeft);
+                        viewport()->width() + n * (1 - m_gridLine), false, lastLeft);
     for (int c = 0; c < n; ++c) {
         m_fitted[c] = widths[static_cast<std::size_t>(c)];
         if (colWidth(c) != m_fitted[c]) {
@@ -504,6 +552,10 @@ int TStringGridPlus::textWidth(const QString &text, bool bold) const
 
 int TStringGridPlus::cellTextWidth(int column, int row, bool bold) const
 {
+    if (m_source != m_model) {
+        const QString text = m_source->cellText(column, row);
+        return text.isEmpty() ? 0 : textWidth(text, bold);
+    }
     int w = m_model->cachedWidth(column, row, bold);
     if (w < 0) {
         const QString &text = m_model->cell(column, row);
@@ -526,7 +578,7 @@ void TStringGridPlus::changeEvent(QEvent *event)
 
 QString TStringGridPlus::shownText(int column, int row) const
 {
-    const QString &text = m_model->cell(column, row);
+    const QString text = m_source->cellText(column, row);
     if (columnAlignment(column) == RightAligned) {
         return text;
     }
@@ -542,7 +594,9 @@ QString TStringGridPlus::shownText(int column, int row) const
 
 void TStringGridPlus::DrawCell(QPainter &painter, int column, int row, const QRect &section)
 {
-    m_marks.create(rowCount());
+    if (!m_source->keepsMarks()) {
+        m_marks.create(rowCount());
+    }
     // The cell spans [left, right) x [top, bottom); the grid line lies on right and bottom.
     const int left = section.left();
     const int top = section.top();
@@ -570,12 +624,16 @@ void TStringGridPlus::DrawCell(QPainter &painter, int column, int row, const QRe
     const int x = title ? titleTextX(left, right, w)
                         : cellTextX(left, right, w, columnAlignment(column) == RightAligned);
 
+    const bool selected =
+        !title && selectionModel() && selectionModel()->isSelected(m_source->indexOf(column, row));
     painter.save();
-    painter.fillRect(cellRect, title ? palette().color(QPalette::Button)
-                                     : backgroundColour(columnBackground(column)));
+    painter.fillRect(cellRect, title      ? palette().color(QPalette::Button)
+                               : selected ? palette().color(QPalette::Active, QPalette::Highlight)
+                                          : backgroundColour(columnBackground(column)));
     painter.setClipRect(cellRect, Qt::IntersectClip);
     painter.setFont(font);
-    painter.setPen(textColour(columnTextColour(column)));
+    painter.setPen(selected ? palette().color(QPalette::Active, QPalette::HighlightedText)
+                            : textColour(columnTextColour(column)));
     painter.drawText(QPoint(left + x, top + 3 + fm.ascent()), text);
     painter.restore();
 
@@ -621,14 +679,14 @@ bool TStringGridPlus::askSelect(int column, int row) const
 void TStringGridPlus::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex i = indexAt(event->position().toPoint());
-    if (i.isValid() && !askSelect(i.column(), m_model->gridRow(i))) {
+    if (i.isValid() && !askSelect(i.column(), m_source->gridRow(i))) {
         setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
     }
     QTableView::mousePressEvent(event);
     if (i.isValid() && currentIndex() == i) {
-        emit cellSelected(i.column(), m_model->gridRow(i));
+        emit cellSelected(i.column(), m_source->gridRow(i));
     }
 }
 
@@ -645,7 +703,7 @@ void TStringGridPlus::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
     const QModelIndex after = currentIndex();
     if (after.isValid() && after != before) {
-        emit cellSelected(after.column(), m_model->gridRow(after));
+        emit cellSelected(after.column(), m_source->gridRow(after));
     }
 }
 
@@ -653,7 +711,7 @@ QModelIndex TStringGridPlus::moveCursor(CursorAction cursorAction, Qt::KeyboardM
 {
     const QModelIndex target = QTableView::moveCursor(cursorAction, modifiers);
     if (target.isValid() && target != currentIndex() &&
-        !askSelect(target.column(), m_model->gridRow(target))) {
+        !askSelect(target.column(), m_source->gridRow(target))) {
         return currentIndex();
     }
     return target;

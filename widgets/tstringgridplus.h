@@ -14,6 +14,7 @@
 namespace tickmeter {
 
 class GridCellDelegate;
+class GridModel;
 class StringGridModel;
 class TitleRowHeader;
 
@@ -45,6 +46,13 @@ enum GridAlignment : std::uint8_t { LeftAligned = 0, RightAligned = 2 };
 // one pixel of line follows every column and every row. The grid draws those
 // lines itself (setGridLines), so QTableView's own grid stays off.
 //
+// The grid shows the texts it holds itself (setCell), or those of a model
+// that its owner sets (setSourceModel): a model over the owner's own tables
+// is read only for the cells that are painted or measured.
+//
+// Selected cells are drawn in the highlight colours, so that the current
+// row of a search stands out.
+//
 // Owners react through setSelectCellHandler (a click or key is about to make
 // a cell current), cellSelected, mouseReleased (client coordinates, the
 // title row at the top) and focusLost. The selection is never highlighted.
@@ -59,6 +67,13 @@ public:
     ~TStringGridPlus() override;
 
     // --- the string grid -------------------------------------------------
+
+    // Shows `model` instead of the grid's own texts; null goes back to
+    // them. The grid does not own the model. Row and column counts, the
+    // fixed rows and the texts are then the model's; setCell and the
+    // setters of the counts still write the grid's own texts.
+    void setSourceModel(GridModel *model);
+    GridModel *sourceModel() const { return m_source; }
 
     int colCount() const;
     void setColCount(int columns);
@@ -97,8 +112,8 @@ public:
     // The current cell; -1 when there is none.
     int currentRow() const;
     int currentColumn() const;
-    // Makes the row current (in the current column, or column 0), selects it
-    // and scrolls to it.
+    // Makes the row current (in the current column, or column 0), selects
+    // the whole row and scrolls to it.
     void setCurrentRow(int row);
     // The first scrolling row shown.
     int topRow() const;
@@ -180,6 +195,7 @@ private:
     bool askSelect(int column, int row) const;
 
     StringGridModel *m_model;
+    GridModel *m_source; // m_model or the owner's model
     GridCellDelegate *m_delegate;
     TitleRowHeader *m_header;
     MarkStore m_marks;

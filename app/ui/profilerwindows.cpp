@@ -26,6 +26,7 @@ ProfilerWindows CreateProfilerWindows(Settings &settings, const StartupProject &
     // and loads run 1 of the chosen result file.
     windows.viewForm = std::make_unique<TViewForm>();
     windows.viewForm->setQuestion([](const std::string &text) { return AskUser(text, 2, 0) == 3; });
+    windows.viewForm->setCentreOver(windows.main.get());
     TViewForm *viewer = windows.viewForm.get();
     windows.main->setViewer([viewer](const TTickwatch::ViewRequest &r) {
         return viewer->View(r.resultFile.toLocal8Bit().toStdString(), r.cycles, r.threshold,

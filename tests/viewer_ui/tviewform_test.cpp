@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -88,6 +90,28 @@ QPoint cellCentre(const TStringGridPlus *grid, int column, int row)
 {
     const QModelIndex index = grid->model()->index(row - grid->fixedRows(), column);
     return grid->visualRect(index).center();
+}
+
+// The columns and their lines fill the table's client width to the pixel,
+// with no horizontal scroll bar.
+void expectFillsItsWidth(const TStringGridPlus &grid)
+{
+    int total = 0;
+    for (int c = 0; c < grid.colCount(); ++c)
+        total += grid.colWidth(c) + grid.gridLineWidth();
+    EXPECT_EQ(total, grid.viewport()->width()) << grid.objectName().toStdString();
+    EXPECT_FALSE(grid.horizontalScrollBar()->isVisible()) << grid.objectName().toStdString();
+}
+
+// Every label shown on the page has the room its text needs.
+void expectLabelsWhole(QWidget *page, const QString &caption)
+{
+    for (const QLabel *label : page->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << caption.toStdString() << ": " << label->text().toStdString();
+    }
 }
 
 void save(QWidget &w, const char *name)
@@ -195,15 +219,6 @@ TEST_F(ViewFormTest, ViewShowsTheFirstRunOnEveryPage)
     EXPECT_FALSE(form.SortMenu->actions().at(8)->isEnabled());
     EXPECT_FALSE(form.SortMenu->actions().at(9)->isEnabled());
     EXPECT_TRUE(form.SortMenu->actions().at(3)->isEnabled());
-
-    // The eleven-column tables are fitted to the window's width.
-    for (ViewTable t : {ViewTable::Details, ViewTable::MaxRT}) {
-        const TStringGridPlus *grid = form.table(t);
-        int total = 0;
-        for (int c = 0; c < grid->colCount(); ++c)
-            total += grid->colWidth(c) + 1;
-        EXPECT_NEAR(total, grid->viewport()->width(), 3) << static_cast<int>(t);
-    }
 
     save(form, "viewer-details.png");
     form.PageControl1->setCurrentIndex(2);
@@ -351,13 +366,16 @@ TEST_F(ViewFormTest, HistoryPopupShowsTheReferenceAboveTheClickedRow)
     // 3000 cycles over 3 calls at 500 MHz: 2 µs; with children 27000 / 3: 18 µs.
     EXPECT_EQ(popup->Panel1->text(), QString::fromUtf8("2.000 \u00b5s "));
     EXPECT_EQ(popup->Panel6->text(), QString::fromUtf8("18.000 \u00b5s "));
+    // It stands over the runtime columns with its lower edge on the clicked
+    // row's upper edge.
     std::vector<int> widths;
     for (int c = 0; c < details->colCount(); ++c)
         widths.push_back(details->colWidth(c));
-    const PopupRect expected = historyPopupRect(widths, row, details->topRow(),
-                                                details->defaultRowHeight(), form.x(), form.y());
-    EXPECT_EQ(popup->geometry(),
-              QRect(expected.left, expected.top, expected.width, expected.height));
+    const QRect rowCell = details->visualRect(details->model()->index(row - 1, 6));
+    const QPoint rowTop = details->viewport()->mapToGlobal(rowCell.topLeft());
+    EXPECT_EQ(popup->geometry().bottom() + 1, rowTop.y());
+    EXPECT_EQ(popup->geometry().left(), rowTop.x() - 1);
+    EXPECT_EQ(popup->width(), widths[6] + widths[7] + widths[8] + 5);
     EXPECT_EQ(popup->Panel1->width(), widths[6] + 3);
 
     // A ranking table shows the popup over its own columns.
@@ -376,6 +394,17 @@ TEST_F(ViewFormTest, HistoryPopupShowsTheReferenceAboveTheClickedRow)
     // An empty row hides the popup; so does hiding the viewer.
     QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, 10));
     EXPECT_FALSE(popup->isVisible());
+    QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, row));
+    ASSERT_TRUE(popup->isVisible());
+    // A sort or a page change moves the row away: the popup goes too.
+    form.SortMenu->actions().at(3)->trigger();
+    EXPECT_FALSE(popup->isVisible());
+    QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
+                      cellCentre(details, 2, detailsRowOf(form, "Button1Click")));
+    ASSERT_TRUE(popup->isVisible());
+    form.PageControl1->setCurrentIndex(3);
+    EXPECT_FALSE(popup->isVisible());
+    form.PageControl1->setCurrentIndex(0);
     QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, row));
     ASSERT_TRUE(popup->isVisible());
     form.hide();
@@ -464,10 +493,17 @@ TEST_F(ViewFormTest, SizePagesAndSelections)
     // A wider window refits the eleven-column tables.
     form.resize(900, 520);
     QCoreApplication::processEvents();
-    int total = 0;
-    for (int c = 0; c < details->colCount(); ++c)
-        total += details->colWidth(c) + 1;
-    EXPECT_NEAR(total, details->viewport()->width(), 3);
+    expectFillsItsWidth(*details);
+    // So does a resize while another page is shown, the Details table included.
+    form.PageControl1->setCurrentIndex(3);
+    form.resize(820, 560);
+    QCoreApplication::processEvents();
+    for (ViewTable t : {ViewTable::MaxCalls, ViewTable::Details, ViewTable::MaxRT}) {
+        form.PageControl1->setCurrentIndex(static_cast<int>(t));
+        QCoreApplication::processEvents();
+        expectFillsItsWidth(*form.table(t));
+    }
+    form.PageControl1->setCurrentIndex(0);
 
     // Changing to "RT-Units" fits its columns; back on "Details" no width changes.
     TStringGridPlus *units = form.table(ViewTable::Units);
@@ -492,6 +528,93 @@ TEST_F(ViewFormTest, SizePagesAndSelections)
     form.hide();
     form.show();
     EXPECT_EQ(details->gridSelection(), GridRect{});
+}
+
+TEST_F(ViewFormTest, EveryPageShowsEverythingAtTheDefaultSize)
+{
+    for (const bool history : {false, true}) {
+        ASSERT_EQ(view(history), 0);
+        ASSERT_EQ(form.size(), QSize(780, 520));
+        // All tabs side by side, none behind scroll arrows.
+        const QTabBar *tabs = form.PageControl1->tabBar();
+        EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width() - 1);
+        EXPECT_EQ(tabs->tabAt(QPoint(1, 1)), 0);
+        for (int p = 0; p < form.PageControl1->count(); ++p) {
+            form.PageControl1->setCurrentIndex(p);
+            QCoreApplication::processEvents();
+            if (p >= kTableCount)
+                continue; // a page of another kind than the nine tables
+            const QString caption = form.PageControl1->tabText(p);
+            expectLabelsWhole(form.PageControl1->widget(p), caption);
+            const auto t = static_cast<ViewTable>(p);
+            const TStringGridPlus *grid = form.table(t);
+            if (grid->colCount() == 11)
+                expectFillsItsWidth(*grid);
+            if (t != ViewTable::Details) {
+                // The twelve places are all in sight, without a scroll bar.
+                EXPECT_LE(grid->rowViewportPosition(11) + grid->rowHeight(11),
+                          grid->viewport()->height())
+                    << caption.toStdString();
+                EXPECT_FALSE(grid->verticalScrollBar()->isVisible()) << caption.toStdString();
+            }
+        }
+        // The legends show their texts whole and inside their frames.
+        for (const TStringGridPlus *legend : {form.StringGridCommDet, form.StringGridCommRT}) {
+            for (int row = 0; row < legend->rowCount(); ++row) {
+                const int w = legend->fontMetrics().horizontalAdvance(legend->cell(0, row));
+                EXPECT_EQ(legend->shownText(0, row), legend->cell(0, row));
+                EXPECT_LE(w + 4, legend->colWidth(0));
+                EXPECT_EQ(legend->colWidth(0), legend->width());
+            }
+        }
+    }
+    form.PageControl1->setCurrentIndex(0);
+}
+
+TEST_F(ViewFormTest, TheSearchControlsKeepTheirCaptionsAtTheSmallestSize)
+{
+    ASSERT_EQ(view(false), 0);
+    form.resize(300, 200); // snaps back to the minimum
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.size(),
+              QSize(form.sizeRules().minimumWidth(), form.sizeRules().minimumHeight()));
+    for (const QPushButton *b : {form.TreeBut, form.SortBut, form.SearchUnitBut,
+                                 form.SearchObjectBut, form.SearchMethodBut}) {
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        EXPECT_LE(b->mapTo(&form, QPoint(b->width(), 0)).x(), form.width());
+    }
+}
+
+TEST_F(ViewFormTest, TheFoundRowIsMarkedAndTheViewerOpensOverTheProfiler)
+{
+    QWidget profiler;
+    profiler.setGeometry(130, 90, 400, 300);
+    profiler.show();
+    form.setCentreOver(&profiler);
+    ASSERT_EQ(view(false), 0);
+    // Centred over it, to the window manager's rounding.
+    EXPECT_LE((form.frameGeometry().center() - profiler.frameGeometry().center()).manhattanLength(),
+              4);
+
+    TStringGridPlus *details = form.table(ViewTable::Details);
+    // Nothing is marked before the user picks a row; a click marks its row.
+    EXPECT_EQ(details->gridSelection(), GridRect{});
+    QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, 2));
+    EXPECT_EQ(details->gridSelection(), (GridRect{0, 2, 10, 2}));
+    form.SearchMethod->setText(QStringLiteral("create"));
+    QTest::mouseClick(form.SearchMethodBut, Qt::LeftButton);
+    const int row = detailsRowOf(form, "FormCreate");
+    ASSERT_EQ(details->currentRow(), row);
+    EXPECT_EQ(details->gridSelection(), (GridRect{0, row, 10, row}));
+    // The whole row is drawn in the highlight colour.
+    const QImage image = details->viewport()->grab().toImage();
+    const QColor highlight = details->palette().color(QPalette::Active, QPalette::Highlight);
+    for (int c = 0; c < details->colCount(); ++c) {
+        const QRect cell = details->visualRect(details->model()->index(row - 1, c));
+        EXPECT_EQ(image.pixelColor(cell.left() + 1, cell.bottom() - 2), highlight) << c;
+    }
+    const QRect other = details->visualRect(details->model()->index(0, 3));
+    EXPECT_NE(image.pixelColor(other.left() + 1, other.bottom() - 2), highlight);
 }
 
 TEST_F(ViewFormTest, AnEmulationCannotBeSavedAsHistory)

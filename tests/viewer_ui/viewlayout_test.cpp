@@ -8,23 +8,9 @@ namespace {
 TEST(HistoryPopupPlacement, StandsOverTheRuntimeColumnsAboveTheRow)
 {
     const std::vector<int> widths = {40, 60, 60, 100, 40, 50, 70, 80, 90, 80, 40};
-    struct Case
-    {
-        int row, top;
-        PopupRect expected;
-    };
-    const Case cases[] = {
-        // x = 40 + 60 + 60 + 100 + 40 + 50 + 7 = 357; width = 70 + 80 + 90 + 5.
-        {3, 1, {100 + 357, 200 + 3 * 25 - 21 - 5, 245, 21}},
-        // Scrolled so that row 10 is the third shown: the same place.
-        {10, 8, {100 + 357, 200 + 3 * 25 - 21 - 5, 245, 21}},
-        // The first shown row: above the window's top edge.
-        {1, 1, {100 + 357, 200 + 25 - 21 - 5, 245, 21}},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(historyPopupRect(widths, c.row, c.top, 24, 100, 200), c.expected)
-            << "row " << c.row << " top " << c.top;
-    }
+    // Column 6 starts at 457 on the screen, the row at 300: the popup's
+    // lower edge lies on the row's upper edge; width = 70 + 80 + 90 + 5.
+    EXPECT_EQ(historyPopupRect(widths, 457, 300), (PopupRect{456, 279, 245, 21}));
     EXPECT_EQ(historyLeftPanelWidth(widths), 73);
     EXPECT_EQ(historyRightPanelWidth(widths), 93);
 }

@@ -2,6 +2,7 @@
 // columns, shortened texts, column fitting on a real grid, selection, and the
 // bar geometry. The drawings are saved as PNG files for a look by eye.
 
+#include "widgets/gridmodel.h"
 #include "widgets/textwidthcache.h"
 #include "widgets/tpaintboxg.h"
 #include "widgets/tstringgridplus.h"
@@ -441,8 +442,11 @@ TEST(TStringGridPlus, SelectionFollowsClicksAndTheHandler)
     const QImage before = g.image().copy(SmallGrid::cellRect(2, 2));
     QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(61 * 2 + 10, 21 * 2 + 5 - title));
     EXPECT_EQ(g.grid.gridSelection(), (GridRect{2, 2, 2, 2}));
-    // The grid draws its cells alike whether selected or not.
-    EXPECT_EQ(g.image().copy(SmallGrid::cellRect(2, 2)), before);
+    // A selected cell stands out in the highlight colours.
+    const QImage selectedCell = g.image().copy(SmallGrid::cellRect(2, 2));
+    EXPECT_NE(selectedCell, before);
+    EXPECT_EQ(selectedCell.pixelColor(selectedCell.width() - 3, 1),
+              g.grid.palette().color(QPalette::Active, QPalette::Highlight));
     EXPECT_EQ(g.grid.currentRow(), 2);
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected[0][0].toInt(), 2);
@@ -537,11 +541,18 @@ TEST(TextWidthCache, GivesTheExactWidthOfEveryText)
         for (int i = 0; i < 2000; i += 7) {
             texts << QString::number(i * 7919 % 100003) + QStringLiteral(".") +
                          QString::number(i % 100)
-                  << QStringLiteral("%1").arg(i * 37, 9) << QStringLiteral("TForm%1").arg(i);
+                  << QStringLiteral("%1").arg(i * 37, 9) << QStringLiteral("TForm%1").arg(i)
+                  << QString::number(i * 13) + QString::fromLatin1(".%1 \xb5s").arg(i % 1000);
         }
         for (const QString &t : texts) {
             EXPECT_EQ(cache.width(t), fm.horizontalAdvance(t)) << t.toStdString();
             EXPECT_EQ(cache.width(t), fm.horizontalAdvance(t)) << "again: " << t.toStdString();
+            // The same text as 8-bit bytes, as a model over the viewer's tables gives it.
+            const QByteArray bytes = t.toLatin1();
+            EXPECT_EQ(cache.width(std::string_view(bytes.constData(),
+                                                   static_cast<std::size_t>(bytes.size()))),
+                      fm.horizontalAdvance(t))
+                << "8-bit: " << t.toStdString();
         }
     }
 }
@@ -617,3 +628,55 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace tickmeter {
+namespace {
+
+// A table of many rows that keeps its own texts and marks, as the viewer's are.
+class LargeModel : public GridModel
+{
+public:
+    static constexpr int Rows = 40001;
+    int gridRowCount() const override { return Rows; }
+    int gridColumnCount() const override { return 11; }
+    int fixedRows() const override { return 1; }
+    QString cellText(int column, int row) const override
+    {
+        return row == 0 ? QStringLiteral("T%1").arg(column) : QStringLiteral("%1").arg(row);
+    }
+    bool keepsMarks() const override { return true; }
+    std::uint8_t cellMark(int column, int row) const override
+    {
+        return column == 3 && row % 1000 == 0 ? GridMarkSlower : GridMarkNone;
+    }
+};
+
+TEST(TStringGridPlus, DrawsTheMarksOfAModelPastRow32000)
+{
+    LargeModel model;
+    TStringGridPlus grid;
+    grid.setFont(testFont());
+    grid.setSourceModel(&model);
+    grid.resize(500, 300);
+    grid.show();
+    EXPECT_EQ(grid.rowCount(), LargeModel::Rows);
+    EXPECT_EQ(grid.cell(2, 39000), QStringLiteral("39000"));
+    EXPECT_EQ(grid.GetMark(3, 39000), GridMarkSlower);
+    EXPECT_EQ(grid.GetMark(3, 39001), GridMarkNone);
+    // The grid's own store is never made for a model that keeps its marks.
+    EXPECT_EQ(grid.markStoreRows(), 0);
+
+    grid.setCurrentRow(39000);
+    grid.setGridSelection(GridRect{});
+    QCoreApplication::processEvents();
+    const QImage image = grid.viewport()->grab().toImage();
+    const QRect marked = grid.visualRect(model.indexOf(3, 39000));
+    ASSERT_TRUE(marked.isValid());
+    EXPECT_EQ(image.pixelColor(marked.center().x(), marked.top()), QColor(0xff, 0, 0));
+    const QRect plain = grid.visualRect(model.indexOf(3, 39001));
+    EXPECT_NE(image.pixelColor(plain.center().x(), plain.top() + 1), QColor(0xff, 0, 0));
+    EXPECT_EQ(grid.markStoreRows(), 0);
+}
+
+} // namespace
+} // namespace tickmeter

@@ -3,6 +3,7 @@
 #include "viewer/resultfiles.h"
 #include "viewer/ui/callspage.h"
 #include "viewer/ui/gridwidgets.h"
+#include "viewer/ui/resulttablemodel.h"
 #include "viewer/ui/thistform.h"
 #include "viewer/ui/tptform.h"
 #include "viewer/ui/treebuilder.h"
@@ -16,8 +17,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -35,6 +39,8 @@ constexpr int kRankPanelHeight = 102;
 constexpr int kRankTableWidth = 529;
 constexpr int kDesignWidth = 746;
 constexpr int kDesignHeight = 421;
+// The lowest row of a ranking table that still shows its text whole.
+constexpr int kMinPlaceHeight = 18;
 
 const QString kRedLine = QStringLiteral("Red: Runtime (RT) or calls of the named method");
 const QString kBlueLine = QStringLiteral("Blue: Runtime contents also called child methods");
@@ -57,8 +63,10 @@ QLabel *text(QBoxLayout *layout, const QString &s, const QColor &colour = Navy, 
     f.setBold(bold);
     label->setFont(f);
     label->setAlignment(align | Qt::AlignVCenter);
-    // Long texts are cut at the window's edge rather than widening it.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // As wide as its text where there is room; below that a long text is cut
+    // at the window's edge rather than widening the window.
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    label->setMinimumWidth(1);
     layout->addWidget(label);
     return label;
 }
@@ -90,9 +98,10 @@ QPushButton *button(const char *name, const QString &caption, const QString &hin
 
 // A legend: a small borderless one-column table on the button colour whose
 // rows explain the frames, disabled for input.
-TStringGridPlus *legend(const char *name, const QStringList &rows)
+TStringGridPlus *legend(const char *name, const QStringList &rows, const QFont &font)
 {
     auto *g = new TStringGridPlus;
+    g->setFont(font);
     g->setObjectName(QLatin1String(name));
     g->setFrameShape(QFrame::NoFrame);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,10 +113,15 @@ TStringGridPlus *legend(const char *name, const QStringList &rows)
     g->setDefaultRowHeight(19);
     g->setColumnBackground(0, BackButton);
     g->setColumnAlignment(0, LeftAligned);
-    for (int r = 0; r < rows.size(); ++r)
+    int widest = 0;
+    for (int r = 0; r < rows.size(); ++r) {
         g->setCell(0, r, rows[r]);
-    g->setColWidth(0, 260);
-    g->setFixedSize(262, 19 * static_cast<int>(rows.size()));
+        widest = std::max(widest, g->fontMetrics().horizontalAdvance(rows[r]));
+    }
+    // Room for the text, the two-pixel frame on both sides and a margin.
+    const int width = widest + 10;
+    g->setColWidth(0, width);
+    g->setFixedSize(width, 19 * static_cast<int>(rows.size()));
     g->setEnabled(false);
     return g;
 }
@@ -131,6 +145,20 @@ constexpr std::array<PageDesign, kTableCount> kPages = {{
     {"RT-Classes", "StringGridObj", static_cast<int>(Gauge::Classes), "GaugesOBJ"},
     {"RT-Units", "StringGridUni", static_cast<int>(Gauge::Units), "GaugesUni"},
 }};
+
+// Page tabs with little room beside their captions, so that all fit side
+// by side at the window's designed width.
+class CompactTabStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 4;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 bool elevenColumns(ViewTable t)
 {
@@ -169,7 +197,12 @@ TViewForm::TViewForm(QWidget *parent) : QWidget(parent)
     m_neverTree->setFillCallback([this](const std::string &unit) { fillNeverUnit(unit); });
 }
 
-TViewForm::~TViewForm() = default;
+TViewForm::~TViewForm()
+{
+    // The tables' models read the viewer, which goes before the tables do.
+    for (TStringGridPlus *grid : m_tables)
+        grid->setSourceModel(nullptr);
+}
 
 void TViewForm::buildLayout()
 {
@@ -180,6 +213,9 @@ void TViewForm::buildLayout()
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setUsesScrollButtons(true);
+    auto *tabStyle = new CompactTabStyle;
+    tabStyle->setParent(PageControl1);
+    PageControl1->tabBar()->setStyle(tabStyle);
     main->addWidget(PageControl1, 1);
 
     // Buttons and status panel.
@@ -234,18 +270,23 @@ void TViewForm::buildLayout()
         auto *grid = new TStringGridPlus;
         grid->setObjectName(QLatin1String(design.gridName));
         m_tables[i] = grid;
+        m_models[i] = new ResultTableModel(m_viewer.state(), t, this);
+        grid->setSourceModel(m_models[i]);
         const bool eleven = elevenColumns(t);
-        grid->setColCount(eleven ? 11 : 6);
-        grid->setRowCount(t == ViewTable::Details ? 110 : kRankRows + 1);
+        // A click marks the whole row of the method.
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         if (eleven) {
             grid->setToolTip(kHistoryHint);
             connect(grid, &TStringGridPlus::cellSelected, this,
                     [this, t](int, int row) { ZeileSelectiert7(t, row); });
         }
-        if (t != ViewTable::Details) {
+        if (t != ViewTable::Details && !eleven) {
             grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            if (!eleven)
-                grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        } else if (t != ViewTable::Details) {
+            // The twelve places share the table's height; only a window too
+            // low for readable rows scrolls them.
+            grid->viewport()->installEventFilter(this);
         }
         connect(grid, &TStringGridPlus::focusLost, this, [this, grid] { VerlasseGrid(grid); });
 
@@ -313,6 +354,7 @@ void TViewForm::buildLayout()
         // The bottom panel: colour explanations, legends and, on Details,
         // the browser, sort and search controls.
         auto *bottom = new QWidget;
+        QGridLayout *detailsControls = nullptr;
         auto *b = new QHBoxLayout(bottom);
         b->setContentsMargins(0, 0, 0, 0);
         auto *lines = new QVBoxLayout;
@@ -328,8 +370,12 @@ void TViewForm::buildLayout()
             StringGridCommDet = legend("StringGridCommDet",
                                        {QStringLiteral(" Method  uses  more  than  1 % RT"),
                                         QStringLiteral(" Method  is  faster  than  last  time"),
-                                        QStringLiteral(" Method  is  slower  than  last  time")});
-            lines->addWidget(StringGridCommDet);
+                                        QStringLiteral(" Method  is  slower  than  last  time")},
+                                       font());
+            // The legend beside the colour lines, the controls in a row of
+            // their own below them, so that every caption keeps its width
+            // down to the window's smallest size.
+            b->addWidget(StringGridCommDet, 0, Qt::AlignTop);
             b->setStretch(0, 1);
             auto *controls = new QGridLayout;
             controls->setSpacing(2);
@@ -357,15 +403,15 @@ void TViewForm::buildLayout()
             controls->addWidget(SearchObjectBut, 1, 2);
             controls->addWidget(SearchMethod, 0, 3);
             controls->addWidget(SearchMethodBut, 1, 3);
-            b->addLayout(controls, 1);
+            detailsControls = controls;
             for (QLineEdit *edit : {SearchUnit, SearchObject, SearchMethod})
                 edit->installEventFilter(this);
             for (QWidget *w : std::initializer_list<QWidget *>{
                      TreeBut, SortBut, SearchUnit, SearchObject, SearchMethod, SearchUnitBut,
-                     SearchObjectBut, SearchMethodBut}) {
-                w->setMinimumWidth(60);
-                w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            }
+                     SearchObjectBut, SearchMethodBut})
+                w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            for (int column = 0; column < 4; ++column)
+                controls->setColumnStretch(column, 1);
             connect(TreeBut, &QPushButton::clicked, this, &TViewForm::ShowTree);
             connect(SortBut, &QPushButton::clicked, this, &TViewForm::SortTable);
             connect(SearchUnitBut, &QPushButton::clicked, this, [this] { search(1); });
@@ -379,10 +425,12 @@ void TViewForm::buildLayout()
             m_rankPanel = bottom;
             text(lines, kRedLine, Maroon);
             text(lines, kBlueLine);
+            // The legend is aligned, so that its fixed width does not
+            // narrow the lines above it.
             HistColor = text(lines, QStringLiteral("Colors:"), Qt::black, true);
             HistColor->setObjectName(QStringLiteral("HistColor"));
-            StringGridCommRT = legend("StringGridCommRT", historyRows);
-            lines->addWidget(StringGridCommRT);
+            StringGridCommRT = legend("StringGridCommRT", historyRows, font());
+            lines->addWidget(StringGridCommRT, 0, Qt::AlignLeft);
             b->addStretch(1);
             break;
         case ViewTable::MaxCalls:
@@ -390,15 +438,15 @@ void TViewForm::buildLayout()
             text(lines, kBlueLine);
             HistEx10 = text(lines, QStringLiteral("Colors:"), Qt::black, true);
             HistEx10->setObjectName(QStringLiteral("HistEx10"));
-            StringGridCommCT = legend("StringGridCommCT", historyRows);
-            lines->addWidget(StringGridCommCT);
+            StringGridCommCT = legend("StringGridCommCT", historyRows, font());
+            lines->addWidget(StringGridCommCT, 0, Qt::AlignLeft);
             b->addStretch(1);
             break;
         case ViewTable::MaxChild:
             HistEx9 = text(lines, QStringLiteral("Colors:"), Qt::black, true);
             HistEx9->setObjectName(QStringLiteral("HistEx9"));
-            StringGridCommCH = legend("StringGridCommCH", historyRows);
-            lines->addWidget(StringGridCommCH);
+            StringGridCommCH = legend("StringGridCommCH", historyRows, font());
+            lines->addWidget(StringGridCommCH, 0, Qt::AlignLeft);
             b->addStretch(1);
             break;
         case ViewTable::Classes:
@@ -418,6 +466,8 @@ void TViewForm::buildLayout()
         if (t != ViewTable::Details)
             bottom->setFixedHeight(kRankPanelHeight);
         v->addWidget(bottom);
+        if (detailsControls)
+            v->addLayout(detailsControls);
         PageControl1->addTab(page, QLatin1String(design.caption));
     }
 
@@ -437,13 +487,7 @@ void TViewForm::buildLayout()
 
 void TViewForm::Erzeugen()
 {
-    for (int i = 0; i < kTableCount; ++i) {
-        const auto t = static_cast<ViewTable>(i);
-        QStringList titles;
-        for (const std::string &title : columnTitles(t))
-            titles << latin1(title);
-        table(t)->SetColumnTitles(titles);
-    }
+    // The tables show the viewer's own, which hold their titles in row 0.
     table(ViewTable::MaxRT)->setColumnBold(7, true);
     table(ViewTable::MaxRTG)->setColumnBold(4, true);
     table(ViewTable::MaxCalls)->setColumnBold(5, true);
@@ -475,10 +519,28 @@ int TViewForm::View(const std::string &resultFile, bool cycles, double threshold
 {
     m_viewer.setResultFile(resultFile);
     resize(780, 520);
+    if (!isVisible())
+        centre();
     show();
     QCoreApplication::processEvents();
     ShowResults(cycles, threshold, otherIndex, localIndex, otherMHz);
     return m_viewer.state().loadStatus;
+}
+
+void TViewForm::centre()
+{
+    // Over the profiler's window when there is one, else on the screen.
+    const QWidget *over = m_centreOver ? m_centreOver : QApplication::activeWindow();
+    QRect area;
+    if (over && over != this && over->isVisible())
+        area = over->frameGeometry();
+    else if (const QScreen *screen = this->screen())
+        area = screen->availableGeometry();
+    if (area.isValid()) {
+        QRect frame(QPoint(0, 0), frameGeometry().size());
+        frame.moveCenter(area.center());
+        move(frame.topLeft());
+    }
 }
 
 void TViewForm::ShowResults(bool cycles, double threshold, double otherIndex, double localIndex,
@@ -519,6 +581,8 @@ void TViewForm::SortTable()
 
 void TViewForm::sortBy(SortOrder order)
 {
+    // The popup belongs to a row that the sort moves away.
+    m_histForm->hide();
     if (m_viewer.sort(order))
         refreshDetails();
 }
@@ -547,12 +611,30 @@ void TViewForm::fitRankRows(std::size_t g, ViewTable t)
     m_gauges[g]->setMaximumHeight(kRankRows * (rowHeight + line));
 }
 
+void TViewForm::fitPlaces(TStringGridPlus *grid)
+{
+    // The title row and the twelve places share the height inside the
+    // frame, less a horizontal scroll bar when one is shown; rows are never
+    // lower than their text, and a window too low for them scrolls.
+    const int line = grid->gridLineWidth();
+    const QScrollBar *bar = grid->horizontalScrollBar();
+    const int height =
+        grid->height() - 2 * grid->frameWidth() - (bar->isVisible() ? bar->height() : 0);
+    const int rowHeight = std::max(kMinPlaceHeight, height / (kRankRows + 1) - line);
+    if (grid->defaultRowHeight() != rowHeight)
+        grid->setDefaultRowHeight(rowHeight);
+}
+
 bool TViewForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
         for (std::size_t i = 0; i < kPages.size(); ++i) {
-            if (kPages[i].gauge >= 0 && watched == m_tables[i]->viewport())
+            if (watched != m_tables[i]->viewport())
+                continue;
+            if (kPages[i].gauge >= 0)
                 fitRankRows(static_cast<std::size_t>(kPages[i].gauge), static_cast<ViewTable>(i));
+            else
+                fitPlaces(m_tables[i]);
         }
     }
     // The search edits search when Return is released; the keypad's Enter does not.
@@ -605,8 +687,10 @@ void TViewForm::ShowHistoryPopup(ViewTable t, int row)
     std::vector<int> widths;
     for (int c = 0; c < grid->colCount(); ++c)
         widths.push_back(grid->colWidth(c));
-    const PopupRect rect =
-        historyPopupRect(widths, row, grid->topRow(), grid->defaultRowHeight(), x(), y());
+    // Over the runtime columns of the row as it stands on the screen.
+    const QRect cell = grid->visualRect(grid->sourceModel()->indexOf(6, row));
+    const QPoint at = grid->viewport()->mapToGlobal(cell.topLeft());
+    const PopupRect rect = historyPopupRect(widths, at.x(), at.y());
     m_histForm->showAt(rect, historyLeftPanelWidth(widths), historyRightPanelWidth(widths),
                        latin1(popup.left), latin1(popup.right));
 }
@@ -692,19 +776,7 @@ void TViewForm::recordsInKeyOrder()
 
 void TViewForm::refreshTable(ViewTable t)
 {
-    const ResultGrid &source = m_viewer.state().grid(t);
-    TStringGridPlus *grid = table(t);
-    if (grid->rowCount() != source.rowCount())
-        grid->setRowCount(source.rowCount());
-    for (int row = 1; row < source.rowCount(); ++row) {
-        for (int column = 0; column < source.columnCount(); ++column) {
-            grid->setCell(column, row, std::string(source.cell(column, row)));
-            const std::uint8_t mark = source.mark(column, row);
-            if (mark != grid->GetMark(column, row))
-                grid->SetMark(column, row, mark);
-        }
-    }
-    grid->viewport()->update();
+    m_models[static_cast<std::size_t>(t)]->reload();
 }
 
 void TViewForm::refreshDetails()
@@ -720,6 +792,8 @@ void TViewForm::showDetailsRow()
 void TViewForm::refresh()
 {
     const ViewerState &s = m_viewer.state();
+    // Another run is shown: the popup's row is gone.
+    m_histForm->hide();
     for (int i = 0; i < kTableCount; ++i)
         refreshTable(static_cast<ViewTable>(i));
     for (int i = 0; i < kGaugeCount; ++i) {
@@ -750,7 +824,10 @@ void TViewForm::refresh()
              StringGridCommRT, StringGridCommCT, StringGridCommCH, HistColor, HistEx10, HistEx9})
         w->setVisible(history);
 
+    // A load shows its current row without marking it: nothing is selected
+    // before the user picks a row.
     showDetailsRow();
+    table(ViewTable::Details)->setGridSelection(GridRect{});
     fitElevenColumnTables();
     m_callsPage->runLoaded();
     const auto current = static_cast<ViewTable>(PageControl1->currentIndex());
@@ -758,8 +835,24 @@ void TViewForm::refresh()
         table(current)->AutoSizeColumns();
 }
 
+void TViewForm::layOutHiddenPages()
+{
+    // A page control lays out only the page it shows.
+    const QWidget *shown = PageControl1->currentWidget();
+    if (!shown)
+        return;
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        QWidget *page = PageControl1->widget(i);
+        if (page == shown || !page->layout())
+            continue;
+        page->setGeometry(shown->geometry());
+        page->layout()->setGeometry(page->rect());
+    }
+}
+
 void TViewForm::fitElevenColumnTables()
 {
+    layOutHiddenPages();
     for (ViewTable t :
          {ViewTable::Details, ViewTable::MaxRT, ViewTable::MaxCalls, ViewTable::MaxChild}) {
         TStringGridPlus *grid = table(t);
@@ -784,6 +877,9 @@ void TViewForm::VerlasseGrid(TStringGridPlus *grid)
 
 void TViewForm::Tabwechsel(int index)
 {
+    // The popup stood over a row of the page left.
+    if (m_histForm)
+        m_histForm->hide();
     // The Details table keeps its widths: the user may have sized its columns.
     if (index <= 0 || index >= kTableCount)
         return;

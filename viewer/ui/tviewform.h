@@ -20,6 +20,7 @@ class QTabWidget;
 namespace tickmeter {
 
 class CallsPage;
+class ResultTableModel;
 class THistForm;
 class TPaintBoxG;
 class TPTForm;
@@ -55,6 +56,9 @@ public:
     void setQuestion(Question ask) { m_question = std::move(ask); }
 
     const ResultViewer &viewer() const { return m_viewer; }
+    // The window over whose middle View opens the viewer (the profiler's
+    // main window); without one, the active window or the screen.
+    void setCentreOver(QWidget *window) { m_centreOver = window; }
 
     // Entry points of the buttons and menu, also used directly.
     void ShowResults(bool cycles, double threshold, double otherIndex, double localIndex,
@@ -118,6 +122,7 @@ private:
     void recordsInKeyOrder() override;
 
     void buildLayout();
+    void centre();
     void Erzeugen();
     void GroesseAendern();
     void AlleGridsDeselektieren();
@@ -141,10 +146,17 @@ private:
     // Shares a six-column table's height among its twelve places and stands
     // the bars of gauge `g` beside them.
     void fitRankRows(std::size_t g, ViewTable t);
+    // Shares an eleven-column ranking table's height among its title row
+    // and twelve places.
+    void fitPlaces(TStringGridPlus *grid);
+    // Gives the pages not shown the size of the one shown, so that their
+    // tables are fitted to the window as it is now.
+    void layOutHiddenPages();
 
     ResultViewer m_viewer;
     Question m_question;
     std::array<TStringGridPlus *, kTableCount> m_tables{};
+    std::array<ResultTableModel *, kTableCount> m_models{};
     std::array<TPaintBoxG *, kGaugeCount> m_gauges{};
     std::array<QLabel *, kGaugeCount> m_gaugeTitles{};
     std::array<QAction *, kSortOrderCount> m_sortActions{};
@@ -153,6 +165,7 @@ private:
     std::unique_ptr<TPTFormN> m_neverTree;
     std::optional<ViewerSizeRules> m_sizeRules;
     QWidget *m_rankPanel = nullptr; // bottom panel of "Max RT-T"
+    QWidget *m_centreOver = nullptr;
     CallsPage *m_callsPage = nullptr; // the "Calls" page after the nine
 };
 

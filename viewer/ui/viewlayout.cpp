@@ -26,18 +26,14 @@ int historyRightPanelWidth(const std::vector<int> &columnWidths)
     return widthOf(columnWidths, 8) + 3;
 }
 
-PopupRect historyPopupRect(const std::vector<int> &columnWidths, int row, int topRow,
-                           int defaultRowHeight, int viewerLeft, int viewerTop)
+PopupRect historyPopupRect(const std::vector<int> &columnWidths, int columnLeft, int rowTop)
 {
     PopupRect r;
     r.width = widthOf(columnWidths, 6) + widthOf(columnWidths, 7) + widthOf(columnWidths, 8) + 5;
     r.height = kHistoryPopupHeight;
-    int x = 7;
-    for (int c = 0; c <= 5; ++c)
-        x += widthOf(columnWidths, c);
-    const int y = (row - topRow + 1) * (defaultRowHeight + 1) - r.height - 5;
-    r.left = viewerLeft + x;
-    r.top = viewerTop + y;
+    // The panels' sunken frames stand one pixel left of the column's text.
+    r.left = columnLeft - 1;
+    r.top = rowTop - r.height;
     return r;
 }
 

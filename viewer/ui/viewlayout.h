@@ -14,13 +14,13 @@ struct PopupRect
     bool operator==(const PopupRect &) const = default;
 };
 
-// The history popup's geometry for a click on `row` of an eleven-column
-// table: as wide as the columns 6 to 8 plus 5, 21 pixels high, standing over
-// the runtime columns just above the row. `columnWidths` are the table's
-// current widths (at least 9), `topRow` its first scrolling row shown,
-// `viewerLeft` and `viewerTop` the viewer window's position on the screen.
-PopupRect historyPopupRect(const std::vector<int> &columnWidths, int row, int topRow,
-                           int defaultRowHeight, int viewerLeft, int viewerTop);
+// The history popup's geometry for a click on a row of an eleven-column
+// table: as wide as the columns 6 to 8 plus 5, 21 pixels high, standing
+// over those runtime columns with its lower edge on the clicked row's upper
+// edge. `columnWidths` are the table's current widths (at least 9);
+// `columnLeft` is where column 6 starts and `rowTop` where the row starts,
+// both on the screen.
+PopupRect historyPopupRect(const std::vector<int> &columnWidths, int columnLeft, int rowTop);
 // Widths of the popup's left (column 6) and right (column 8) panels.
 int historyLeftPanelWidth(const std::vector<int> &columnWidths);
 int historyRightPanelWidth(const std::vector<int> &columnWidths);
