@@ -117,6 +117,15 @@ struct EngineState
         return n <= 0 ? std::string() : std::string(static_cast<std::size_t>(n), ' ');
     }
 
+    // True where an optimisation-off line is due: code optimisation is on and
+    // the statements are the assembler ones, whose register use the
+    // optimiser must not disturb. Portable statements are plain calls that
+    // the compiler optimises like any other code.
+    bool optimisationOffDue() const
+    {
+        return run.optimisation && options.statements == StatementStyle::Kylix;
+    }
+
     // Switch code optimisation off in the symbol set and the run-wide state.
     void switchOptimisationOff()
     {

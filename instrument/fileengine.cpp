@@ -188,27 +188,33 @@ void FileEngine::noteImplementationStart(const Current &cur)
 {
     if (m_sawImplementationCode)
         return;
+    // Lines of directives and comments come before the first code; an
+    // include directive among them may bring the section's uses clause.
+    if (cur.scanned.find_first_not_of(' ') != std::string::npos)
+        m_sawImplementationCode = true;
+    if (!m_s.includes || m_usesInInclude)
+        return;
     const std::string &text = cur.line.text;
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return;
-    m_sawImplementationCode = true;
-    if (!m_s.includes)
-        return;
-    const std::string head = UpperCase(std::string_view(text).substr(first, 10));
-    const std::size_t word = head.starts_with("{$I ")          ? 4
-                             : head.starts_with("{$INCLUDE ") ? 10
-                                                              : std::string::npos;
-    const std::size_t close = text.find('}', first);
-    if (word == std::string::npos || close == std::string::npos)
-        return;
-    std::string name = text.substr(first + word, close - first - word);
-    const std::size_t a = name.find_first_not_of(" \t'");
-    const std::size_t b = name.find_last_not_of(" \t'");
-    if (a == std::string::npos)
-        return;
-    name = name.substr(a, b - a + 1);
-    m_usesInInclude = m_s.includes->StartsWithUses(name);
+    const std::string upper = UpperCase(text);
+    for (std::size_t at = upper.find("{$I"); at != std::string::npos;
+         at = upper.find("{$I", at + 3)) {
+        const std::size_t word = upper.compare(at, 4, "{$I ") == 0           ? 4
+                                 : upper.compare(at, 10, "{$INCLUDE ") == 0 ? 10
+                                                                             : std::string::npos;
+        const std::size_t close = text.find('}', at);
+        if (word == std::string::npos || close == std::string::npos)
+            continue;
+        std::string name = text.substr(at + word, close - at - word);
+        const std::size_t a = name.find_first_not_of(" \t'");
+        const std::size_t b = name.find_last_not_of(" \t'");
+        if (a == std::string::npos)
+            continue;
+        name = name.substr(a, b - a + 1);
+        if (m_s.includes->StartsWithUses(name)) {
+            m_usesInInclude = true;
+            return;
+        }
+    }
 }
 
 void FileEngine::writeExceptionsSwitch()
@@ -261,7 +267,7 @@ bool FileEngine::FindNextMethod()
             }
         }
         if (IsMethodHeader(cur)) {
-            if (m_s.run.optimisation) {
+            if (m_s.optimisationOffDue()) {
                 m_out->writeNew(OptimisationOffLine);
                 m_s.switchOptimisationOff();
             }

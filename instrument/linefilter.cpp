@@ -415,7 +415,7 @@ LineFilter::Result LineFilter::NextLine(SourceLine &line)
                 return Result::End;
             if (m_state.firstLine) {
                 m_state.firstLine = false;
-                if (m_state.run.optimisation) {
+                if (m_state.optimisationOffDue()) {
                     m_out.writeNew(OptimisationOffLine);
                     m_state.switchOptimisationOff();
                 }

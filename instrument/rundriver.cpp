@@ -529,7 +529,7 @@ bool RunDriver::Run(const RunRequest &request)
     if (m_splitWarningLine < 0)
         m_observer.showLastLogLines(5);
     m_observer.repaint();
-    if (m_runState.optimisation)
+    if (m_runState.optimisation && m_request.options.statements == StatementStyle::Kylix)
         errorBox(
             "Optimization is switched on in at least one unit, program might (silently) crash !!!");
     m_observer.progressPosition(0);

@@ -117,7 +117,7 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
         // optimisation line goes before a text that follows on a line of its
         // own, where a later run, reading that text as a line of its own,
         // puts it too.
-        if (m_s.run.optimisation && (tailAlone || !m_s.scanner.InComment())) {
+        if (m_s.optimisationOffDue() && (tailAlone || !m_s.scanner.InComment())) {
             m_out->writeNew(OptimisationOffLine);
             m_s.switchOptimisationOff();
         }

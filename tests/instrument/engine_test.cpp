@@ -797,3 +797,24 @@ TEST(Engine, BlockKeywordsAreFoundInOnePassAsByCutting)
         }
     }
 }
+
+// Code optimisation is switched off around the assembler statements only:
+// portable statements are plain calls that the optimiser may treat as any.
+TEST(Engine, OptimisationOffLinesOnlyForKylixStatements)
+{
+    const std::string source =
+        "unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\nbegin\nend;\nend.\n";
+    for (StatementStyle style : {StatementStyle::Kylix, StatementStyle::Portable}) {
+        InstrumentRequest request;
+        request.options.statements = style;
+        InstrumentRunState state;
+        state.optimisation = true;
+        StringListSink sink;
+        MethodListWriter list(&sink);
+        StringChannels channels(source);
+        ASSERT_EQ(InstrumentSource(channels, request, state, list, nullptr), 0);
+        const bool offLines = channels.result().find("{$O-}") != std::string::npos;
+        EXPECT_EQ(offLines, style == StatementStyle::Kylix) << channels.result();
+        EXPECT_EQ(state.optimisation, style == StatementStyle::Portable);
+    }
+}

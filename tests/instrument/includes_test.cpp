@@ -50,6 +50,7 @@ protected:
         request.kind = FileKind::Unit;
         request.unitName = "U";
         request.options.statements = StatementStyle::Portable;
+        request.definedSymbols = "FPC UNIX LINUX";
         request.sourceDir = (m_dir / "src").string();
         request.includeDirs = {(m_dir / "inc").string()};
         InstrumentRunState state;
@@ -129,13 +130,21 @@ TEST_F(Includes, AMissingIncludeFileIsReportedByName)
 TEST_F(Includes, UsesClauseInAnIncludeFileAfterImplementation)
 {
     write("src/impl.inc", "{ the units }\nuses\n  SysUtils;\n");
-    const std::string source = "unit U;\ninterface\nprocedure P;\nimplementation\n"
+    const std::string direct = "unit U;\ninterface\nprocedure P;\nimplementation\n"
                                "{$I impl.inc}\nprocedure P;\nbegin\nend;\nend.\n";
-    const std::string out = instrument(source);
-    EXPECT_EQ(out.rfind("{$IFDEF PROFILE}USES Meascore;{$ENDIF}"),
-              out.find("{$IFDEF PROFILE}USES Meascore;{$ENDIF}"));
-    EXPECT_LT(out.find("USES Meascore"), out.find("implementation")) << out;
-    EXPECT_EQ(instrument(out, RunMode::Clean), source);
+    // One include per platform, the section's first code behind directives.
+    const std::string conditional = "unit U;\r\ninterface\r\nprocedure P;\r\nimplementation\r\n"
+                                    "\r\n{$ifdef windows}\r\n{$i none.inc}\r\n{$endif}\r\n"
+                                    "{$ifdef unix}\r\n{$i impl.inc}\r\n{$endif unix}\r\n"
+                                    "procedure P;\r\nbegin\r\nend;\r\nend.\r\n";
+    for (const std::string &source : {direct, conditional}) {
+        const std::string out = instrument(source);
+        EXPECT_EQ(out.rfind("{$IFDEF PROFILE}USES Meascore;{$ENDIF}"),
+                  out.find("{$IFDEF PROFILE}USES Meascore;{$ENDIF}"));
+        EXPECT_LT(out.find("USES Meascore"), out.find("implementation")) << out;
+        EXPECT_EQ(instrument(out, RunMode::Clean), source);
+    }
+    const std::string source = direct;
 
     // Without such an include the uses clause goes behind "implementation".
     write("src/impl.inc", "const X = 1;\n");
