@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -40,6 +41,16 @@ constexpr int WindowHeight = 608;
 constexpr const char *SaveAllHint = "Use Kylix Save all command to update";
 // The method list a profile run writes; the activating-methods editor opens it.
 constexpr const char *MethodListFileName = "proflst.asc";
+
+// The values the emulation of another computer takes: its speed index and
+// its clock in MHz.
+struct EmulationRange
+{
+    double bottom;
+    double top;
+};
+constexpr EmulationRange SpeedIndexRange{0, 1e12};
+constexpr EmulationRange ClockRange{60, 100000};
 
 QString qs(const std::string &text)
 {
@@ -326,10 +337,22 @@ void TTickwatch::buildControls()
     CorrCon = field(view, "CorrCon", 160, 146, 90, false);
     SpeedLab = place<QLabel>(view, "SpeedLab", QStringLiteral("Its Speed (MHz):"), 34, 174, 120);
     Speed = field(view, "Speed", 160, 172, 90, false);
-    for (QLineEdit *edit : {CorrCon, Speed}) {
+    // Typing keeps to plain decimal numbers in the emulation's range.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    const auto numberInput = [&plain](QLineEdit *edit, const EmulationRange &range) {
+        auto *valid = new QDoubleValidator(range.bottom, range.top, 3, edit);
+        valid->setNotation(QDoubleValidator::StandardNotation);
+        valid->setLocale(plain);
+        edit->setValidator(valid);
         edit->setText(QStringLiteral("0"));
         edit->setMaxLength(12);
-    }
+        edit->setToolTip(QStringLiteral("A number from %1 to %2")
+                             .arg(plain.toString(range.bottom, 'f', 0),
+                                  plain.toString(range.top, 'f', 0)));
+    };
+    numberInput(CorrCon, SpeedIndexRange);
+    numberInput(Speed, ClockRange);
     for (QWidget *w : std::initializer_list<QWidget *>{CorrLab, SpeedLab, CorrCon, Speed})
         w->setEnabled(false);
     label(view, QStringLiteral("( With reduced accuracy ! )"), 34, 200, 260);
@@ -1012,17 +1035,17 @@ void TTickwatch::ViewResults()
     ViewRequest request;
     request.resultFile = file;
     if (EmuCheck->isChecked()) {
-        // A real number as typed; "nan" and "inf" are no speeds.
-        auto number = [](const QLineEdit *edit, double &value) {
+        // A real number as typed, within its range; "nan" and "inf" are no speeds.
+        auto number = [](const QLineEdit *edit, const EmulationRange &range, double &value) {
             bool ok = false;
             value = QLocale::c().toDouble(edit->text().trimmed(), &ok);
-            return ok && std::isfinite(value);
+            return ok && std::isfinite(value) && value >= range.bottom && value <= range.top;
         };
-        if (!number(CorrCon, request.otherIndex) || request.otherIndex < 0) {
+        if (!number(CorrCon, SpeedIndexRange, request.otherIndex)) {
             tickmeter::AskUser("Wrong value for OTHER computers speed index", 1, 2);
             return;
         }
-        if (!number(Speed, request.otherMHz) || request.otherMHz < 60) {
+        if (!number(Speed, ClockRange, request.otherMHz)) {
             tickmeter::AskUser("Wrong value for Speed", 1, 2);
             return;
         }

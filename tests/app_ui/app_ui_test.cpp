@@ -907,6 +907,9 @@ private slots:
         QTest::newRow("not finite") << "120"
                                     << "inf"
                                     << "Wrong value for Speed";
+        QTest::newRow("above 100000 MHz") << "120"
+                                          << "100001"
+                                          << "Wrong value for Speed";
     }
     void viewChecksTheEmulationInput()
     {
@@ -940,6 +943,43 @@ private slots:
             QCOMPARE(boxes.texts(), QStringList{message});
             QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
         }
+    }
+
+    // What a user can type into the emulation fields: plain decimal numbers in range.
+    void emulationFieldsTakeNumbersInTheirRange_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("index: sign, exponent, separator, letters")
+            << "CorrCon"
+            << "-1e5,3x.25"
+            << "153.25";
+        QTest::newRow("index: twelve digits at most") << "CorrCon"
+                                                      << "12345678901234"
+                                                      << "123456789012";
+        QTest::newRow("clock: no sign, no letters") << "Speed"
+                                                    << "-8o0.5"
+                                                    << "80.5";
+        QTest::newRow("clock: no seventh digit") << "Speed"
+                                                 << "9999999"
+                                                 << "999999";
+    }
+    void emulationFieldsTakeNumbersInTheirRange()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        Profiler prof;
+        TTickwatch *w = prof.open();
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QCheckBox>(w, "EmuCheck")->click();
+        auto *edit = child<QLineEdit>(w, field.toLatin1().constData());
+        QCOMPARE(edit->text(), QStringLiteral("0"));
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), kept);
+        QVERIFY(!edit->toolTip().isEmpty());
     }
 
     void viewPassesItsOptionsAndMapsTheLoadStatus_data()
