@@ -3,6 +3,7 @@
 #include "app/profileini.h"
 #include "app/settings.h"
 #include "app/ui/askuser.h"
+#include "app/ui/pathfield.h"
 #include "app/ui/tlogform.h"
 #include "app/ui/tsaveform.h"
 #include "app/ui/tstepform.h"
@@ -100,9 +101,10 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y, int w, bool bo
     return l;
 }
 
+template <typename Edit = QLineEdit>
 QLineEdit *field(QWidget *parent, const char *name, int x, int y, int w, bool readOnly)
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new Edit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(x, y, w, 21);
     edit->setReadOnly(readOnly);
@@ -396,7 +398,7 @@ void TTickwatch::buildControls()
     // The project row and the five path fields.
     const int labelX = 162, labelW = 164, fieldX = 328, fieldW = WindowWidth - fieldX - 6;
     LabPfad = place<QLabel>(this, "LabPfad", QStringLiteral("Project :"), labelX, 304, 60);
-    LabProject = field(this, "LabProject", labelX + 62, 302, 252, true);
+    LabProject = field<PathField>(this, "LabProject", labelX + 62, 302, 252, true);
     LabProject->setEnabled(false);
     SelButton = place<QPushButton>(this, "SelButton", QStringLiteral("Select project"), 482, 301,
                                    WindowWidth - 482 - 6, 23);
@@ -421,7 +423,7 @@ void TTickwatch::buildControls()
     for (const Row &row : rows) {
         row.label = place<QLabel>(this, row.labelName, QString::fromLatin1(row.caption), labelX,
                                   y + 2, labelW);
-        row.field = field(this, row.fieldName, fieldX, y, fieldW, row.readOnly);
+        row.field = field<PathField>(this, row.fieldName, fieldX, y, fieldW, row.readOnly);
         if (row.readOnly) {
             row.label->setToolTip(QString::fromLatin1(SaveAllHint));
             row.field->setAutoFillBackground(true);

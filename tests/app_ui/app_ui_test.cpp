@@ -24,6 +24,7 @@
 #include "activation/ui/tactform.h"
 #include "app/settings.h"
 #include "app/ui/askuser.h"
+#include "app/ui/pathfield.h"
 #include "viewer/ui/tviewform.h"
 #include "app/ui/profilerwindows.h"
 #include "app/ui/startup.h"
@@ -566,6 +567,39 @@ private slots:
         QCOMPARE(recorder.boxes.size(), 1);
         QVERIFY(recorder.boxes[0].text.startsWith(QString::fromStdString(prj + "/demo.lpi: ")));
         QVERIFY(!child<QPushButton>(w, "PreparePro")->isEnabled());
+    }
+
+    void longPathsAreElidedInTheMiddleAndShownWhole()
+    {
+        Profiler prof;
+        std::string dir = prof.tmp / "sources";
+        for (int i = 0; i < 6; ++i)
+            dir += "/a-directory-name-that-takes-room-" + std::to_string(i);
+        fs::create_directories(dir);
+        fs::copy(TICKMETER_TEST_DATA "/app_ui/prj", dir, fs::copy_options::recursive);
+        TTickwatch *w = prof.openProject(dir);
+        w->show();
+        const QString project = QString::fromStdString(dir + "/prj.dpr");
+        for (const char *name : {"LabProject", "Suchpfad", "ExeAusgabe", "ExPfad"}) {
+            auto *edit = dynamic_cast<PathField *>(child<QLineEdit>(w, name));
+            QVERIFY2(edit, name);
+            edit->setText(project);
+            // The whole path stays the field's text and is its tooltip.
+            QCOMPARE(edit->text(), project);
+            QCOMPARE(edit->toolTip(), project);
+            // Shown: the path's start and its file name around an ellipsis, within the field.
+            const QString shown = edit->shownText();
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+            QVERIFY2(shown.startsWith(QString::fromStdString(prof.tmp.path()).left(4)),
+                     qPrintable(shown));
+            QVERIFY2(shown.endsWith(QStringLiteral("/prj.dpr")), qPrintable(shown));
+            QVERIFY(edit->fontMetrics().horizontalAdvance(shown) < edit->width());
+        }
+        // A short path is shown whole.
+        auto *lab = dynamic_cast<PathField *>(child<QLineEdit>(w, "LabProject"));
+        lab->setText(QStringLiteral("/p/prj.dpr"));
+        QCOMPARE(lab->shownText(), QStringLiteral("/p/prj.dpr"));
+        saveShot(w, "main-window-long-paths.png");
     }
 
     void activationRefreshesTheProject()
