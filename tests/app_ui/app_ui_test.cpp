@@ -902,6 +902,36 @@ private slots:
         QVERIFY(prof.windows.viewForm->isVisible());
     }
 
+    void saveDialogAnswersKeys_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Return") << QString() << int(Qt::Key_Return) << int(TSaveForm::SavedYes);
+        QTest::newRow("keypad Enter") << QString() << int(Qt::Key_Enter)
+                                      << int(TSaveForm::SavedYes);
+        QTest::newRow("Return on No") << "NoIDidnt" << int(Qt::Key_Return)
+                                      << int(TSaveForm::SavedNo);
+        QTest::newRow("Return on Cancel")
+            << "CancelAll" << int(Qt::Key_Return) << int(TSaveForm::Cancelled);
+        QTest::newRow("Escape") << QString() << int(Qt::Key_Escape) << int(TSaveForm::Cancelled);
+    }
+    void saveDialogAnswersKeys()
+    {
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        TSaveForm form;
+        form.ask(nullptr);
+        if (!focused.isEmpty())
+            child<QPushButton>(&form, focused.toLatin1().constData())->setFocus();
+        QWidget *target = form.focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(form.SaveAnswer, answer);
+        QVERIFY(!form.isVisible());
+    }
+
     void viewShowsTheFirstRunOfTheResultFile()
     {
         Profiler prof;
