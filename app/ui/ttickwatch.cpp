@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <exception>
+#include <vector>
 #include <sys/stat.h>
 
 namespace tickmeter {
@@ -616,6 +617,7 @@ void TTickwatch::afterCoreRefresh()
     if (m_project.ProjectPath.empty()) {
         Events->setEnabled(false);
         NoSelect->setEnabled(true);
+        WarnLab->setEnabled(true);
     }
     showFields();
     showLazarusFields();
@@ -695,22 +697,8 @@ void TTickwatch::UpdateTabMode()
         Suchpfad->setEnabled(true);
         PathLabel->setEnabled(true);
     }
-    auto clearFields = [this](std::initializer_list<std::pair<QLabel *, QLineEdit *>> rows) {
-        for (auto [l, f] : rows) {
-            l->setEnabled(false);
-            f->setEnabled(false);
-            f->clear();
-        }
-    };
+    clearUnusedFields();
     if (mode == 3) {
-        clearFields({{DefLabel, AlleDefinitionen},
-                     {OptLabel, AlleOptionen},
-                     {PathLabel, Suchpfad},
-                     {ExeLabel, ExeAusgabe}});
-        m_project.AlleDefinitionen.clear();
-        m_project.AlleOptionen.clear();
-        m_project.Suchpfad.clear();
-        m_project.ExeAusgabe.clear();
         SelectVersion->setEnabled(false);
         LabProject->setText(qs(m_project.ResultFilePath));
         LabPfad->setText(QStringLiteral("Results:"));
@@ -719,11 +707,6 @@ void TTickwatch::UpdateTabMode()
         UpdateViewButton();
     }
     if (mode == 2) {
-        clearFields(
-            {{DefLabel, AlleDefinitionen}, {OptLabel, AlleOptionen}, {ExeLabel, ExeAusgabe}});
-        m_project.AlleDefinitionen.clear();
-        m_project.AlleOptionen.clear();
-        m_project.ExeAusgabe.clear();
         SelectVersion->setEnabled(moreVersions);
         LabPfad->setText(QStringLiteral("Project:"));
         SelButton->setText(QStringLiteral("Select project"));
@@ -731,6 +714,29 @@ void TTickwatch::UpdateTabMode()
     }
     m_lastTab = tab;
     setStatus(QStringLiteral("Waiting"));
+}
+
+// Cleaning needs no compiler settings and viewing needs no project: their
+// tabs grey and empty the fields they do not use.
+void TTickwatch::clearUnusedFields()
+{
+    const int mode = m_project.WindowMode;
+    if (mode != 2 && mode != 3)
+        return;
+    std::vector<std::pair<QLabel *, QLineEdit *>> rows = {
+        {DefLabel, AlleDefinitionen}, {OptLabel, AlleOptionen}, {ExeLabel, ExeAusgabe}};
+    m_project.AlleDefinitionen.clear();
+    m_project.AlleOptionen.clear();
+    m_project.ExeAusgabe.clear();
+    if (mode == 3) {
+        rows.emplace_back(PathLabel, Suchpfad);
+        m_project.Suchpfad.clear();
+    }
+    for (auto [l, f] : rows) {
+        l->setEnabled(false);
+        f->setEnabled(false);
+        f->clear();
+    }
 }
 
 void TTickwatch::UpdateViewButton()
@@ -1102,10 +1108,16 @@ void TTickwatch::applicationActivated()
             UpdateViewButton();
         return;
     }
+    // Viewing shows a result file, not the project: only View may change.
+    if (m_project.WindowMode == 3) {
+        UpdateViewButton();
+        return;
+    }
     // RefreshOnActivate: the IDE may have saved new options meanwhile.
     if (!m_project.ProjectPath.empty()) {
         RefreshProject();
         UpdateWarnings();
+        clearUnusedFields();
     }
 }
 

@@ -622,6 +622,65 @@ private slots:
         QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
     }
 
+    // Coming back to the window keeps what each tab greys and empties.
+    void activationKeepsTheTabsFieldsAndWarnings_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("emptied");
+        QTest::newRow("Clean sources")
+            << 2 << QStringList{"AlleDefinitionen", "AlleOptionen", "ExeAusgabe"};
+        QTest::newRow("View results")
+            << 3 << QStringList{"AlleDefinitionen", "AlleOptionen", "ExeAusgabe", "Suchpfad"};
+    }
+    void activationKeepsTheTabsFieldsAndWarnings()
+    {
+        QFETCH(int, tab);
+        QFETCH(QStringList, emptied);
+        Profiler prof;
+        const std::string dir = prof.copyProject();
+        // Options without PROFILE: the window would warn on the project tabs.
+        writeFile(dir + "/prj.kof", "[Compiler]\nA=8\n[Directories]\nConditionals=RELEASE\n");
+        TTickwatch *w = prof.openProject(dir);
+        QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(tab);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(w, &activate);
+        w->applicationActivated();
+        for (const QString &name : emptied) {
+            auto *edit = child<QLineEdit>(w, name.toLatin1().constData());
+            QVERIFY2(edit->text().isEmpty(), qPrintable(name));
+            QVERIFY2(!edit->isEnabled(), qPrintable(name));
+        }
+        if (tab == 3) {
+            for (const char *name : {"WarnLab", "NoPro1", "NoPro2", "NoPro3", "NoSelect"})
+                QVERIFY2(!child<QLabel>(w, name)->isEnabled(), name);
+            QCOMPARE(child<QLineEdit>(w, "LabProject")->text(),
+                     QString::fromStdString(dir + "/prj.txt"));
+        } else {
+            QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
+            QVERIFY(child<QLineEdit>(w, "Suchpfad")->isEnabled());
+        }
+    }
+
+    void withoutAProjectOnlyThatIsWarned()
+    {
+        Profiler prof;
+        TTickwatch *w = prof.open();
+        auto *tabs = child<QTabWidget>(w, "PageControl1");
+        auto check = [&](const char *where) {
+            QVERIFY2(child<QLabel>(w, "WarnLab")->isEnabled(), where);
+            QVERIFY2(child<QLabel>(w, "NoSelect")->isEnabled(), where);
+            for (const char *name : {"NoDof1", "NoDof2", "NoPro1", "NoPro2", "NoPro3"})
+                QVERIFY2(!child<QLabel>(w, name)->isEnabled(), where);
+        };
+        check("at start");
+        tabs->setCurrentIndex(3);
+        tabs->setCurrentIndex(0);
+        check("back on Profiling");
+        tabs->setCurrentIndex(2);
+        check("on Clean sources");
+    }
+
     void firstActivationOnlyRechecksTheResultFile()
     {
         Profiler prof;
