@@ -31,8 +31,8 @@
 
 #include <cmath>
 #include <exception>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tickmeter {
 
@@ -350,9 +350,9 @@ void TTickwatch::buildControls()
         edit->setValidator(valid);
         edit->setText(QStringLiteral("0"));
         edit->setMaxLength(12);
-        edit->setToolTip(QStringLiteral("A number from %1 to %2")
-                             .arg(plain.toString(range.bottom, 'f', 0),
-                                  plain.toString(range.top, 'f', 0)));
+        edit->setToolTip(
+            QStringLiteral("A number from %1 to %2")
+                .arg(plain.toString(range.bottom, 'f', 0), plain.toString(range.top, 'f', 0)));
     };
     numberInput(CorrCon, SpeedIndexRange);
     numberInput(Speed, ClockRange);

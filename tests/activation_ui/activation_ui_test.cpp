@@ -10,8 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSplitter>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -672,13 +672,18 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("tree"); // units; an opened one with its children in "[]"
-        QTest::newRow("nothing") << "" << "Calc;Main";
-        QTest::newRow("a unit, any case") << "cALC" << "Calc";
-        QTest::newRow("a class") << "form1" << "Main[TForm1[Button1Click,FormCreate,FormDestroy]]";
+        QTest::newRow("nothing") << ""
+                                 << "Calc;Main";
+        QTest::newRow("a unit, any case") << "cALC"
+                                          << "Calc";
+        QTest::newRow("a class") << "form1"
+                                 << "Main[TForm1[Button1Click,FormCreate,FormDestroy]]";
         QTest::newRow("methods of two units") << "d"
                                               << "Calc[Add];Main[LoadData;TForm1[FormDestroy]]";
-        QTest::newRow("no class dashes") << "-" << "";
-        QTest::newRow("no match") << "zzz" << "";
+        QTest::newRow("no class dashes") << "-"
+                                         << "";
+        QTest::newRow("no match") << "zzz"
+                                  << "";
     }
     void filterNarrowsTheTree()
     {

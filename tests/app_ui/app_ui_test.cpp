@@ -25,13 +25,13 @@
 #include "app/settings.h"
 #include "app/ui/askuser.h"
 #include "app/ui/pathfield.h"
-#include "viewer/ui/tviewform.h"
 #include "app/ui/profilerwindows.h"
 #include "app/ui/startup.h"
 #include "app/ui/tlogform.h"
 #include "app/ui/tsaveform.h"
 #include "app/ui/tstepform.h"
 #include "app/ui/ttickwatch.h"
+#include "viewer/ui/tviewform.h"
 
 #include "tests/common/testfiles.h"
 #include "tests/common/widgets.h"
@@ -967,10 +967,10 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("answer");
         QTest::newRow("Return") << QString() << int(Qt::Key_Return) << int(TSaveForm::SavedYes);
-        QTest::newRow("keypad Enter") << QString() << int(Qt::Key_Enter)
-                                      << int(TSaveForm::SavedYes);
-        QTest::newRow("Return on No") << "NoIDidnt" << int(Qt::Key_Return)
-                                      << int(TSaveForm::SavedNo);
+        QTest::newRow("keypad Enter")
+            << QString() << int(Qt::Key_Enter) << int(TSaveForm::SavedYes);
+        QTest::newRow("Return on No")
+            << "NoIDidnt" << int(Qt::Key_Return) << int(TSaveForm::SavedNo);
         QTest::newRow("Return on Cancel")
             << "CancelAll" << int(Qt::Key_Return) << int(TSaveForm::Cancelled);
         QTest::newRow("Escape") << QString() << int(Qt::Key_Escape) << int(TSaveForm::Cancelled);
@@ -1074,10 +1074,9 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("index: sign, exponent, separator, letters")
-            << "CorrCon"
-            << "-1e5,3x.25"
-            << "153.25";
+        QTest::newRow("index: sign, exponent, separator, letters") << "CorrCon"
+                                                                   << "-1e5,3x.25"
+                                                                   << "153.25";
         QTest::newRow("index: twelve digits at most") << "CorrCon"
                                                       << "12345678901234"
                                                       << "123456789012";
