@@ -185,6 +185,18 @@ void TActForm::buildControls()
     connect(TreeViewA, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { Tuwas(current); });
     connect(FilterEdit, &QLineEdit::textChanged, this, &TActForm::setFilter);
+    // Enter goes on to the tree, on the first name found.
+    connect(FilterEdit, &QLineEdit::returnPressed, this, [this] {
+        // A unit has children only while it is open; a class always has.
+        QTreeWidgetItem *first = TreeViewA->topLevelItem(0);
+        while (first && first->childCount() > 0) {
+            first->setExpanded(true);
+            first = first->child(0);
+        }
+        if (first)
+            TreeViewA->setCurrentItem(first);
+        TreeViewA->setFocus();
+    });
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { SpaltenbreiteJustieren(); });
 
     TreeViewA->setFocus();

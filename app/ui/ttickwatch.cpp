@@ -50,9 +50,10 @@ struct EmulationRange
 {
     double bottom;
     double top;
+    const char *hint;
 };
-constexpr EmulationRange SpeedIndexRange{0, 1e12};
-constexpr EmulationRange ClockRange{60, 100000};
+constexpr EmulationRange SpeedIndexRange{0, 1e12, "The other computer's speed index: 0 or more"};
+constexpr EmulationRange ClockRange{60, 100000, "The other computer's clock: 60 to 100000 MHz"};
 
 QString qs(const std::string &text)
 {
@@ -350,9 +351,7 @@ void TTickwatch::buildControls()
         edit->setValidator(valid);
         edit->setText(QStringLiteral("0"));
         edit->setMaxLength(12);
-        edit->setToolTip(
-            QStringLiteral("A number from %1 to %2")
-                .arg(plain.toString(range.bottom, 'f', 0), plain.toString(range.top, 'f', 0)));
+        edit->setToolTip(QString::fromLatin1(range.hint));
     };
     numberInput(CorrCon, SpeedIndexRange);
     numberInput(Speed, ClockRange);

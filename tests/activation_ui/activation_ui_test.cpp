@@ -707,7 +707,11 @@ private slots:
         e.open("numbered.asc");
         auto *box = child<QLineEdit>(&e.form, "FilterEdit");
         QTest::keyClicks(box, "sum");
-        e.add({"Calc", "TCalculator", "Sum"});
+        // Enter takes the first method found, ready for "Add".
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(e.selection().SelMethod(), std::string("Sum"));
+        QCOMPARE(e.form.focusWidget(), e.tree());
+        e.button("AddBut")->click();
         QCOMPARE(e.gridRow(2), (QStringList{"", "Calc", "TCalculator", "Sum"}));
         // A unit found by its name shows all its methods when opened.
         box->clear();

@@ -1101,7 +1101,9 @@ private slots:
         edit->clear();
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), kept);
-        QVERIFY(!edit->toolTip().isEmpty());
+        // The hint names the range.
+        QVERIFY(edit->toolTip().contains(field == "Speed" ? QStringLiteral("60 to 100000 MHz")
+                                                          : QStringLiteral("0 or more")));
     }
 
     void viewPassesItsOptionsAndMapsTheLoadStatus_data()
