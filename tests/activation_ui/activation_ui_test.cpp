@@ -712,6 +712,7 @@ private slots:
         QCOMPARE(e.selection().SelMethod(), std::string("Sum"));
         QCOMPARE(e.form.focusWidget(), e.tree());
         e.button("AddBut")->click();
+        QVERIFY(e.form.grab().save(QStringLiteral(TICKMETER_SHOT_DIR "/activation_filter.png")));
         QCOMPARE(e.gridRow(2), (QStringList{"", "Calc", "TCalculator", "Sum"}));
         // A unit found by its name shows all its methods when opened.
         box->clear();
