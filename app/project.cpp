@@ -367,10 +367,17 @@ void UpdateWarnings(ProjectState &state, Settings &settings)
     state.runButtonsEnabled = selected;
 
     bool usable = true;
-    if (selected && state.lazarus) {
+    if (!selected) {
+        // Without a project there are no options to warn about.
+        w.NoDof1 = w.NoDof2 = false;
+        w.NoPro1 = w.NoPro2 = w.NoPro3 = false;
+        w.WarnLab = true;
+        return;
+    }
+    if (state.lazarus) {
         usable = state.loadError.empty();
         state.runButtonsEnabled = usable;
-    } else if (selected) {
+    } else {
         settings.SetOptionFile(state.OptionFilePath);
         usable = settings.ReadOptionInt("Compiler", "A", 9) != 9;
     }

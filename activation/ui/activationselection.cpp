@@ -1,5 +1,6 @@
 #include "activation/ui/activationselection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,21 @@ SlotRun FindUnitRun(const MethodListTable &table, std::string_view unitName)
         }
     }
     return run;
+}
+
+bool NameFilter::matches(std::string_view name) const
+{
+    if (m_text.empty())
+        return true;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return std::search(name.begin(), name.end(), m_text.begin(), m_text.end(),
+                       [&upper](char a, char b) { return upper(a) == upper(b); }) != name.end();
+}
+
+bool NameFilter::matchesBelowUnit(const SortEintrag &entry) const
+{
+    return matches(entry.MethodName) ||
+           (entry.ClassName != MethodListTable::NoClass && matches(entry.ClassName));
 }
 
 int ReadListLines(const std::string &path, std::vector<ListLine> &lines)

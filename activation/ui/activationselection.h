@@ -52,6 +52,29 @@ struct SlotRun
 };
 SlotRun FindUnitRun(const MethodListTable &table, std::string_view unitName);
 
+// The editor's filter over units, classes and methods: a name matches when
+// it contains the filter text, ignoring ASCII case. An empty filter passes
+// everything.
+class NameFilter
+{
+public:
+    explicit NameFilter(std::string_view text = {}) : m_text(text) {}
+
+    bool empty() const { return m_text.empty(); }
+    bool matches(std::string_view name) const;
+    // The entry's method or its class matches (a routine outside any class
+    // has no class to match).
+    bool matchesBelowUnit(const SortEintrag &entry) const;
+    // The entry's unit, class or method matches.
+    bool passes(const SortEintrag &entry) const
+    {
+        return matches(entry.UnitName) || matchesBelowUnit(entry);
+    }
+
+private:
+    std::string m_text;
+};
+
 // One line of a method list as it was read: the number before the first ","
 // (without a leading "+") and everything after that ",". A line without ","
 // has no number and the whole line as body.

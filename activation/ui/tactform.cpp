@@ -5,11 +5,13 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -95,6 +97,13 @@ void TActForm::buildControls()
     auto *left = new QVBoxLayout(LeftPanel);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
+    FilterEdit = new QLineEdit(LeftPanel);
+    FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
+    FilterEdit->setPlaceholderText(QStringLiteral("Filter units and methods"));
+    FilterEdit->setToolTip(
+        QStringLiteral("Shows the units, classes and methods whose names contain this text"));
+    FilterEdit->setClearButtonEnabled(true);
+    left->addWidget(FilterEdit);
     TreeViewA = new QTreeWidget(LeftPanel);
     TreeViewA->setObjectName(QStringLiteral("TreeViewA"));
     TreeViewA->setHeaderHidden(true);
@@ -175,6 +184,19 @@ void TActForm::buildControls()
     connect(TreeViewA, &QTreeWidget::itemCollapsed, this, &TActForm::Zugeklappt);
     connect(TreeViewA, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { Tuwas(current); });
+    connect(FilterEdit, &QLineEdit::textChanged, this, &TActForm::setFilter);
+    // Enter goes on to the tree, on the first name found.
+    connect(FilterEdit, &QLineEdit::returnPressed, this, [this] {
+        // A unit has children only while it is open; a class always has.
+        QTreeWidgetItem *first = TreeViewA->topLevelItem(0);
+        while (first && first->childCount() > 0) {
+            first->setExpanded(true);
+            first = first->child(0);
+        }
+        if (first)
+            TreeViewA->setCurrentItem(first);
+        TreeViewA->setFocus();
+    });
     connect(Splitter1, &QSplitter::splitterMoved, this, [this] { SpaltenbreiteJustieren(); });
 
     TreeViewA->setFocus();
@@ -200,15 +222,7 @@ void TActForm::LoadIntoEditor(const std::string &path)
     const int count = m_selection.Load(path);
     if (count < 0)
         loadFailed = true;
-    if (count > 0) {
-        const MethodListTable &table = m_selection.table();
-        startProgress(count);
-        for (int slot = 1; slot <= count; ++slot) {
-            AddUnitNode(table.entry(slot).UnitName);
-            stepProgress(slot);
-        }
-        endProgress();
-    }
+    addUnitNodes();
     showGrid();
     showButtons();
     SpaltenbreiteJustieren();
@@ -222,13 +236,59 @@ void TActForm::LoadIntoEditor(const std::string &path)
 void TActForm::ResetEditor()
 {
     TreeViewA->setUpdatesEnabled(false);
+    clearTree();
+    ClearGrid();
+}
+
+void TActForm::clearTree()
+{
     TreeViewA->clear();
     LastUnitKey.clear();
     LastClassKey.clear();
     LastUnitNode = nullptr;
     ExpandingNode = nullptr;
     ParentNode = nullptr;
-    ClearGrid();
+}
+
+void TActForm::addUnitNodes()
+{
+    const int count = m_selection.EntryCount();
+    if (count <= 0)
+        return;
+    const MethodListTable &table = m_selection.table();
+    startProgress(count);
+    for (int slot = 1; slot <= count; ++slot) {
+        const SortEintrag &entry = table.entry(slot);
+        if (m_filter.passes(entry))
+            AddUnitNode(entry.UnitName);
+        stepProgress(slot);
+    }
+    endProgress();
+    if (m_filter.empty())
+        return;
+    // A few units found through their classes or methods are opened to show
+    // them; a unit found by its own name stays closed, as it shows everything.
+    constexpr int OpenedUnits = 20;
+    if (TreeViewA->topLevelItemCount() > OpenedUnits)
+        return;
+    for (int i = 0; i < TreeViewA->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *unit = TreeViewA->topLevelItem(i);
+        if (!m_filter.matches(bytes(unit->text(0))))
+            unit->setExpanded(true);
+    }
+}
+
+void TActForm::setFilter(const QString &text)
+{
+    if (FilterEdit->text() != text) {
+        FilterEdit->setText(text); // comes back here through textChanged
+        return;
+    }
+    m_filter = NameFilter(bytes(text));
+    TreeViewA->setUpdatesEnabled(false);
+    clearTree();
+    addUnitNodes();
+    TreeViewA->setUpdatesEnabled(true);
 }
 
 void TActForm::AddUnitNode(const std::string &unitName)
@@ -266,10 +326,13 @@ void TActForm::FillUnitNode(const std::string &unitText)
     Gauge1->repaint();
     const MethodListTable &table = m_selection.table();
     const SlotRun run = FindUnitRun(table, unitText);
+    // Below a unit that matches the filter by its name, everything shows.
+    const bool wholeUnit = m_filter.matches(unitText);
     startProgress(run.count);
     for (int i = 0; i < run.count; ++i) {
         const SortEintrag &e = table.entry(run.first + i);
-        AddMethodNode(e.ClassName, e.MethodName);
+        if (wholeUnit || m_filter.matchesBelowUnit(e))
+            AddMethodNode(e.ClassName, e.MethodName);
         stepProgress(i);
     }
     endProgress();
@@ -446,13 +509,14 @@ void TActForm::Verstecken()
 {
     m_isShown = false;
     TreeViewA->setUpdatesEnabled(false);
-    TreeViewA->clear();
-    LastUnitNode = nullptr;
-    ExpandingNode = nullptr;
-    ParentNode = nullptr;
-    LastUnitKey.clear();
-    LastClassKey.clear();
+    clearTree();
     TreeViewA->setUpdatesEnabled(true);
+    // The next list opens unfiltered.
+    {
+        const QSignalBlocker quiet(FilterEdit);
+        FilterEdit->clear();
+    }
+    m_filter = NameFilter();
     ClearGrid();
     m_selection.Hide();
     showGrid();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -23,7 +24,8 @@ class TStringGridPlus;
 // methods": the methods of a method list file as a tree of units, classes
 // and methods on the left, the chosen activating methods in a grid on the
 // right, and "Add", "Delete", "Save" and "Okay" below the grid. Saving puts
-// a "+" in front of exactly the chosen methods' lines of the list file.
+// a "+" in front of exactly the chosen methods' lines of the list file. A
+// filter box above the tree narrows it to the names that contain its text.
 //
 // The window is created once and only shown and hidden. The window that
 // opens it becomes its caller and is shown again when the editor hides.
@@ -68,6 +70,11 @@ public:
     void LoadIntoEditor(const std::string &path);
 
     const ActivationSelection &selection() const { return m_selection; }
+
+    // Shows only the units, classes and methods whose names contain `text`
+    // (ignoring case); an empty text shows the whole list. The grid and the
+    // method that "Add" appends stay as they are.
+    void setFilter(const QString &text);
     bool isShownFlag() const { return m_isShown; }
 
 signals:
@@ -89,6 +96,9 @@ protected:
 private:
     void buildControls();
     void ResetEditor();
+    void clearTree();
+    // The unit nodes of the loaded list that pass the filter.
+    void addUnitNodes();
     void AddUnitNode(const std::string &unitName);
     void VorAufklappen(QTreeWidgetItem *node);
     void FillUnitNode(const std::string &unitText);
@@ -116,6 +126,7 @@ private:
     bool m_closing = false; // the destructor runs: hiding shows no caller
     int m_shownRows = 0;    // grid rows below the title that hold text
     ProgressPlan m_progress{0, 1};
+    NameFilter m_filter;
 
     QTreeWidgetItem *LastUnitNode = nullptr;
     QTreeWidgetItem *ExpandingNode = nullptr;
@@ -125,6 +136,7 @@ private:
 
     QWidget *LeftPanel = nullptr;
     QWidget *RightPanel = nullptr;
+    QLineEdit *FilterEdit = nullptr;
     QTreeWidget *TreeViewA = nullptr;
     QProgressBar *Gauge1 = nullptr;
     QSplitter *Splitter1 = nullptr;

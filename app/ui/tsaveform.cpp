@@ -1,6 +1,7 @@
 #include "app/ui/tsaveform.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,7 +25,7 @@ QLabel *boldLine(QWidget *parent, const QString &text, const QColor &colour)
 
 } // namespace
 
-TSaveForm::TSaveForm(QWidget *parent) : QWidget(parent, Qt::Tool)
+TSaveForm::TSaveForm(QWidget *parent) : QWidget(parent, Qt::Dialog)
 {
     setObjectName(QStringLiteral("SaveForm"));
     setWindowTitle(QStringLiteral("Tickmeter - Warning"));
@@ -53,15 +54,15 @@ TSaveForm::TSaveForm(QWidget *parent) : QWidget(parent, Qt::Tool)
     m_yes->setObjectName(QStringLiteral("YesIdid"));
     auto *no = new QPushButton(QStringLiteral("No, I did not"), this);
     no->setObjectName(QStringLiteral("NoIDidnt"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("CancelAll"));
-    for (QPushButton *b : {m_yes, no, cancel}) {
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("CancelAll"));
+    for (QPushButton *b : {m_yes, no, m_cancel}) {
         layout->addSpacing(6);
         layout->addWidget(b);
     }
     connect(m_yes, &QPushButton::clicked, this, [this] { answer(SavedYes); });
     connect(no, &QPushButton::clicked, this, [this] { answer(SavedNo); });
-    connect(cancel, &QPushButton::clicked, this, [this] { answer(Cancelled); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { answer(Cancelled); });
 }
 
 void TSaveForm::ask(QWidget *opener)
@@ -83,6 +84,26 @@ void TSaveForm::answer(int value)
     SaveAnswer = value;
     backReference = nullptr;
     hide();
+}
+
+void TSaveForm::keyPressEvent(QKeyEvent *event)
+{
+    // Outside a dialog a push button takes only Space: Enter answers with the
+    // focused button, Escape cancels.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+            button->click();
+        else
+            m_yes->click();
+        return;
+    case Qt::Key_Escape:
+        m_cancel->click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void TSaveForm::closeEvent(QCloseEvent *event)

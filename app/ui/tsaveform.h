@@ -8,7 +8,8 @@ namespace tickmeter {
 
 // The warning shown before sources are instrumented. It is not modal: the
 // caller shows it and processes window events until `SaveAnswer` leaves
-// `Pending`. Only its three buttons end it; a close request is refused.
+// `Pending`. Only its three buttons end it (Enter presses the focused one,
+// Escape "Cancel"); a close request is refused.
 class TSaveForm : public QWidget
 {
     Q_OBJECT
@@ -32,11 +33,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override; // CloseQ
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void answer(int value);
 
     QPushButton *m_yes;
+    QPushButton *m_cancel;
 };
 
 } // namespace tickmeter

@@ -3,6 +3,7 @@
 #include "app/profileini.h"
 #include "app/settings.h"
 #include "app/ui/askuser.h"
+#include "app/ui/pathfield.h"
 #include "app/ui/tlogform.h"
 #include "app/ui/tsaveform.h"
 #include "app/ui/tstepform.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -30,6 +32,7 @@
 #include <cmath>
 #include <exception>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tickmeter {
 
@@ -40,6 +43,17 @@ constexpr int WindowHeight = 608;
 constexpr const char *SaveAllHint = "Use Kylix Save all command to update";
 // The method list a profile run writes; the activating-methods editor opens it.
 constexpr const char *MethodListFileName = "proflst.asc";
+
+// The values the emulation of another computer takes: its speed index and
+// its clock in MHz.
+struct EmulationRange
+{
+    double bottom;
+    double top;
+    const char *hint;
+};
+constexpr EmulationRange SpeedIndexRange{0, 1e12, "The other computer's speed index: 0 or more"};
+constexpr EmulationRange ClockRange{60, 100000, "The other computer's clock: 60 to 100000 MHz"};
 
 QString qs(const std::string &text)
 {
@@ -89,9 +103,10 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y, int w, bool bo
     return l;
 }
 
+template <typename Edit = QLineEdit>
 QLineEdit *field(QWidget *parent, const char *name, int x, int y, int w, bool readOnly)
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new Edit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(x, y, w, 21);
     edit->setReadOnly(readOnly);
@@ -326,10 +341,20 @@ void TTickwatch::buildControls()
     CorrCon = field(view, "CorrCon", 160, 146, 90, false);
     SpeedLab = place<QLabel>(view, "SpeedLab", QStringLiteral("Its Speed (MHz):"), 34, 174, 120);
     Speed = field(view, "Speed", 160, 172, 90, false);
-    for (QLineEdit *edit : {CorrCon, Speed}) {
+    // Typing keeps to plain decimal numbers in the emulation's range.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    const auto numberInput = [&plain](QLineEdit *edit, const EmulationRange &range) {
+        auto *valid = new QDoubleValidator(range.bottom, range.top, 3, edit);
+        valid->setNotation(QDoubleValidator::StandardNotation);
+        valid->setLocale(plain);
+        edit->setValidator(valid);
         edit->setText(QStringLiteral("0"));
         edit->setMaxLength(12);
-    }
+        edit->setToolTip(QString::fromLatin1(range.hint));
+    };
+    numberInput(CorrCon, SpeedIndexRange);
+    numberInput(Speed, ClockRange);
     for (QWidget *w : std::initializer_list<QWidget *>{CorrLab, SpeedLab, CorrCon, Speed})
         w->setEnabled(false);
     label(view, QStringLiteral("( With reduced accuracy ! )"), 34, 200, 260);
@@ -373,7 +398,7 @@ void TTickwatch::buildControls()
     // The project row and the five path fields.
     const int labelX = 162, labelW = 164, fieldX = 328, fieldW = WindowWidth - fieldX - 6;
     LabPfad = place<QLabel>(this, "LabPfad", QStringLiteral("Project :"), labelX, 304, 60);
-    LabProject = field(this, "LabProject", labelX + 62, 302, 252, true);
+    LabProject = field<PathField>(this, "LabProject", labelX + 62, 302, 252, true);
     LabProject->setEnabled(false);
     SelButton = place<QPushButton>(this, "SelButton", QStringLiteral("Select project"), 482, 301,
                                    WindowWidth - 482 - 6, 23);
@@ -398,7 +423,7 @@ void TTickwatch::buildControls()
     for (const Row &row : rows) {
         row.label = place<QLabel>(this, row.labelName, QString::fromLatin1(row.caption), labelX,
                                   y + 2, labelW);
-        row.field = field(this, row.fieldName, fieldX, y, fieldW, row.readOnly);
+        row.field = field<PathField>(this, row.fieldName, fieldX, y, fieldW, row.readOnly);
         if (row.readOnly) {
             row.label->setToolTip(QString::fromLatin1(SaveAllHint));
             row.field->setAutoFillBackground(true);
@@ -591,6 +616,7 @@ void TTickwatch::afterCoreRefresh()
     if (m_project.ProjectPath.empty()) {
         Events->setEnabled(false);
         NoSelect->setEnabled(true);
+        WarnLab->setEnabled(true);
     }
     showFields();
     showLazarusFields();
@@ -670,22 +696,8 @@ void TTickwatch::UpdateTabMode()
         Suchpfad->setEnabled(true);
         PathLabel->setEnabled(true);
     }
-    auto clearFields = [this](std::initializer_list<std::pair<QLabel *, QLineEdit *>> rows) {
-        for (auto [l, f] : rows) {
-            l->setEnabled(false);
-            f->setEnabled(false);
-            f->clear();
-        }
-    };
+    clearUnusedFields();
     if (mode == 3) {
-        clearFields({{DefLabel, AlleDefinitionen},
-                     {OptLabel, AlleOptionen},
-                     {PathLabel, Suchpfad},
-                     {ExeLabel, ExeAusgabe}});
-        m_project.AlleDefinitionen.clear();
-        m_project.AlleOptionen.clear();
-        m_project.Suchpfad.clear();
-        m_project.ExeAusgabe.clear();
         SelectVersion->setEnabled(false);
         LabProject->setText(qs(m_project.ResultFilePath));
         LabPfad->setText(QStringLiteral("Results:"));
@@ -694,11 +706,6 @@ void TTickwatch::UpdateTabMode()
         UpdateViewButton();
     }
     if (mode == 2) {
-        clearFields(
-            {{DefLabel, AlleDefinitionen}, {OptLabel, AlleOptionen}, {ExeLabel, ExeAusgabe}});
-        m_project.AlleDefinitionen.clear();
-        m_project.AlleOptionen.clear();
-        m_project.ExeAusgabe.clear();
         SelectVersion->setEnabled(moreVersions);
         LabPfad->setText(QStringLiteral("Project:"));
         SelButton->setText(QStringLiteral("Select project"));
@@ -706,6 +713,29 @@ void TTickwatch::UpdateTabMode()
     }
     m_lastTab = tab;
     setStatus(QStringLiteral("Waiting"));
+}
+
+// Cleaning needs no compiler settings and viewing needs no project: their
+// tabs grey and empty the fields they do not use.
+void TTickwatch::clearUnusedFields()
+{
+    const int mode = m_project.WindowMode;
+    if (mode != 2 && mode != 3)
+        return;
+    std::vector<std::pair<QLabel *, QLineEdit *>> rows = {
+        {DefLabel, AlleDefinitionen}, {OptLabel, AlleOptionen}, {ExeLabel, ExeAusgabe}};
+    m_project.AlleDefinitionen.clear();
+    m_project.AlleOptionen.clear();
+    m_project.ExeAusgabe.clear();
+    if (mode == 3) {
+        rows.emplace_back(PathLabel, Suchpfad);
+        m_project.Suchpfad.clear();
+    }
+    for (auto [l, f] : rows) {
+        l->setEnabled(false);
+        f->setEnabled(false);
+        f->clear();
+    }
 }
 
 void TTickwatch::UpdateViewButton()
@@ -1012,17 +1042,17 @@ void TTickwatch::ViewResults()
     ViewRequest request;
     request.resultFile = file;
     if (EmuCheck->isChecked()) {
-        // A real number as typed; "nan" and "inf" are no speeds.
-        auto number = [](const QLineEdit *edit, double &value) {
+        // A real number as typed, within its range; "nan" and "inf" are no speeds.
+        auto number = [](const QLineEdit *edit, const EmulationRange &range, double &value) {
             bool ok = false;
             value = QLocale::c().toDouble(edit->text().trimmed(), &ok);
-            return ok && std::isfinite(value);
+            return ok && std::isfinite(value) && value >= range.bottom && value <= range.top;
         };
-        if (!number(CorrCon, request.otherIndex) || request.otherIndex < 0) {
+        if (!number(CorrCon, SpeedIndexRange, request.otherIndex)) {
             tickmeter::AskUser("Wrong value for OTHER computers speed index", 1, 2);
             return;
         }
-        if (!number(Speed, request.otherMHz) || request.otherMHz < 60) {
+        if (!number(Speed, ClockRange, request.otherMHz)) {
             tickmeter::AskUser("Wrong value for Speed", 1, 2);
             return;
         }
@@ -1077,10 +1107,16 @@ void TTickwatch::applicationActivated()
             UpdateViewButton();
         return;
     }
+    // Viewing shows a result file, not the project: only View may change.
+    if (m_project.WindowMode == 3) {
+        UpdateViewButton();
+        return;
+    }
     // RefreshOnActivate: the IDE may have saved new options meanwhile.
     if (!m_project.ProjectPath.empty()) {
         RefreshProject();
         UpdateWarnings();
+        clearUnusedFields();
     }
 }
 

@@ -132,6 +132,7 @@ private:
     void applyWarnings();
     void showFields();
     void greyWarnings();
+    void clearUnusedFields();
     void VerzeichnisPruefen(int index);
     void EventClick();
     void Additional();

@@ -6,11 +6,12 @@
 #include "widgets/tstringgridplus.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSplitter>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -663,6 +664,72 @@ private slots:
         QCOMPARE(fs::status(real).permissions(),
                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         QVERIFY(readFile(real).find("+7,Calc-Mul\n") != std::string::npos);
+    }
+
+    // The filter box narrows the tree to the names that contain its text;
+    // units found through a class or method open to show them.
+    void filterNarrowsTheTree_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("tree"); // units; an opened one with its children in "[]"
+        QTest::newRow("nothing") << ""
+                                 << "Calc;Main";
+        QTest::newRow("a unit, any case") << "cALC"
+                                          << "Calc";
+        QTest::newRow("a class") << "form1"
+                                 << "Main[TForm1[Button1Click,FormCreate,FormDestroy]]";
+        QTest::newRow("methods of two units") << "d"
+                                              << "Calc[Add];Main[LoadData;TForm1[FormDestroy]]";
+        QTest::newRow("no class dashes") << "-"
+                                         << "";
+        QTest::newRow("no match") << "zzz"
+                                  << "";
+    }
+    void filterNarrowsTheTree()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, tree);
+        Editor e;
+        e.open("numbered.asc");
+        QTest::keyClicks(child<QLineEdit>(&e.form, "FilterEdit"), filter);
+        QStringList units;
+        for (int i = 0; i < e.tree()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *unit = e.tree()->topLevelItem(i);
+            units << (unit->isExpanded() ? unit->text(0) + "[" + childrenText(unit) + "]"
+                                         : unit->text(0));
+        }
+        QCOMPARE(units.join(';'), tree);
+    }
+
+    void filteredMethodIsAddedAndClearingKeepsTheGrid()
+    {
+        Editor e;
+        e.open("numbered.asc");
+        auto *box = child<QLineEdit>(&e.form, "FilterEdit");
+        QTest::keyClicks(box, "sum");
+        // Enter takes the first method found, ready for "Add".
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(e.selection().SelMethod(), std::string("Sum"));
+        QCOMPARE(e.form.focusWidget(), e.tree());
+        e.button("AddBut")->click();
+        QVERIFY(e.form.grab().save(QStringLiteral(TICKMETER_SHOT_DIR "/activation_filter.png")));
+        QCOMPARE(e.gridRow(2), (QStringList{"", "Calc", "TCalculator", "Sum"}));
+        // A unit found by its name shows all its methods when opened.
+        box->clear();
+        QTest::keyClicks(box, "calc");
+        QCOMPARE(childrenText(e.expand("Calc")),
+                 QStringLiteral("Add;Mul;TAcc[Reset];TCalculator[Create,Sum]"));
+        box->clear();
+        QCOMPARE(e.tree()->topLevelItemCount(), 2);
+        QCOMPARE(e.selection().GridCount(), 2);
+        QVERIFY(e.enabled("SaveBut"));
+        // The editor opens the next list unfiltered.
+        QTest::keyClicks(box, "main");
+        e.form.hide();
+        QVERIFY(box->text().isEmpty());
+        e.form.show();
+        e.form.LoadIntoEditor(e.listPath);
+        QCOMPARE(e.tree()->topLevelItemCount(), 2);
     }
 
     void layoutAndPicture()

@@ -183,7 +183,8 @@ TEST(Project, Warnings)
     RefreshProject(f.state, f.settings);
     UpdateWarnings(f.state, f.settings);
     EXPECT_TRUE(f.state.warnings.NoSelect && f.state.warnings.WarnLab);
-    EXPECT_FALSE(f.state.warnings.NoDof1);
+    // No option file and no symbols to warn about.
+    EXPECT_FALSE(f.state.warnings.NoDof1 || f.state.warnings.NoPro1);
     EXPECT_FALSE(f.state.runButtonsEnabled);
     EXPECT_EQ(f.state.AlleDefinitionen, "");
     EXPECT_EQ(f.state.Suchpfad, "");

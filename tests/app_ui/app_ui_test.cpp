@@ -24,13 +24,14 @@
 #include "activation/ui/tactform.h"
 #include "app/settings.h"
 #include "app/ui/askuser.h"
-#include "viewer/ui/tviewform.h"
+#include "app/ui/pathfield.h"
 #include "app/ui/profilerwindows.h"
 #include "app/ui/startup.h"
 #include "app/ui/tlogform.h"
 #include "app/ui/tsaveform.h"
 #include "app/ui/tstepform.h"
 #include "app/ui/ttickwatch.h"
+#include "viewer/ui/tviewform.h"
 
 #include "tests/common/testfiles.h"
 #include "tests/common/widgets.h"
@@ -568,6 +569,39 @@ private slots:
         QVERIFY(!child<QPushButton>(w, "PreparePro")->isEnabled());
     }
 
+    void longPathsAreElidedInTheMiddleAndShownWhole()
+    {
+        Profiler prof;
+        std::string dir = prof.tmp / "sources";
+        for (int i = 0; i < 6; ++i)
+            dir += "/a-directory-name-that-takes-room-" + std::to_string(i);
+        fs::create_directories(dir);
+        fs::copy(TICKMETER_TEST_DATA "/app_ui/prj", dir, fs::copy_options::recursive);
+        TTickwatch *w = prof.openProject(dir);
+        w->show();
+        const QString project = QString::fromStdString(dir + "/prj.dpr");
+        for (const char *name : {"LabProject", "Suchpfad", "ExeAusgabe", "ExPfad"}) {
+            auto *edit = dynamic_cast<PathField *>(child<QLineEdit>(w, name));
+            QVERIFY2(edit, name);
+            edit->setText(project);
+            // The whole path stays the field's text and is its tooltip.
+            QCOMPARE(edit->text(), project);
+            QCOMPARE(edit->toolTip(), project);
+            // Shown: the path's start and its file name around an ellipsis, within the field.
+            const QString shown = edit->shownText();
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+            QVERIFY2(shown.startsWith(QString::fromStdString(prof.tmp.path()).left(4)),
+                     qPrintable(shown));
+            QVERIFY2(shown.endsWith(QStringLiteral("/prj.dpr")), qPrintable(shown));
+            QVERIFY(edit->fontMetrics().horizontalAdvance(shown) < edit->width());
+        }
+        // A short path is shown whole.
+        auto *lab = dynamic_cast<PathField *>(child<QLineEdit>(w, "LabProject"));
+        lab->setText(QStringLiteral("/p/prj.dpr"));
+        QCOMPARE(lab->shownText(), QStringLiteral("/p/prj.dpr"));
+        saveShot(w, "main-window-long-paths.png");
+    }
+
     void activationRefreshesTheProject()
     {
         Profiler prof;
@@ -586,6 +620,65 @@ private slots:
             child<QLineEdit>(w, "AlleDefinitionen")->text().startsWith(QStringLiteral("RELEASE")));
         QCOMPARE(child<QLineEdit>(w, "AlleOptionen")->text(), QStringLiteral("A+ O+ "));
         QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
+    }
+
+    // Coming back to the window keeps what each tab greys and empties.
+    void activationKeepsTheTabsFieldsAndWarnings_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("emptied");
+        QTest::newRow("Clean sources")
+            << 2 << QStringList{"AlleDefinitionen", "AlleOptionen", "ExeAusgabe"};
+        QTest::newRow("View results")
+            << 3 << QStringList{"AlleDefinitionen", "AlleOptionen", "ExeAusgabe", "Suchpfad"};
+    }
+    void activationKeepsTheTabsFieldsAndWarnings()
+    {
+        QFETCH(int, tab);
+        QFETCH(QStringList, emptied);
+        Profiler prof;
+        const std::string dir = prof.copyProject();
+        // Options without PROFILE: the window would warn on the project tabs.
+        writeFile(dir + "/prj.kof", "[Compiler]\nA=8\n[Directories]\nConditionals=RELEASE\n");
+        TTickwatch *w = prof.openProject(dir);
+        QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(tab);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(w, &activate);
+        w->applicationActivated();
+        for (const QString &name : emptied) {
+            auto *edit = child<QLineEdit>(w, name.toLatin1().constData());
+            QVERIFY2(edit->text().isEmpty(), qPrintable(name));
+            QVERIFY2(!edit->isEnabled(), qPrintable(name));
+        }
+        if (tab == 3) {
+            for (const char *name : {"WarnLab", "NoPro1", "NoPro2", "NoPro3", "NoSelect"})
+                QVERIFY2(!child<QLabel>(w, name)->isEnabled(), name);
+            QCOMPARE(child<QLineEdit>(w, "LabProject")->text(),
+                     QString::fromStdString(dir + "/prj.txt"));
+        } else {
+            QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
+            QVERIFY(child<QLineEdit>(w, "Suchpfad")->isEnabled());
+        }
+    }
+
+    void withoutAProjectOnlyThatIsWarned()
+    {
+        Profiler prof;
+        TTickwatch *w = prof.open();
+        auto *tabs = child<QTabWidget>(w, "PageControl1");
+        auto check = [&](const char *where) {
+            QVERIFY2(child<QLabel>(w, "WarnLab")->isEnabled(), where);
+            QVERIFY2(child<QLabel>(w, "NoSelect")->isEnabled(), where);
+            for (const char *name : {"NoDof1", "NoDof2", "NoPro1", "NoPro2", "NoPro3"})
+                QVERIFY2(!child<QLabel>(w, name)->isEnabled(), where);
+        };
+        check("at start");
+        tabs->setCurrentIndex(3);
+        tabs->setCurrentIndex(0);
+        check("back on Profiling");
+        tabs->setCurrentIndex(2);
+        check("on Clean sources");
     }
 
     void firstActivationOnlyRechecksTheResultFile()
@@ -868,6 +961,36 @@ private slots:
         QVERIFY(prof.windows.viewForm->isVisible());
     }
 
+    void saveDialogAnswersKeys_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Return") << QString() << int(Qt::Key_Return) << int(TSaveForm::SavedYes);
+        QTest::newRow("keypad Enter")
+            << QString() << int(Qt::Key_Enter) << int(TSaveForm::SavedYes);
+        QTest::newRow("Return on No")
+            << "NoIDidnt" << int(Qt::Key_Return) << int(TSaveForm::SavedNo);
+        QTest::newRow("Return on Cancel")
+            << "CancelAll" << int(Qt::Key_Return) << int(TSaveForm::Cancelled);
+        QTest::newRow("Escape") << QString() << int(Qt::Key_Escape) << int(TSaveForm::Cancelled);
+    }
+    void saveDialogAnswersKeys()
+    {
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        TSaveForm form;
+        form.ask(nullptr);
+        if (!focused.isEmpty())
+            child<QPushButton>(&form, focused.toLatin1().constData())->setFocus();
+        QWidget *target = form.focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(form.SaveAnswer, answer);
+        QVERIFY(!form.isVisible());
+    }
+
     void viewShowsTheFirstRunOfTheResultFile()
     {
         Profiler prof;
@@ -907,6 +1030,9 @@ private slots:
         QTest::newRow("not finite") << "120"
                                     << "inf"
                                     << "Wrong value for Speed";
+        QTest::newRow("above 100000 MHz") << "120"
+                                          << "100001"
+                                          << "Wrong value for Speed";
     }
     void viewChecksTheEmulationInput()
     {
@@ -940,6 +1066,44 @@ private slots:
             QCOMPARE(boxes.texts(), QStringList{message});
             QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
         }
+    }
+
+    // What a user can type into the emulation fields: plain decimal numbers in range.
+    void emulationFieldsTakeNumbersInTheirRange_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("index: sign, exponent, separator, letters") << "CorrCon"
+                                                                   << "-1e5,3x.25"
+                                                                   << "153.25";
+        QTest::newRow("index: twelve digits at most") << "CorrCon"
+                                                      << "12345678901234"
+                                                      << "123456789012";
+        QTest::newRow("clock: no sign, no letters") << "Speed"
+                                                    << "-8o0.5"
+                                                    << "80.5";
+        QTest::newRow("clock: no seventh digit") << "Speed"
+                                                 << "9999999"
+                                                 << "999999";
+    }
+    void emulationFieldsTakeNumbersInTheirRange()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        Profiler prof;
+        TTickwatch *w = prof.open();
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QCheckBox>(w, "EmuCheck")->click();
+        auto *edit = child<QLineEdit>(w, field.toLatin1().constData());
+        QCOMPARE(edit->text(), QStringLiteral("0"));
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), kept);
+        // The hint names the range.
+        QVERIFY(edit->toolTip().contains(field == "Speed" ? QStringLiteral("60 to 100000 MHz")
+                                                          : QStringLiteral("0 or more")));
     }
 
     void viewPassesItsOptionsAndMapsTheLoadStatus_data()
