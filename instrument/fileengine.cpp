@@ -127,6 +127,9 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
 
     m_usesInInclude = false;
     m_sawImplementationCode = false;
+    m_skipInterfaceUses =
+        kind == FileKind::Unit && m_s.options.statements == StatementStyle::Portable;
+    m_interfaceUsesSkipped = false;
     if (kind == FileKind::IncludeFile) {
         m_s.unitName = name;
     } else {
@@ -145,11 +148,21 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
             m_s.run.optimisation = optimisationAtStart;
             openStreams();
             InitFile();
-            if (!CopyToImplementation())
-                return 0;
-            m_s.implementationSeen = true;
-            if (!m_s.options.noUsesInsertion && !m_usesInInclude)
-                m_out->writeNew(ImplementationUsesLine());
+            if (m_usesInInclude && m_interfaceUsesSkipped) {
+                // The implementation's clause comes from an include file:
+                // the runtime's unit joins the interface's clause after all.
+                m_skipInterfaceUses = false;
+                if (UsesStep(kind) == Uses::EndInClause)
+                    return 0;
+                if (!m_s.implementationSeen && !CopyToImplementation())
+                    return 0;
+            } else {
+                if (!CopyToImplementation())
+                    return 0;
+                m_s.implementationSeen = true;
+                if (!m_s.options.noUsesInsertion && !m_usesInInclude)
+                    m_out->writeNew(ImplementationUsesLine());
+            }
         } else if (!m_s.implementationSeen) {
             if (!CopyToImplementation())
                 return 0;
@@ -230,8 +243,12 @@ bool FileEngine::CopyToImplementation()
 {
     Current cur;
     while (fetchScanned(cur)) {
+        const bool interfaceLine = StartsInterfaceSection(cur.upper);
+        // The switch goes in front of a uses clause that shares its line.
+        if (interfaceLine && FindUses(cur.upper, cur.pairs) != 0)
+            writeExceptionsSwitch();
         m_out->write(cur.line);
-        if (StartsInterfaceSection(cur.upper)) {
+        if (interfaceLine) {
             writeExceptionsSwitch();
             if (m_usesInInclude && !m_s.options.noUsesInsertion)
                 m_out->writeNew(ImplementationUsesLine());

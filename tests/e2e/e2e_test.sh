@@ -319,18 +319,16 @@ postmortem)
   ;;
 
 distribution)
-  # The installer copies six runtime files and stops at a missing one; the
-  # distribution must carry Measlive.xfm for both IDE generations.
+  # The installer copies the six runtime files, the unit sources under their
+  # own names and the form file, and stops at a missing one.
   rm -rf "$work" && mkdir -p "$work"
   printf 'installer stand-in\n' >"$work/installer"
   cmake -DSOURCE_DIR="$root" -DDEST="$work/dist" -DPROFILER= -DINSTALLER="$work/installer" \
     -P "$root/installer/dist/makedistribution.cmake" >"$work/dist.out" 2>&1 || stop "distribution layout fails"
-  for v in 1 2; do
-    for f in Meascalib.dc Measaux.dc Meascore.dc Measinit.dc Measlive.dc; do
-      check "distribution holds $f$v" [ -s "$work/dist/$f$v" ]
-    done
-    check "Measlive.xf$v is runtime/Measlive.xfm" cmp -s "$root/runtime/Measlive.xfm" "$work/dist/Measlive.xf$v"
+  for f in meascalib.pas measaux.pas meascore.pas measinit.pas measlive.pas; do
+    check "distribution holds $f as runtime/$f" cmp -s "$root/runtime/$f" "$work/dist/$f"
   done
+  check "distribution holds Measlive.xfm" cmp -s "$root/runtime/Measlive.xfm" "$work/dist/Measlive.xfm"
   ;;
 
 *)
