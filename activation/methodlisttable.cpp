@@ -52,12 +52,13 @@ std::string MethodListTable::UpperCase(std::string_view text)
 std::string MethodListTable::MakeSortKey(std::string_view unitName, std::string_view className,
                                          std::string_view methodName)
 {
+    // A blank ends a name longer than its field: it sorts before every
+    // character of a name, so a unit (or class) whose name starts like a longer
+    // one still keeps all its entries together, in front of the longer one's.
     std::string key(unitName);
-    if (key.size() < UnitKeyWidth)
-        key.append(UnitKeyWidth - key.size(), ' ');
+    key.append(key.size() < UnitKeyWidth ? UnitKeyWidth - key.size() : 1, ' ');
     key += className;
-    if (key.size() < ClassKeyWidth)
-        key.append(ClassKeyWidth - key.size(), ' ');
+    key.append(key.size() < ClassKeyWidth ? ClassKeyWidth - key.size() : 1, ' ');
     key += methodName;
     return UpperCase(key);
 }

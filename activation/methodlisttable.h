@@ -12,6 +12,7 @@ namespace tickmeter {
 struct SortEintrag
 {
     std::string SortKey;   // upper-cased browse key: unit padded to 40, class padded to 80, method
+                           // (a longer name is followed by one blank)
     std::string UnitName;  // unit part of the line, as read
     std::string ClassName; // class part as read, "---" when the line names no class
     std::string

@@ -10,6 +10,11 @@
 #      (bench/equivalence/compare_code.sh; Assert line numbers aside);
 #   3. tickmeter clean; every source must equal its original (byte for byte,
 #      or equal but for blanks and line breaks where a line was split);
+#   3b. natively on x86_64 with the portable statements: instrument with every
+#      option, build with PROFILE against our measurement runtime; for a
+#      deterministic program, run the uninstrumented and the instrumented
+#      builds: same output, and the result file loads in the viewer; clean,
+#      every source back;
 #   4. with the 32-bit compiler and our measurement runtime: instrument again
 #      (with the 32-bit compiler's symbols), build with PROFILE; for a
 #      deterministic program, run the uninstrumented and the instrumented
@@ -153,9 +158,9 @@ all_options=(--local --init-final --asm --threads --inherited --deactivate --asc
   --activation start)
 
 : >"$work/details.txt"
-printf '%-11s %6s %8s %7s %9s %7s %8s %8s %8s %6s\n' program units methods builds "same code" \
-  cleaned "pm code" "pm clean" "386 prof" "same out"
-printf '%s\n' "-------------------------------------------------------------------------------------------"
+printf '%-11s %6s %8s %7s %9s %7s %8s %8s %8s %8s %8s %6s\n' program units methods builds "same code" \
+  cleaned "64 prof" "64 out" "pm code" "pm clean" "386 prof" "same out"
+printf '%s\n' "---------------------------------------------------------------------------------------------------------------"
 
 total_units=0
 total_methods=0
@@ -227,6 +232,42 @@ while IFS='|' read -r name main dirs run; do
   c_clean="$cell"
   [ "$split_only" -gt 0 ] && c_clean="$c_clean($split_only)"
 
+  # 3b. The native PROFILE build with the portable statements, its run and
+  # the viewer; then clean again.
+  "$tickmeter" profile "$dir/project/$name.dpr" --statements portable "${all_options[@]}" \
+    >"$dir/profile64.log" 2>&1
+  profiled=$?
+  rm -rf "$dir/instrumented64" && cp -r "$dir/project" "$dir/instrumented64"
+  fpc_build "$dir" prof64 -dPROFILE -Fu"$here/runtime"
+  verdict "$name" build64 $(( $? != 0 || profiled != 0 ))
+  c_64="$cell"
+  [ "$c_64" = yes ] || echo "  $name: portable PROFILE build: $(grep -m3 -E 'Error|Fatal' "$dir/prof64.log" | tr '\n' ' ')" >>"$work/details.txt"
+  c_64out="-"
+  if [ "$run" = run ] && [ -x "$dir/prof64/prog" ]; then
+    ok=1
+    cp "$dir/project/profile.ini" "$dir/project/proflst.asc" "$dir/prof64/"
+    rm -rf "$dir/run" && cp -r "$dir/pristine" "$dir/run"
+    (cd "$dir/run" && timeout 300 "$dir/orig/prog" </dev/null >"$dir/out64.orig" 2>&1)
+    rm -rf "$dir/run" && cp -r "$dir/pristine" "$dir/run"
+    (cd "$dir/run" && timeout 300 "$dir/prof64/prog" </dev/null >"$dir/out64.prof" 2>&1)
+    if cmp -s "$dir/out64.orig" "$dir/out64.prof"; then
+      if [ -s "$dir/prof64/prog.txt" ] && "$tickmeter" view "$dir/prof64/prog.txt" >"$dir/view64.log" 2>&1; then
+        ok=0
+      else
+        echo "  $name: no native result file that the viewer loads (see $dir/view64.log)" >>"$work/details.txt"
+      fi
+    else
+      echo "  $name: native output differs (see $dir/out64.orig, $dir/out64.prof)" >>"$work/details.txt"
+    fi
+    verdict "$name" output64 $ok
+    c_64out="$cell"
+  fi
+  "$tickmeter" clean "$dir/project/$name.dpr" --delete-results --delete-settings >"$dir/clean64.log" 2>&1
+  cleaned=$?
+  sources_back "$dir"
+  verdict "$name" clean64 $(( $? != 0 || cleaned != 0 ))
+  [ "$cell" = yes ] || c_64="$c_64/clean:$cell"
+
   # 4. The 32-bit PROFILE build, runs and viewer. The project is instrumented
   # again with the symbols the 32-bit compiler defines (the instrumenter
   # decides by them which branch of a conditional it measures), and cleaned
@@ -297,8 +338,8 @@ while IFS='|' read -r name main dirs run; do
   verdict "$name" pmclean $(( $? != 0 || cleaned != 0 ))
   c_pmclean="$cell"
 
-  printf '%-11s %6s %8s %7s %9s %7s %8s %8s %8s %6s\n' "$name" "$ounits" "$methods" "$c_build" "$c_code" \
-    "$c_clean" "$c_pmcode" "$c_pmclean" "$c_386" "$c_out"
+  printf '%-11s %6s %8s %7s %9s %7s %8s %8s %8s %8s %8s %6s\n' "$name" "$ounits" "$methods" "$c_build" "$c_code" \
+    "$c_clean" "$c_64" "$c_64out" "$c_pmcode" "$c_pmclean" "$c_386" "$c_out"
 done <"$eqdir/programs.txt"
 
 echo

@@ -1,79 +1,90 @@
 program runtime_overhead;
 
-{ Overhead and accuracy of the measurement runtime.
+{ Cost of the measurement runtime per instrumented call.
 
-  1. Raw cost: cycles per call of an empty measured method, taken around a
-     loop of calls and less the same loop over an empty method without the
-     measuring statements; before any compensation.
-  2. Compensation: what the runtime reports as the own time of the empty
-     method, and of a method that only calls another one.
-  3. Accuracy: a method that spins a given number of cycles, measured
-     through the runtime, against the same spin timed directly around the
-     call without measuring statements.
-  Per-call figures are taken call by call from the runtime's counts.
+  The tiny-routine kernel: a loop of calls of a routine that does almost
+  nothing, once without and once with the measuring statements, in the
+  same run, alternating, in many short blocks. The cost per call (entry +
+  exit) is (measured loop - plain loop) / calls, in time-stamp cycles; the
+  median over the blocks is printed. Blocks are short (a fraction of a
+  millisecond) so that most of them run without the thread being
+  preempted: on a shared machine a long loop takes the other programs' time
+  too. Then what the runtime reports for the measured loop and routine
+  against their true time (the plain loop's).
 
-  Build: ppc386 -Mdelphi -Rintel -dPROFILE -Fu<runtime> runtime_overhead.dpr }
+  Portable statements everywhere, kylix statements on 32-bit x86 when built
+  with -dKYLIX. Build: fpc -O2 -Mdelphi -dPROFILE -Fu<runtime> runtime_overhead.dpr }
+
+{$mode delphi}
+{$IF DEFINED(CPUI386) or DEFINED(CPUX86_64)}{$asmmode intel}{$ENDIF}
 
 uses
   SysUtils, Meascore;
 
-{$O-}
-
 const
-  EmptyCalls = 200000;
-  Samples = 5001;
-  SpinCalls = 301;
-  SpinCycles = 200000;
+  Calls = 4096;
+  Repeats = 801;
 
-function Stamp: Int64; assembler;
-asm
-  DW 310FH
-end;
-
-procedure Plain;
+function Stamp: Int64;
 begin
+  Result := ReadStamp;
 end;
 
-procedure Empty;
+function TinyPlain(X: LongInt): LongInt;
 begin
-{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,0; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; {$ENDIF}
-{$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,0; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}
+  Result := (X xor (X shr 3)) + 1;
 end;
 
-procedure SpinDirect(Cycles: Int64);
+function Tiny(X: LongInt): LongInt;
+begin
+{$IFDEF KYLIX}
+asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,0; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
+{$ELSE}
+Meascore.ProfIn(0); Try;
+{$ENDIF}
+  Result := (X xor (X shr 3)) + 1;
+{$IFDEF KYLIX}
+finally; asm DW 310FH; mov ecx,0; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
+{$ELSE}
+finally; Meascore.ProfOut(0); end;
+{$ENDIF}
+end;
+
+function LoopPlain: Int64;
 var
-  T0: Int64;
+  I: LongInt;
 begin
-  T0 := Stamp;
-  while Stamp - T0 < Cycles do
-    ;
+  Result := 0;
+  for I := 1 to Calls do
+    Result := Result + TinyPlain(I);
 end;
 
-procedure Spin(Cycles: Int64);
+function Loop: Int64;
 var
-  T0: Int64;
+  I: LongInt;
 begin
-{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,1; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; {$ENDIF}
-  T0 := Stamp;
-  while Stamp - T0 < Cycles do
-    ;
-{$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,1; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}
-end;
-
-procedure Caller;
-begin
-{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,2; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; {$ENDIF}
-  Empty;
-{$IFDEF PROFILE}finally; asm DW 310FH; mov ecx,2; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end; {$ENDIF}
+{$IFDEF KYLIX}
+asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,1; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
+{$ELSE}
+Meascore.ProfIn(1); Try;
+{$ENDIF}
+  Result := 0;
+  for I := 1 to Calls do
+    Result := Result + Tiny(I);
+{$IFDEF KYLIX}
+finally; asm DW 310FH; mov ecx,1; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
+{$ELSE}
+finally; Meascore.ProfOut(1); end;
+{$ENDIF}
 end;
 
 type
-  TSamples = array of Int64;
+  TSamples = array of Double;
 
-function Median(A: TSamples): Int64;
+function Median(A: TSamples): Double;
 var
   I, J: Integer;
-  V: Int64;
+  V: Double;
 begin
   for I := 1 to High(A) do
   begin
@@ -89,76 +100,44 @@ begin
   Result := A[Length(A) div 2];
 end;
 
-function Mean(const A: TSamples): Double;
 var
-  I: Integer;
+  R: Integer;
+  T0, TPlain, TMeasured, Sink: Int64;
+  PerCall, PlainPerCall, LoopOwn, TinyOwn, LoopTotal: TSamples;
+  Before, After: TMethodStat;
+  BeforeTiny, AfterTiny: TMethodStat;
 begin
-  Result := 0;
-  for I := 0 to High(A) do
-    Result := Result + A[I];
-  Result := Result / Length(A);
-end;
-
-{ Own time that the runtime books for one call of method Num. }
-function OwnOfOneCall(Num: Integer; Call: TProcedure): Int64;
-var
-  Before: Int64;
-begin
-  Before := ProfMethodStat(Num).SelfSum;
-  Call;
-  Result := ProfMethodStat(Num).SelfSum - Before;
-end;
-
-procedure SpinOnce;
-begin
-  Spin(SpinCycles);
-end;
-
-var
-  I: Integer;
-  T0, TPlain, TEmpty: Int64;
-  EmptyOwn, CallerOwn, Direct, Measured: TSamples;
-  D, M: Double;
-begin
-  Plain;
-  Empty;
-  T0 := Stamp;
-  for I := 1 to EmptyCalls do
-    Plain;
-  TPlain := Stamp - T0;
-  T0 := Stamp;
-  for I := 1 to EmptyCalls do
-    Empty;
-  TEmpty := Stamp - T0;
-
-  SetLength(EmptyOwn, Samples);
-  SetLength(CallerOwn, Samples);
-  for I := 0 to Samples - 1 do
-  begin
-    EmptyOwn[I] := OwnOfOneCall(0, Empty);
-    CallerOwn[I] := OwnOfOneCall(2, Caller);
-  end;
-
-  { Interleaved, so that both see the same machine; medians, so that a
-    spin stretched by the scheduler does not count. }
-  SetLength(Direct, SpinCalls);
-  SetLength(Measured, SpinCalls);
-  SpinDirect(SpinCycles);
-  for I := 0 to SpinCalls - 1 do
+  Sink := 0;
+  for R := 1 to 50 do
+    Sink := Sink + LoopPlain + Loop;
+  SetLength(PerCall, Repeats);
+  SetLength(PlainPerCall, Repeats);
+  SetLength(LoopOwn, Repeats);
+  SetLength(TinyOwn, Repeats);
+  SetLength(LoopTotal, Repeats);
+  for R := 0 to Repeats - 1 do
   begin
     T0 := Stamp;
-    SpinDirect(SpinCycles);
-    Direct[I] := Stamp - T0;
-    Measured[I] := OwnOfOneCall(1, SpinOnce);
+    Sink := Sink + LoopPlain;
+    TPlain := Stamp - T0;
+    Before := ProfMethodStat(1);
+    BeforeTiny := ProfMethodStat(0);
+    T0 := Stamp;
+    Sink := Sink + Loop;
+    TMeasured := Stamp - T0;
+    After := ProfMethodStat(1);
+    AfterTiny := ProfMethodStat(0);
+    PerCall[R] := (TMeasured - TPlain) / Calls;
+    PlainPerCall[R] := TPlain / Calls;
+    LoopTotal[R] := (After.TotalSum - Before.TotalSum) / Calls;
+    LoopOwn[R] := (After.SelfSum - Before.SelfSum) / Calls;
+    TinyOwn[R] := (AfterTiny.SelfSum - BeforeTiny.SelfSum) / Calls;
   end;
-  D := Median(Direct);
-  M := Median(Measured);
-
-  WriteLn('raw cost per measured call (cycles):            ', (TEmpty - TPlain) / EmptyCalls: 10: 1);
-  WriteLn('calibrated residual, callee / caller (cycles):   ', CalSelf, ' / ', CalParent);
-  WriteLn('empty method, own time per call, median / mean:  ', Median(EmptyOwn), ' / ', Mean(EmptyOwn): 0: 1);
-  WriteLn('its caller, own time per call, median / mean:    ', Median(CallerOwn), ' / ', Mean(CallerOwn): 0: 1);
-  WriteLn('spin of ', SpinCycles, ' cycles, timed directly (median):  ', D: 10: 0);
-  WriteLn('spin of ', SpinCycles, ' cycles, measured by runtime (median): ', M: 10: 0);
-  WriteLn('spin, error of the measurement:                  ', (M - D) * 100 / D: 10: 2, ' %');
+  WriteLn('cost per measured call, entry + exit (cycles):  ', Median(PerCall): 8: 1);
+  WriteLn('plain loop per call, the true time (cycles):    ', Median(PlainPerCall): 8: 1);
+  WriteLn('reported loop with callees per call (cycles):   ', Median(LoopTotal): 8: 1);
+  WriteLn('reported own time of Tiny per call (cycles):    ', Median(TinyOwn): 8: 1);
+  WriteLn('reported own time of the loop per call (cycles):', Median(LoopOwn): 8: 1);
+  if Sink = 42 then
+    WriteLn;
 end.

@@ -15,6 +15,8 @@ int postMortemCommand(const std::vector<std::string> &args); // "pm", mode 2
 int cleanCommand(const std::vector<std::string> &args);   // "clean", mode 1
 int viewCommand(const std::vector<std::string> &args);
 int historyCommand(const std::vector<std::string> &args);
+int exportCommand(const std::vector<std::string> &args);
+int compareCommand(const std::vector<std::string> &args); // 1 when the gate fails
 
 // The full usage text, printed by --help and on usage errors.
 const char *usageText();

@@ -8,6 +8,9 @@
 int main(int argc, char **argv)
 {
     using namespace tickmeter::cli;
+    // Standard output gets a buffer of its own: a table of many lines goes out
+    // in large pieces, not one system call per line.
+    std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << usageText();
@@ -31,6 +34,10 @@ int main(int argc, char **argv)
         return viewCommand(args);
     if (command == "history")
         return historyCommand(args);
+    if (command == "export")
+        return exportCommand(args);
+    if (command == "compare")
+        return compareCommand(args);
     std::cerr << "tickmeter: unknown command \"" << command << "\"\n" << usageText();
     return 2;
 }

@@ -2,6 +2,7 @@
 // log goes to standard output line by line; status texts and message boxes go
 // to standard error; a Yes/No question is answered Yes.
 #include "cli/commands.h"
+#include "cli/consolebuffer.h"
 
 #include "app/project.h"
 #include "app/settings.h"
@@ -21,19 +22,23 @@ namespace {
 class ConsoleObserver : public RunObserver
 {
 public:
-    // One write a line: std::cerr flushes after every insertion.
-    void statusText(const std::string &text) override { std::cerr << text + '\n'; }
+    // The lines are collected and written in large pieces, not one system call each.
+    void statusText(const std::string &text) override { m_console.line(ConsoleBuffer::Err, text); }
     void clearLog() override {}
-    void logLine(const std::string &text) override { std::cout << text << std::endl; }
+    void logLine(const std::string &text) override { m_console.line(ConsoleBuffer::Out, text); }
     void showLastLogLines(int) override {}
     void showLogLineAtTop(int) override {}
     void progressRange(int, int) override {}
     void progressPosition(int) override {}
     int AskUser(const std::string &text, int kind, int) override
     {
-        std::cerr << text + '\n';
+        m_console.line(ConsoleBuffer::Err, text);
+        m_console.flush();
         return kind == 2 ? 3 : 1;
     }
+
+private:
+    ConsoleBuffer m_console;
 };
 
 // The options of one command and what each sets in the request.

@@ -6,6 +6,7 @@
 // and printed as UTF-8, like the viewer's own " µs" unit.
 #include "cli/commands.h"
 
+#include "viewer/resultexport.h"
 #include "viewer/resultfiles.h"
 #include "viewer/resultviewer.h"
 
@@ -17,22 +18,6 @@
 namespace tickmeter::cli {
 
 namespace {
-
-std::string latin1ToUtf8(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return out;
-}
 
 // A decimal number that is the whole of `text`.
 std::optional<double> parseNumber(const std::string &text)

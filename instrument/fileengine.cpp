@@ -316,6 +316,12 @@ FileEngine::Prologue FileEngine::ScanPrologue()
         if (SkipTypeDeclaration(cur) == TypeSkip::Consumed)
             continue;
         if (HasNoBodyDirective(cur.upper, cur.pairs)) {
+            if (DeclaresForward(cur)) {
+                // A nested routine declared ahead of its body: the method's
+                // prologue goes on.
+                m_out->write(cur.line);
+                continue;
+            }
             m_s.level -= 1;
             m_out->write(cur.line);
             return Prologue::NoBody;
@@ -374,76 +380,135 @@ FileEngine::Prologue FileEngine::ScanPrologue()
     }
 }
 
-bool FileEngine::CountBlocks(std::string_view upper, bool assembler, PairSet pairs)
-{
-    // Found keywords are cut out of a working copy so that the finders see
-    // what is left; `origin` maps the copy's positions back to the line's.
-    // The line's pair set still serves the finders on the copy: a keyword is
-    // only cut out from between two non-letters, so no keyword (all letters)
-    // can stand in the copy without standing in the line.
-    std::string &work = m_blockWork;
-    std::vector<int> &origin = m_blockOrigin; // empty until the first cut
-    work.assign(upper);
-    origin.clear();
-    auto column = [&origin](std::size_t p) {
-        return origin.empty() ? static_cast<int>(p) : origin[p - 1] + 1;
-    };
-    auto cut = [&work, &origin](std::size_t p, std::size_t length) {
-        if (origin.empty()) {
-            origin.resize(work.size());
-            for (std::size_t i = 0; i < origin.size(); ++i)
-                origin[i] = static_cast<int>(i);
-        }
-        work.erase(p - 1, length);
-        origin.erase(origin.begin() + static_cast<std::ptrdiff_t>(p - 1),
-                     origin.begin() + static_cast<std::ptrdiff_t>(p - 1 + length));
-    };
+namespace {
 
-    int openers = 0;
-    int closers = 0;
-    int keyword = 0;
-    int beginColumn = 0;
-    int firstOpener = 0;
-    std::vector<std::pair<int, int>> &keywords = m_blockKeywords;
+// The next occurrence of `key` in `text` at or after `from` (0-based) that
+// starts the text or follows " ", ":" or ";" (as FindKeyword takes it), or
+// one that starts right at `start`, whatever stands before it; npos if none.
+std::size_t nextKeyword(std::string_view text, std::string_view key, std::size_t from,
+                        std::size_t start = std::string_view::npos)
+{
+    for (std::size_t p = FindText(text, key, from); p != std::string_view::npos;
+         p = FindText(text, key, p + 1)) {
+        if (p == 0 || p == start || text[p - 1] == ' ' || text[p - 1] == ':' ||
+            text[p - 1] == ';')
+            return p;
+    }
+    return std::string_view::npos;
+}
+
+using BoundaryCheck = std::size_t (*)(std::string_view, std::size_t, std::size_t);
+
+} // namespace
+
+// A found keyword passes its boundary check, so the characters on both sides
+// of it are no letters. Blanking it instead of cutting it out therefore
+// changes neither which occurrences follow " ", ":" or ";" nor any boundary
+// check: only the columns (here those of the line) and the length of the
+// rest of the line (which a retry looks at) differ, and both are accounted
+// for. Each search goes on behind the last keyword found instead of starting
+// over, as the occurrences in front of it are known.
+void FindBlockKeywords(std::string_view upper, bool assembler, PairSet pairs,
+                       BlockKeywords &found, std::string &work)
+{
+    constexpr std::size_t npos = std::string_view::npos;
+    std::vector<std::pair<int, int>> keywords = std::move(found.keywords);
     keywords.clear();
-    auto opener = [&firstOpener, &openers, &keywords](int col) {
-        ++openers;
-        keywords.emplace_back(col, 1);
-        if (firstOpener == 0 || col < firstOpener)
-            firstOpener = col;
+    found = BlockKeywords{};
+    found.keywords = std::move(keywords);
+    work.assign(upper);
+    std::vector<std::pair<std::size_t, std::size_t>> blanks; // index and length of each keyword
+
+    const auto take = [&](std::size_t p, std::size_t length, int step) {
+        const int col = static_cast<int>(p) + 1;
+        found.keywords.emplace_back(col, step);
+        if (step > 0) {
+            ++found.openers;
+            if (found.firstOpener == 0 || col < found.firstOpener)
+                found.firstOpener = col;
+        } else {
+            ++found.closers;
+            found.endColumn = col;
+        }
+        work.replace(p, length, length, ' ');
+        blanks.emplace_back(p, length);
+        return col;
     };
+    // A keyword found as FindBegin and FindEnd find it: the first occurrence
+    // FindKeyword takes, or, when that one fails its check and enough of the
+    // line is left behind it, the next one behind it. `onFound` gets each column.
+    const auto withRetry = [&](std::string_view key, PairSet keyPairs, BoundaryCheck check,
+                               std::size_t minRest, int step, auto &&onFound) {
+        if (!MayHold(pairs, keyPairs))
+            return;
+        std::size_t p = 0;
+        for (std::size_t from = 0;; from = p + key.size()) {
+            p = nextKeyword(work, key, from);
+            if (p == npos)
+                return;
+            if (check(work, p + 1, key.size()) == 0)
+                break;
+            onFound(take(p, key.size(), step));
+        }
+        // From now on every search meets this failing occurrence first and
+        // tries once more behind it. `rest` is the length of the line from it
+        // on, as it would be with the found keywords cut out.
+        const std::size_t failed = p;
+        std::size_t rest = work.size() - failed;
+        for (const auto &[at, length] : blanks) {
+            if (at > failed)
+                rest -= length;
+        }
+        const std::size_t behind = failed + key.size();
+        for (std::size_t from = behind; rest >= minRest;) {
+            const std::size_t q = nextKeyword(work, key, from, behind);
+            if (q == npos || check(work, q + 1, key.size()) == 0)
+                return;
+            onFound(take(q, key.size(), step));
+            rest -= key.size();
+            from = q + key.size();
+        }
+    };
+    // A keyword found as FindCase, FindTry and FindAsm find it: the first
+    // occurrence FindKeyword takes, when it passes check B.
+    const auto once = [&](std::string_view key, PairSet keyPairs, auto &&onFound) {
+        if (!MayHold(pairs, keyPairs))
+            return;
+        for (std::size_t from = 0;;) {
+            const std::size_t p = nextKeyword(work, key, from);
+            if (p == npos || CheckB(work, p + 1, key.size()) == 0)
+                return;
+            onFound(take(p, key.size(), 1));
+            from = p + key.size();
+        }
+    };
+    const auto ignore = [](int) {};
 
     if (!assembler) {
-        while (const std::size_t p = FindBegin(work, pairs)) {
-            const int col = column(p);
-            if (keyword == 0)
-                keyword = beginColumn = col;
-            opener(col);
-            cut(p, 5);
-        }
+        withRetry("BEGIN", Pairs("BEGIN"), CheckB, 9, 1, [&found](int col) {
+            if (found.keywordColumn == 0)
+                found.keywordColumn = found.beginColumn = col;
+        });
     }
-    while (const std::size_t p = FindCase(work, pairs)) {
-        opener(column(p));
-        cut(p, 4);
-    }
-    while (const std::size_t p = FindTry(work, pairs)) {
-        opener(column(p));
-        cut(p, 3);
-    }
-    while (const std::size_t p = FindAsm(work, pairs)) {
-        const int col = column(p);
-        if (keyword == 0 || col < keyword)
-            keyword = col;
-        opener(col);
-        cut(p, 3);
-    }
-    m_s.endColumn = 0;
-    while (const std::size_t p = FindEnd(work, pairs)) {
-        m_s.endColumn = column(p);
-        keywords.emplace_back(m_s.endColumn, -1);
-        ++closers;
-        cut(p, 3);
-    }
+    once("CASE", Pairs("CASE"), ignore);
+    once("TRY", Pairs("TRY"), ignore);
+    once("ASM", Pairs("ASM"), [&found](int col) {
+        if (found.keywordColumn == 0 || col < found.keywordColumn)
+            found.keywordColumn = col;
+    });
+    withRetry("END", Pairs("END"), CheckE, 8, -1, ignore);
+}
+
+bool FileEngine::CountBlocks(std::string_view upper, bool assembler, PairSet pairs)
+{
+    FindBlockKeywords(upper, assembler, pairs, m_blocks, m_blockWork);
+    const int openers = m_blocks.openers;
+    const int closers = m_blocks.closers;
+    const int keyword = m_blocks.keywordColumn;
+    const int beginColumn = m_blocks.beginColumn;
+    const int firstOpener = m_blocks.firstOpener;
+    std::vector<std::pair<int, int>> &keywords = m_blocks.keywords;
+    m_s.endColumn = m_blocks.endColumn;
     m_s.keywordColumn = keyword;
     m_beginOpensLine = beginColumn != 0 && keyword == beginColumn && firstOpener == beginColumn;
     const int before = m_s.balance;
@@ -484,7 +549,16 @@ bool IsReservedName(std::string_view upperName)
 
 } // namespace
 
-std::size_t FileEngine::HeaderName(const Current &cur, std::string &name) const
+bool FileEngine::DeclaresForward(const Current &cur) const
+{
+    const std::size_t forward = FindText(cur.upper, "FORWARD");
+    std::string name;
+    const std::size_t header = HeaderName(cur, name, false);
+    return forward != std::string::npos && header != 0 && header - 1 < forward;
+}
+
+std::size_t FileEngine::HeaderName(const Current &cur, std::string &name,
+                                   bool directivesEndHeader) const
 {
     const std::string &s = cur.scanned;
     const std::string &u = cur.upper;
@@ -515,7 +589,7 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name) const
         if (u[i] == '=' || u[i] == ':')
             return 0;
     }
-    if (HasNoBodyDirective(u, cur.pairs))
+    if (directivesEndHeader && HasNoBodyDirective(u, cur.pairs))
         return 0;
     const std::size_t after = p - 1 + length;
     if (after + 1 >= s.size() || s[after] != ' ')

@@ -42,6 +42,26 @@ public:
     virtual bool restart() = 0;
 };
 
+// The block keywords of one upper-cased scanned line, found the way a search
+// that cuts each found keyword out of the line and looks again from the start
+// finds them: BEGIN (unless `assembler`), then CASE, TRY and ASM, then END.
+struct BlockKeywords
+{
+    int openers = 0;
+    int closers = 0;
+    int keywordColumn = 0; // the first BEGIN, or an ASM before it; 0 when none
+    int beginColumn = 0;   // the first BEGIN found; 0 when none
+    int firstOpener = 0;   // the leftmost opener's column; 0 when none
+    int endColumn = 0;     // the last END found; 0 when none
+    std::vector<std::pair<int, int>> keywords; // column, +1 opener / -1 END, in finding order
+};
+
+// Fills `found` for `upper`, whose pair set is `pairs` (or AnyPairs). Every
+// keyword is found once, so the time grows with the line's length only;
+// `work` is a buffer the call may reuse.
+void FindBlockKeywords(std::string_view upper, bool assembler, PairSet pairs,
+                       BlockKeywords &found, std::string &work);
+
 // Result of InstrumentFile for a unit without a recognisable unit clause.
 inline constexpr int NoUnitHeader = 1;
 // The input could not be read again when the engine had to start over.
@@ -106,7 +126,11 @@ private:
     bool IsMethodHeader(const Current &cur);
     // The header keyword's column when `cur` is a method header (its name in
     // `name`), else 0; changes no state.
-    std::size_t HeaderName(const Current &cur, std::string &name) const;
+    std::size_t HeaderName(const Current &cur, std::string &name,
+                           bool directivesEndHeader = true) const;
+    // The line declares a routine ahead of its body ("procedure Q; forward;"),
+    // as a method's prologue may for its nested routines.
+    bool DeclaresForward(const Current &cur) const;
     // Inside a method, a declaration left open ends at a line holding BEGIN,
     // or at a header whose body starts on the next line (the way the
     // instrumenter itself splits "procedure P; begin"): true for that case,
@@ -163,11 +187,9 @@ private:
     void noteImplementationStart(const Current &cur);
     int m_headerColumn = 0;        // column of the last recognised header keyword
     bool m_beginOpensLine = false; // the last counted line's first opener is its BEGIN
-    // Working copy of the line CountBlocks cuts keywords out of, and the column
-    // each of its characters had in the line; kept to reuse their buffers.
+    // CountBlocks' working copy of the line and its findings; kept to reuse their buffers.
     std::string m_blockWork;
-    std::vector<int> m_blockOrigin;
-    std::vector<std::pair<int, int>> m_blockKeywords; // column, +1 opener / -1 END
+    BlockKeywords m_blocks;
     // Measured blocks still open when ScanBody found the body's final END
     // (true: measured); closeOpenBlocks() writes their exit statements.
     std::vector<bool> m_openBlocks;

@@ -140,6 +140,13 @@ std::string ReplacedCallLine(std::string_view line, const CallReplacement &call)
     text += call.replacement;
     const std::size_t behind = text.size();
     text += line.substr(std::min(line.size(), call.position - 1 + call.length));
+    // What stands behind the inserted {$ENDIF} is outside both conditional
+    // lines. The kept line carries it once; here only a line comment may
+    // repeat it, as a directive, a block comment followed by code, or code
+    // would be compiled twice.
+    const std::size_t endif = EndifPosition(text, behind);
+    if (text.compare(endif, 2, "//") != 0)
+        text.erase(endif);
     return InsertEndif(text, behind);
 }
 

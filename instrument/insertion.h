@@ -58,7 +58,9 @@ struct CallReplacement
 // passes its boundary check. `pairs` is Pairs(upperScanned), or AnyPairs.
 CallReplacement FindReplacement(std::string_view upperScanned, PairSet pairs = AnyPairs);
 
-// The line with the call redirected to the runtime, for PROFILE builds.
+// The line with the call redirected to the runtime, for PROFILE builds; the
+// text behind its {$ENDIF} is dropped unless it is a line comment, as the kept
+// line holds it outside both conditions.
 std::string ReplacedCallLine(std::string_view line, const CallReplacement &call);
 // The line as written, kept for builds without PROFILE.
 std::string KeptCallLine(std::string_view line, const CallReplacement &call);

@@ -471,10 +471,12 @@ bool RunDriver::Run(const RunRequest &request)
         m_runState.methodCounter = 0;
         const std::string listPath = m_workDir + MethodListName;
         m_previousList.ClearMethodTable();
-        if (fileExists(listPath)) {
+        // The previous list, with the user's "+" marks, stays in place until
+        // the new one is complete: a stopped run leaves it as it was.
+        m_hadPreviousList = fileExists(listPath);
+        if (m_hadPreviousList) {
             m_previousList.LoadMethodList(listPath);
             m_previousList.UpperCaseNames();
-            ::unlink(listPath.c_str());
         }
         if (!openMethodList()) {
             m_outcome = Outcome::Stopped;
@@ -508,7 +510,7 @@ bool RunDriver::Run(const RunRequest &request)
         m_observer.showLogLineAtTop(m_splitWarningLine);
     m_observer.statusText("Finishing");
     if (instrumenting) {
-        const bool listClosed = closeMethodList();
+        const bool listClosed = closeMethodList(true);
         if (!finishInstrumenting() || !listClosed) {
             m_outcome = Outcome::Stopped;
             m_observer.progressPosition(0);
@@ -534,7 +536,23 @@ bool RunDriver::Run(const RunRequest &request)
 bool RunDriver::openMethodList()
 {
     const std::string listPath = m_workDir + MethodListName;
-    const int result = m_listFile.open(listPath);
+    // The new list is written under a name of its own beside the old one,
+    // created here so that no file of the user's is overwritten.
+    m_listTempPath = listPath + ".XXXXXX";
+    int result = 0;
+    const int fd = ::mkstemp(m_listTempPath.data());
+    if (fd < 0) {
+        result = -errno;
+        m_listTempPath.clear();
+    } else {
+        ::fchmod(fd, 0644);
+        ::close(fd);
+        result = m_listFile.open(m_listTempPath);
+        if (result < 0) {
+            ::unlink(m_listTempPath.c_str());
+            m_listTempPath.clear();
+        }
+    }
     if (result < 0) {
         m_observer.statusText("Error at: " + listPath);
         log("Error at: " + listPath + " (" + std::strerror(-result) + ")");
@@ -547,13 +565,21 @@ bool RunDriver::openMethodList()
     return true;
 }
 
-bool RunDriver::closeMethodList()
+bool RunDriver::closeMethodList(bool complete)
 {
     if (!m_listFile.isOpen())
         return true;
-    const int result = m_listFile.close();
+    const std::string listPath = m_workDir + MethodListName;
+    int result = m_listFile.close();
+    // An incomplete list replaces no list of an earlier run: its marks would be lost.
+    const bool replace = result == 0 && (complete || !m_hadPreviousList);
+    if (replace && ::rename(m_listTempPath.c_str(), listPath.c_str()) != 0)
+        result = -errno;
+    if (!replace || result < 0)
+        ::unlink(m_listTempPath.c_str());
+    m_listTempPath.clear();
     if (result < 0) {
-        const std::string text = "Error at: " + m_workDir + MethodListName;
+        const std::string text = "Error at: " + listPath;
         m_observer.statusText(text);
         log(text + " (" + std::strerror(-result) + ")");
         errorBox(text);
@@ -861,7 +887,8 @@ void RunDriver::finishClean()
         m_observer.repaint();
     };
     if (request.deleteResults) {
-        for (const char *ext : {"txt", "tx2", "nev", "swo"})
+        // The runtime's readable report (.rpt) and post-mortem trace (.pmr) too.
+        for (const char *ext : {"txt", "tx2", "nev", "swo", "rpt", "pmr"})
             remove(stem + ext);
     }
     if (request.deleteSettings) {

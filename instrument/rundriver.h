@@ -129,7 +129,9 @@ private:
     int processFileAt(int dirFd, const std::string &name, const std::string &path,
                       unsigned permissions, RunMode mode, int inFd, Preloaded preloaded);
     bool openMethodList();
-    bool closeMethodList();
+    // Closes the new list; a complete one (or the first list of the project)
+    // replaces "proflst.asc", any other is deleted.
+    bool closeMethodList(bool complete = false);
     void finishClean();
     bool finishInstrumenting();
     int rewrite(int inFd, int outFd, const std::string &path, RunMode mode, Preloaded preloaded);
@@ -147,6 +149,8 @@ private:
     std::string m_workDir;
     std::vector<std::string> m_excludeList;
     FileListSink m_listFile;
+    std::string m_listTempPath; // where the new list is written until it is complete
+    bool m_hadPreviousList = false;
     MethodListWriter m_listWriter;
     // The read buffer of the file being rewritten, and the write buffer of
     // its new version; both kept from file to file.

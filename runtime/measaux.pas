@@ -70,6 +70,10 @@ function NextRunNumber(const HeaderPath: string): Integer;
 { Appends the run's records and header line and rewrites the never-called
   file. Returns False when a file could not be written. }
 function WriteRun(const Stem: string; const D: TRunData): Boolean;
+{ Appends the run's call graph to Path: a RUN line, one M line per method
+  that occurs, one N line per node. }
+function WriteCallGraph(const Path: string; const D: TRunData;
+  const Nodes: TGraphNodeArray; Folded: Boolean; Limit: Integer): Boolean;
 { Appends the readable report of the run to Path. }
 function WriteReport(const Path: string; const D: TRunData;
   const S: TProfSettings): Boolean;
@@ -198,6 +202,11 @@ begin
   S.Summary := IniInteger(Lines, 'SUMMARY', Ord(S.AsciiExport)) = 1;
   S.Details := IniInteger(Lines, 'DETAILS', Ord(S.AsciiExport)) = 1;
   S.Cycles := IniInteger(Lines, 'CYCLES', 0) = 1;
+  S.CallGraph := IniInteger(Lines, 'CALLGRAPH', 1) <> 0;
+  S.RunQueue := IniInteger(Lines, 'RUNQUEUE', 1) <> 0;
+  S.GraphNodes := IniInteger(Lines, 'CALLGRAPHNODES', DefaultGraphNodes);
+  if S.GraphNodes < 1 then
+    S.GraphNodes := DefaultGraphNodes;
 end;
 
 { Names go into ";"-separated files that have no quoting. }
@@ -461,6 +470,34 @@ begin
     Result := False;
 end;
 
+function WriteCallGraph(const Path: string; const D: TRunData;
+  const Nodes: TGraphNodeArray; Folded: Boolean; Limit: Integer): Boolean;
+var
+  F: Text;
+  Seen: array of Boolean;
+  I: Integer;
+  Nm: TMethodName;
+begin
+  if not OpenForAppend(F, Path) then
+    Exit(False);
+  {$I-}
+  WriteLn(F, 'RUN;', D.Run, ';', Length(Nodes), ';', Ord(Folded), ';', Limit);
+  SetLength(Seen, MethodSlots);
+  for I := 0 to High(Nodes) do
+    if not Seen[Nodes[I].Method] then
+    begin
+      Seen[Nodes[I].Method] := True;
+      Nm := NameOf(D, Nodes[I].Method);
+      WriteLn(F, 'M;', Nodes[I].Method, ';', Nm.UnitName, ';', Nm.ClassName, ';', Nm.MethodName);
+    end;
+  for I := 0 to High(Nodes) do
+    with Nodes[I] do
+      WriteLn(F, 'N;', Id, ';', Parent, ';', Thread, ';', Method, ';', Calls, ';', SelfSum, ';',
+        TotalSum);
+  {$I+}
+  Result := (IOResult = 0) and CloseChecked(F);
+end;
+
 { Cycles as text, or as microseconds with three decimals. }
 function TimeText(Cycles: Int64; MHz: Integer; InCycles: Boolean): string;
 begin
@@ -560,7 +597,6 @@ var
   Ev: TPomoEventArray;
   Open: array of Integer;
   I, J, Depth: Integer;
-  Nm: TMethodName;
   What: string;
 begin
   Ev := PomoEvents;
@@ -577,9 +613,7 @@ begin
       if Kind = pkException then
         What := 'raised ' + ExcClass.ClassName
       else
-      begin
         What := DisplayName(NameOf(D, Num));
-      end;
       WriteLn(F, Pad(IntToStr(Seq + 1), 8), '  ', KindText[Kind], '  thread ', PtrUInt(Thread),
         '  ', What);
     end;

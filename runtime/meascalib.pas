@@ -1,24 +1,37 @@
-{ Meascalib: calibration of the runtime's own cost and of the CPU clock.
+{ Meascalib: calibration of the probe's cost and of the CPU clock.
 
   Two small methods carry exactly the statements that instrumentation puts
-  into every method; they run a few thousand times at start, with numbers
-  from the reserved calibration range, so that the core keeps their raw
-  spans instead of counting them. From these spans:
-  - CalSelf: what an empty measured method shows as its own time;
-  - CalParent: what one call of a measured method adds to its caller's own
-    time beyond the callee's span.
-  The core subtracts both per call. The median is used, so that an
-  interrupt during calibration does not inflate the figures.
+  into every method (the kylix form on 32-bit x86, the portable form
+  elsewhere) and run a thousand times at start, numbered past the method
+  list, through the same path in the core as every measured call: counts,
+  the method's slot and, with the call graph on, its node. The outer one
+  calls the inner one 16 times in a loop, so that the calls are measured
+  back to back, as in a program's loops, and not one by one; the inner one
+  does some 20 cycles of dependent work, as a small routine does, and the
+  same loop runs over the same work without the statements. The readings
+  of the time-stamp counter do not wait for the instructions before them,
+  and how much the probe costs, and how much of it falls on each side of a
+  reading, depends on the work around it: an empty body would let the
+  probe's instructions overlap each other and show less than real calls
+  cost. With the per-call constants at zero, per call:
+  - the inner method's span less the plain call's time is the cost of the
+    probe between its entry and exit reading: CalIn;
+  - the outer method's span (less its own CalIn) is 16 whole calls, each
+    the inner span plus the rest of the probe (the call, the runtime's
+    work outside the readings, the try/finally frame): CalOut.
+  Medians, so that an interrupt during calibration does not count. The
+  counts are cleared afterwards.
 
   The clock frequency is the count of time-stamp cycles over the whole run
-  divided by the run's duration on the monotonic clock. }
+  divided by the run's duration on the monotonic clock; without the
+  time-stamp counter, times are nanoseconds and the "clock" is 1000 MHz. }
 unit Meascalib;
 
-{$mode delphi}{$asmmode intel}
+{$mode delphi}{$IFDEF CPUI386}{$asmmode intel}{$ENDIF}
 
 interface
 
-{ Measures CalSelf and CalParent; the core must be started. }
+{ Measures CalIn and CalOut; the core must be started. }
 procedure Calibrate;
 { Remembers the time-stamp counter and the clock at program start. }
 procedure StartClock;
@@ -26,23 +39,19 @@ procedure StartClock;
 function MeasuredMHz: Integer;
 
 const
-  CalibSamples = 2001;
+  CalibSamples = 1001;
+  { Calls of the empty method per sample. }
+  CalibCalls = 16;
 
 implementation
 
-uses SysUtils, Linux, UnixType, Meascore;
+uses SysUtils, Meascore;
 
 var
   StartStamp: Int64;
   StartNanos: Int64;
-
-function MonotonicNanos: Int64;
-var
-  T: TTimeSpec;
-begin
-  clock_gettime(CLOCK_MONOTONIC, @T);
-  Result := Int64(T.tv_sec) * 1000000000 + T.tv_nsec;
-end;
+  { Numbers of the two calibration methods: the first ones past the list. }
+  CalEmptyNum, CalOuterNum: LongInt;
 
 procedure StartClock;
 begin
@@ -54,6 +63,9 @@ function MeasuredMHz: Integer;
 var
   Nanos, Stamp: Int64;
 begin
+  {$IF not (DEFINED(CPUI386) or DEFINED(CPUX86_64))}
+  Exit(1000);
+  {$ENDIF}
   Nanos := MonotonicNanos - StartNanos;
   if Nanos < 100000000 then
   begin
@@ -64,20 +76,75 @@ begin
   Result := Round(Stamp * 1000.0 / Nanos);
 end;
 
-{ The calibration methods: the statements are those instrumentation inserts
-  into a method without Self, with numbers CalibBase and CalibBase + 1. }
-procedure CalEmpty;
+var
+  CalSink: LongWord;
+
+{ The body of the calibration methods: a chain of dependent multiplies,
+  some 20 cycles, as a small routine's work. }
+function CalBody(X: LongWord): LongWord; inline;
 begin
-asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,65500; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
-finally; asm DW 310FH; mov ecx,65500; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
+  Result := (X xor (X shr 15)) * 2246822519;
+  Result := (Result xor (Result shr 13)) * 3266489917;
+  Result := (Result xor (Result shr 16)) * 668265263;
+end;
+
+function PlainWork(X: LongWord): LongWord;
+begin
+  Result := CalBody(X);
+end;
+
+procedure PlainOuter;
+var
+  I: Integer;
+  X: LongWord;
+begin
+  X := CalSink;
+  for I := 1 to CalibCalls do
+    X := PlainWork(X);
+  CalSink := X;
+end;
+
+{$IFDEF CPUI386}
+function CalWork(X: LongWord): LongWord;
+begin
+asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,CalEmptyNum; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
+  Result := CalBody(X);
+finally; asm DW 310FH; mov ecx,CalEmptyNum; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
 end;
 
 procedure CalOuter;
+var
+  I: Integer;
+  X: LongWord;
 begin
-asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,65501; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
-  CalEmpty;
-finally; asm DW 310FH; mov ecx,65501; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
+asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,CalOuterNum; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
+  X := CalSink;
+  for I := 1 to CalibCalls do
+    X := CalWork(X);
+  CalSink := X;
+finally; asm DW 310FH; mov ecx,CalOuterNum; call Meascore.ProfExit; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
 end;
+{$ELSE}
+function CalWork(X: LongWord): LongWord;
+begin
+Meascore.ProfIn(CalEmptyNum); Try;
+  Result := CalBody(X);
+finally; Meascore.ProfOut(CalEmptyNum); end;
+end;
+
+procedure CalOuter;
+var
+  I: Integer;
+  X: LongWord;
+begin
+Meascore.ProfIn(CalOuterNum); Try;
+  X := CalSink;
+  for I := 1 to CalibCalls do
+    X := CalWork(X);
+  CalSink := X;
+finally; Meascore.ProfOut(CalOuterNum); end;
+end;
+{$ENDIF}
 
 type
   TSamples = array of Int64;
@@ -101,33 +168,73 @@ begin
   Result := A[Length(A) div 2];
 end;
 
+{ Clock readings per nanosecond over the time since StartClock (at least
+  2 ms), for taking run-queue waits out (RUNQUEUE); the gap after which
+  they are looked up is 200 us. }
+procedure MeasureRate;
+var
+  Nanos: Int64;
+begin
+  {$IF DEFINED(CPUI386) or DEFINED(CPUX86_64)}
+  repeat
+    Nanos := MonotonicNanos - StartNanos;
+  until Nanos >= 2000000;
+  StampsPerNano := (ReadStamp - StartStamp) / Nanos;
+  {$ELSE}
+  StampsPerNano := 1;
+  {$ENDIF}
+  if ProfSettings.RunQueue then
+    WaitGap := Round(200000 * StampsPerNano);
+end;
+
 procedure Calibrate;
 var
-  Own, WithCall: TSamples;
+  Inner, Outer, Plain: TSamples;
   I: Integer;
-  S, P: Int64;
+  Before, BeforeOuter, T0, B, W: Int64;
+  WasActive: Boolean;
 begin
-  CalSelf := 0;
-  CalParent := 0;
-  SetLength(Own, CalibSamples);
-  SetLength(WithCall, CalibSamples);
-  for I := 0 to 99 do
+  CalEmptyNum := Length(Activating);
+  if CalEmptyNum > CalibBase - 2 then
+    CalEmptyNum := CalibBase - 2;
+  CalOuterNum := CalEmptyNum + 1;
+  WasActive := ProfIsActive;
+  ProfActivate;
+  CalIn := 0;
+  CalOut := 0;
+  CalSink := 1;
+  SetLength(Inner, CalibSamples);
+  SetLength(Outer, CalibSamples);
+  SetLength(Plain, CalibSamples);
+  for I := 0 to 199 do
+  begin
     CalOuter;   { warm caches and branch predictors }
+    PlainOuter;
+  end;
   for I := 0 to CalibSamples - 1 do
   begin
-    CalEmpty;
-    Own[I] := CalibSpan[0];
+    T0 := ReadStamp;
+    PlainOuter;
+    Plain[I] := ReadStamp - T0;
+    Before := ProfMethodStat(CalEmptyNum).TotalSum;
+    BeforeOuter := ProfMethodStat(CalOuterNum).TotalSum;
     CalOuter;
-    WithCall[I] := CalibSpan[1] - CalibChildRaw[1];
+    Inner[I] := ProfMethodStat(CalEmptyNum).TotalSum - Before;
+    Outer[I] := ProfMethodStat(CalOuterNum).TotalSum - BeforeOuter;
   end;
-  S := Median(Own);
-  P := Median(WithCall) - S;
-  if S < 0 then
-    S := 0;
-  if P < 0 then
-    P := 0;
-  CalSelf := S;
-  CalParent := P;
+  { per call: the plain call with its body, the measured body's span }
+  B := Median(Plain);
+  W := Median(Inner);
+  CalIn := (W - B + CalibCalls div 2) div CalibCalls;
+  if CalIn < 0 then
+    CalIn := 0;
+  CalOut := (Median(Outer) - CalIn - W + CalibCalls div 2) div CalibCalls;
+  if CalOut < 0 then
+    CalOut := 0;
+  if not WasActive then
+    ProfDeactivate;
+  CoreReset;
+  MeasureRate;
 end;
 
 end.

@@ -1,47 +1,61 @@
 { Meascore: the measurement core that instrumented methods call.
 
-  Every measured method starts with
+  Two forms of inserted statements call it. The portable form, plain
+  Pascal that compiles for every target and in every kind of routine:
+      Meascore.ProfIn(N); Try; ... finally; Meascore.ProfOut(N); end;
+  and, on 32-bit x86 only, the kylix form in Intel assembler:
       asm DW 310FH; call Meascore.ProfStop; end; Try;
       asm mov edx,N; mov eax,self; call Meascore.ProfEnter;
           mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end;
-  and ends with
+      ...
       finally; asm DW 310FH; mov ecx,N; call Meascore.ProfExit;
           mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; end;
 
-  Both halves read the time-stamp counter (DW 310FH is RDTSC) before they
-  call in and again after they return. The first reading reaches ProfStop or
-  ProfExit in EDX:EAX; the second one is added by the inserted code itself to
-  the 64-bit counter whose address ProfEnter and ProfExit return. That
-  counter is the thread's overhead account: ProfStop and ProfExit subtract
-  the first reading, the inserted code adds the second, so the account grows
-  by exactly the cycles spent between the two readings, and "virtual time"
-  (counter reading minus account) stands still while the runtime works.
+  Time is the time-stamp counter on x86 and the monotonic clock in
+  nanoseconds elsewhere. Each thread keeps an overhead account, and
+  "virtual time" is the clock reading less that account. Every entry and
+  exit takes one reading; the cost of the probe around that reading (the
+  call, the runtime's own work, the try/finally frame) is a per-call
+  constant that Meascalib measures at start, through exactly the path that
+  real calls take, and that each entry and exit adds to the account: the
+  part that falls between a method's entry and exit reading (CalIn), and
+  the part that falls outside them (CalOut). In the kylix form the inserted
+  code takes a second reading after the call and adds it to the account
+  whose address ProfEnter and ProfExit return, so the runtime's work between
+  the two readings is taken out exactly, and the constants cover the rest.
 
-  Per method the core counts calls, the cycles spent in the method itself
-  and the cycles spent in it including the methods it called. A recursive
-  method's time with called methods counts only its outermost activation.
-  What the bracketing cannot take out (the inserted instructions outside the
-  two readings, the try/finally frame, the call and return) is measured once
-  at start by Meascalib and subtracted per call. }
+  Per method and thread the core counts calls, the time in the method
+  itself and the time including the methods it called; a recursive method's
+  time including callees counts only its outermost activation. With the
+  call graph on, each thread also keeps a tree of the call paths it met
+  (one node per path, with the same three figures), bounded by a node
+  limit: a path below the limit's last node adds its time to its nearest
+  recorded ancestor, as that node's own time.
+
+  The per-call path takes no lock and looks nothing up by hash: a program
+  that has not started a thread uses the main thread's state directly, and
+  other threads find theirs through a thread variable. }
 unit Meascore;
 
-{$mode delphi}{$asmmode intel}
+{$mode delphi}{$IF DEFINED(CPUI386) or DEFINED(CPUX86_64)}{$asmmode intel}{$ENDIF}
 
 interface
 
 const
   { Method numbers carry this flag when the caller is an assembler method. }
   AsmMethodFlag = $10000;
-  { Size of the method table: numbers are taken modulo this. }
+  { Size of the method number space: numbers are taken modulo this. }
   MethodSlots = $10000;
-  { Numbers at and above this one are reserved for the calibration. }
+  { Numbers at and above this one are never listed in proflst.asc. }
   CalibBase = 65500;
+  { Default node limit of a thread's call graph. }
+  DefaultGraphNodes = 100000;
 
 type
   TMethodStat = record
     Calls: Int64;
-    SelfSum: Int64;   { cycles in the method itself }
-    TotalSum: Int64;  { cycles including called methods }
+    SelfSum: Int64;   { time in the method itself }
+    TotalSum: Int64;  { time including called methods }
   end;
 
   { Options read from profile.ini. }
@@ -54,6 +68,9 @@ type
     Summary: Boolean;
     Details: Boolean;
     Cycles: Boolean;
+    CallGraph: Boolean;       { record the call paths }
+    RunQueue: Boolean;        { leave out the time spent waiting for a CPU }
+    GraphNodes: Integer;      { node limit per thread }
   end;
 
   { Trace event kinds of the post-mortem ring buffer. }
@@ -71,22 +88,45 @@ type
   TPomoEventArray = array of TPomoEvent;
   TBoolArray = array of Boolean;
 
+  { One node of the call graph as written out: Id counts from 1 over all
+    threads, Parent 0 marks a top-level call of its thread. }
+  TGraphNode = record
+    Id: LongInt;
+    Parent: LongInt;
+    Thread: LongInt;
+    Method: LongInt;
+    Calls: Int64;
+    SelfSum: Int64;
+    TotalSum: Int64;
+  end;
+
+  TGraphNodeArray = array of TGraphNode;
+
 const
   PomoCapacity = 4096;
 
-{ Entry points of the inserted code; see the unit comment for the register
-  use. Register calling convention: first argument EAX, second EDX, third
-  ECX, result EAX. }
+{$IFDEF CPUI386}
+{ Entry points of the kylix statements; see the unit comment for the
+  register use. Register calling convention: first argument EAX, second
+  EDX, third ECX, result EAX. }
 procedure ProfStop(Lo, Hi: LongWord);
 function ProfEnter(Obj: Pointer; Num: LongInt): Pointer;
 function ProfExit(Lo, Hi: LongWord; Num: LongInt): Pointer;
+{$ENDIF}
+
+{ Entry points of the portable statements. }
+procedure ProfIn(N: LongInt);
+procedure ProfOut(N: LongInt);
 
 { Post-mortem review: entry, exit and an exception leaving a method body.
-  PomoExce records the exception and raises it again, so the program sees
-  it exactly as it would without the inserted handler. }
+  PomoExce (kylix statements) records the exception and raises it again;
+  PomoFail (portable statements) only records it, the inserted code raises
+  it again itself. Either way the program sees the exception exactly as it
+  would without the inserted handler. }
 procedure PomoEnter(Num: Integer);
 procedure PomoExit(Num: Integer);
 procedure PomoExce;
+procedure PomoFail;
 
 { With AUTOSTART=0 measurement runs only between ProfActivate and
   ProfDeactivate; with the other modes they switch it on and off as well. A
@@ -109,235 +149,541 @@ function AMessageBox(Text, Caption: PChar; Flags: LongInt): Integer;
 
 var
   ProfSettings: TProfSettings;
-  { Calibrated residual cost of one measured call: the part that would show
-    as the callee's own time, and the part that would show in its caller. }
-  CalSelf: Int64 = 0;
-  CalParent: Int64 = 0;
-  { Raw span and raw children's time of the last calibration method that
-    returned, indexed by number - CalibBase. }
-  CalibSpan: array[0..7] of Int64;
-  CalibChildRaw: array[0..7] of Int64;
+  { Calibrated cost of the probe per call: the part between a method's
+    entry and exit reading, and the part outside them. }
+  CalIn: Int64 = 0;
+  CalOut: Int64 = 0;
+  { Clock readings per nanosecond (Meascalib); 0 until known. }
+  StampsPerNano: Double = 0;
+  { An entry or exit this long after the thread's last one looks up how
+    long the thread waited for a CPU meanwhile (Meascalib sets it). }
+  WaitGap: Int64 = High(Int64);
   { Activating methods ("+" in proflst.asc), by number. }
   Activating: TBoolArray;
 
-{ Used by Measinit at start and end of the measured run. }
+{ Used by Measinit and Meascalib at start and end of the measured run. }
 procedure CoreStart;
 procedure CoreFinish;
+{ Forgets what was measured so far (after the calibration). }
+procedure CoreReset;
 function ReadStamp: Int64;
+{ The monotonic clock in nanoseconds. }
+function MonotonicNanos: Int64;
 { Copies the post-mortem events in order, oldest first. }
 function PomoEvents: TPomoEventArray;
+{ The call graph of all threads, parents before their children; Folded
+  tells that a thread reached the node limit. }
+function GraphNodes(out Folded: Boolean): TGraphNodeArray;
 
 implementation
 
-uses SysUtils, {$IFDEF LCL}Forms, {$ENDIF}Measinit;
+{$pointermath on}
+
+uses
+  SysUtils, BaseUnix, Linux, UnixType
+  {$IFDEF LCL}, Forms{$ENDIF}, Measinit;
 
 type
+  { A method activation on a thread's stack. }
+  PFrame = ^TFrame;
   TFrame = record
     Num: LongInt;
-    Start: Int64;      { virtual time at entry }
-    ChildRaw: Int64;   { raw spans of direct callees plus their call cost }
-    ChildComp: Int64;  { compensated time of direct callees, with theirs }
+    Node: LongInt;      { its call graph node, or the nearest recorded one }
+    Start: Int64;       { virtual time at entry }
+    Child: Int64;       { time including callees of the direct callees so far }
     Measured: Boolean;
+    Folded: Boolean;    { past the node limit: time goes to Node as its own }
+  end;
+
+  { The counts of one method on one thread. }
+  PSlot = ^TSlot;
+  TSlot = record
+    Calls: Int64;
+    SelfSum: Int64;
+    TotalSum: Int64;
+    Open: LongInt;      { measured activations on the stack }
+  end;
+
+  PNode = ^TNode;
+  TNode = record
+    Method: LongInt;
+    Parent: LongInt;
+    FirstChild: LongInt;
+    Sibling: LongInt;
+    LastChild: LongInt; { the child found last: loops call the same one }
+    Calls: Int64;
+    SelfSum: Int64;
+    TotalSum: Int64;
   end;
 
   PThreadState = ^TThreadState;
   TThreadState = record
-    Overhead: Int64;   { the account that the inserted code adds to }
-    Pending: Int64;    { virtual time taken by ProfStop }
-    Depth: Integer;
-    Frames: array of TFrame;
-    Open: array of LongInt;  { measured activations per method on this stack,
-                               grown on demand }
+    Overhead: Int64;    { the account (see the unit comment) }
+    Pending: Int64;     { the reading passed to ProfStop }
+    LastStamp: Int64;   { the reading of the thread's last entry or exit }
+    LastWait: Int64;    { run-queue wait so far in ns, -1 when unknown }
+    WaitFile: LongInt;  { the thread's schedstat file, -1 when none }
+    Depth: LongInt;
+    FrameCap: LongInt;
+    SlotCap: LongInt;
+    NodeCount: LongInt; { node 0 is the root: the thread's top-level calls }
+    NodeCap: LongInt;
+    Folded: Boolean;
+    Index: LongInt;     { 0 for the main thread, then in order of first call }
+    Frames: PFrame;
+    Slots: PSlot;
+    Nodes: PNode;
+    Next: PThreadState;
   end;
 
 var
-  Stats: array of TMethodStat;
   MainState: TThreadState;
+  { The main thread's state while measuring (nil before and after): the
+    state of every call while the program has not started a thread. }
+  FastState: PThreadState;
+  { The state of threads that are not measured. }
+  OffState: TThreadState;
   MainThread: TThreadID;
+  {$IFDEF CPUI386}
   Dummy: Int64;        { the account of threads that are not measured }
+  {$ENDIF}
   Active: Boolean;
   Started: Boolean;
-  { more than one thread updates Stats: take the lock }
-  Shared: Boolean;
-  StatLock: LongInt = 0;
+  AutoOnActivating: Boolean;
+  GraphOn: Boolean;
+  NodeLimit: LongInt;
+  ThreadCount: LongInt;
+  StateLock: LongInt = 0;
   PomoRing: array[0..PomoCapacity - 1] of TPomoEvent;
   PomoCount: LongInt = 0;
 
 threadvar
   ThreadState: PThreadState;
 
+{$IF DEFINED(CPUI386)}
 function ReadStamp: Int64; assembler; nostackframe;
 asm
   DW 310FH
 end;
+{$ELSEIF DEFINED(CPUX86_64)}
+function ReadStamp: Int64; assembler; nostackframe;
+asm
+  rdtsc
+  shl rdx, 32
+  or rax, rdx
+end;
+{$ENDIF}
 
-procedure Lock; inline;
+function MonotonicNanos: Int64;
+var
+  T: TTimeSpec;
 begin
-  while InterlockedCompareExchange(StatLock, 1, 0) <> 0 do
+  clock_gettime(CLOCK_MONOTONIC, @T);
+  Result := Int64(T.tv_sec) * 1000000000 + T.tv_nsec;
+end;
+
+{$IF not (DEFINED(CPUI386) or DEFINED(CPUX86_64))}
+function ReadStamp: Int64;
+begin
+  Result := MonotonicNanos;
+end;
+{$ENDIF}
+
+procedure Lock;
+begin
+  while InterlockedCompareExchange(StateLock, 1, 0) <> 0 do
     ThreadSwitch;
 end;
 
-procedure Unlock; inline;
+procedure Unlock;
 begin
-  InterlockedExchange(StatLock, 0);
+  InterlockedExchange(StateLock, 0);
 end;
 
-procedure InitState(var S: TThreadState);
+procedure GrowFrames(S: PThreadState);
+var
+  Cap: LongInt;
 begin
-  S.Overhead := 0;
-  S.Pending := 0;
-  S.Depth := 0;
-  SetLength(S.Frames, 64);
-  SetLength(S.Open, Length(Activating) + 64);
+  Cap := 2 * S^.FrameCap;
+  if Cap < 64 then
+    Cap := 64;
+  ReallocMem(S^.Frames, Cap * SizeOf(TFrame));
+  S^.FrameCap := Cap;
 end;
 
-{ The call stack of the calling thread, or nil when it is not measured. }
-function CurrentState: PThreadState;
+procedure GrowSlots(S: PThreadState; N: LongInt);
+var
+  Cap: LongInt;
+begin
+  Cap := S^.SlotCap;
+  if Cap < 256 then
+    Cap := 256;
+  while Cap <= N do
+    Cap := 2 * Cap;
+  if Cap > MethodSlots then
+    Cap := MethodSlots;
+  ReallocMem(S^.Slots, Cap * SizeOf(TSlot));
+  FillChar(S^.Slots[S^.SlotCap], (Cap - S^.SlotCap) * SizeOf(TSlot), 0);
+  S^.SlotCap := Cap;
+end;
+
+procedure ResetNodes(S: PThreadState);
+begin
+  if S^.NodeCap = 0 then
+  begin
+    S^.NodeCap := 1024;
+    GetMem(S^.Nodes, S^.NodeCap * SizeOf(TNode));
+  end;
+  FillChar(S^.Nodes[0], SizeOf(TNode), 0);
+  S^.NodeCount := 1;
+  S^.Folded := False;
+end;
+
+{ The calling thread's time spent waiting in the run queue so far, in ns,
+  from its schedstat file ("run time, run-queue wait, time slices"); -1
+  when the system does not keep it. }
+function RunQueueWait(S: PThreadState): Int64;
+var
+  Buf: array[0..95] of Char;
+  N, I: Integer;
+begin
+  Result := -1;
+  if S^.WaitFile < 0 then
+    Exit;
+  N := fpPRead(S^.WaitFile, @Buf[0], SizeOf(Buf) - 1, 0);
+  if N <= 0 then
+    Exit;
+  I := 0;
+  while (I < N) and (Buf[I] <> ' ') do
+    Inc(I);
+  Inc(I);
+  if (I >= N) or not (Buf[I] in ['0'..'9']) then
+    Exit;
+  Result := 0;
+  while (I < N) and (Buf[I] in ['0'..'9']) do
+  begin
+    Result := Result * 10 + Ord(Buf[I]) - Ord('0');
+    Inc(I);
+  end;
+end;
+
+procedure OpenWaits(S: PThreadState);
+begin
+  S^.WaitFile := fpOpen('/proc/thread-self/schedstat', O_RDONLY);
+  if S^.WaitFile < 0 then
+    S^.WaitFile := -1;
+  S^.LastWait := RunQueueWait(S);
+end;
+
+{ Time that the thread spent waiting for a CPU, which other programs had,
+  is not its work: after a long gap between two readings, the run-queue
+  wait of the gap goes to the account, and so does this look-up. A thread
+  that sleeps or blocks is not in the run queue: that time still counts.
+  RUNQUEUE=0 in profile.ini keeps the waits in (WaitGap stays infinite). }
+procedure TakeOutWaits(S: PThreadState; T: Int64; Bracketed: Boolean);
+var
+  W: Int64;
+begin
+  W := RunQueueWait(S);
+  if (W >= 0) and (S^.LastWait >= 0) and (W > S^.LastWait) then
+    S^.Overhead := S^.Overhead + Round((W - S^.LastWait) * StampsPerNano);
+  S^.LastWait := W;
+  { the kylix statements' second reading takes out the look-up itself }
+  if not Bracketed then
+    S^.Overhead := S^.Overhead + ReadStamp - T;
+end;
+
+procedure InitState(S: PThreadState; Index: LongInt);
+begin
+  FillChar(S^, SizeOf(S^), 0);
+  S^.Index := Index;
+  OpenWaits(S);
+  GrowFrames(S);
+  GrowSlots(S, Length(Activating));
+  ResetNodes(S);
+end;
+
+{ The state of the calling thread once threads run: found through the
+  thread variable, made on the thread's first call. }
+function SharedState: PThreadState;
 begin
   if not Started then
-    Exit(nil);
-  if GetThreadID = MainThread then
-    Exit(@MainState);
-  if not ProfSettings.Threads or ProfSettings.MainThreadOnly then
     Exit(nil);
   Result := ThreadState;
   if Result = nil then
   begin
-    New(Result);
-    FillChar(Result^, SizeOf(Result^), 0);
-    InitState(Result^);
+    if GetThreadID = MainThread then
+      Result := @MainState
+    else if not ProfSettings.Threads or ProfSettings.MainThreadOnly then
+      Result := @OffState
+    else
+    begin
+      New(Result);
+      Lock;
+      Inc(ThreadCount);
+      InitState(Result, ThreadCount);
+      Result^.Next := MainState.Next;
+      MainState.Next := Result;
+      Unlock;
+    end;
     ThreadState := Result;
+  end;
+  if Result = @OffState then
+    Result := nil;
+end;
+
+function CurrentState: PThreadState; inline;
+begin
+  if IsMultiThread then
+    Result := SharedState
+  else
+    Result := FastState;
+end;
+
+{ The call graph node of method N below node P, made when new; 0 when the
+  node limit is reached. }
+function ChildNode(S: PThreadState; P, N: LongInt): LongInt;
+var
+  C: LongInt;
+begin
+  C := S^.Nodes[P].FirstChild;
+  while (C <> 0) and (S^.Nodes[C].Method <> N) do
+    C := S^.Nodes[C].Sibling;
+  if C = 0 then
+  begin
+    if S^.NodeCount > NodeLimit then
+    begin
+      S^.Folded := True;
+      Exit(0);
+    end;
+    if S^.NodeCount >= S^.NodeCap then
+    begin
+      S^.NodeCap := 2 * S^.NodeCap;
+      if S^.NodeCap > NodeLimit + 1 then
+        S^.NodeCap := NodeLimit + 1;
+      ReallocMem(S^.Nodes, S^.NodeCap * SizeOf(TNode));
+    end;
+    C := S^.NodeCount;
+    Inc(S^.NodeCount);
+    FillChar(S^.Nodes[C], SizeOf(TNode), 0);
+    S^.Nodes[C].Method := N;
+    S^.Nodes[C].Parent := P;
+    S^.Nodes[C].Sibling := S^.Nodes[P].FirstChild;
+    S^.Nodes[P].FirstChild := C;
+  end;
+  S^.Nodes[P].LastChild := C;
+  Result := C;
+end;
+
+{ A new frame for method N entered at reading T. }
+procedure EnterFrame(S: PThreadState; N: LongInt; T: Int64; Bracketed: Boolean); inline;
+var
+  F, Up: PFrame;
+  D, C: LongInt;
+  Sl: PSlot;
+begin
+  if T - S^.LastStamp > WaitGap then
+    TakeOutWaits(S, T, Bracketed);
+  S^.LastStamp := T;
+  D := S^.Depth;
+  if D >= S^.FrameCap then
+    GrowFrames(S);
+  F := @S^.Frames[D];
+  S^.Depth := D + 1;
+  F^.Num := N;
+  F^.Start := T - S^.Overhead;
+  F^.Child := 0;
+  S^.Overhead := S^.Overhead + CalIn;
+  if D > 0 then
+  begin
+    Up := @S^.Frames[D - 1];
+    F^.Node := Up^.Node;
+    F^.Folded := Up^.Folded;
+  end
+  else
+  begin
+    F^.Node := 0;
+    F^.Folded := False;
+  end;
+  if not Active then
+  begin
+    if not AutoOnActivating or (N >= Length(Activating)) or not Activating[N] then
+    begin
+      F^.Measured := False;
+      Exit;
+    end;
+    Active := True;
+  end;
+  F^.Measured := True;
+  if N >= S^.SlotCap then
+    GrowSlots(S, N);
+  Sl := @S^.Slots[N];
+  Inc(Sl^.Calls);
+  Inc(Sl^.Open);
+  if GraphOn and not F^.Folded then
+  begin
+    C := S^.Nodes[F^.Node].LastChild;
+    if (C = 0) or (S^.Nodes[C].Method <> N) then
+      C := ChildNode(S, F^.Node, N);
+    if C <> 0 then
+    begin
+      F^.Node := C;
+      Inc(S^.Nodes[C].Calls);
+    end
+    else
+      F^.Folded := True;
   end;
 end;
 
+{ Closes the innermost frame of S at virtual time Now. }
+procedure CloseFrame(S: PThreadState; Now: Int64); inline;
+var
+  F: PFrame;
+  D: LongInt;
+  Total, Own: Int64;
+  Sl: PSlot;
+  Nd: PNode;
+begin
+  D := S^.Depth - 1;
+  S^.Depth := D;
+  F := @S^.Frames[D];
+  Total := Now - F^.Start;
+  if Total < F^.Child then
+    Total := F^.Child;
+  Own := Total - F^.Child;
+  if D > 0 then
+    Inc(S^.Frames[D - 1].Child, Total);
+  if F^.Measured then
+  begin
+    Sl := @S^.Slots[F^.Num];
+    Inc(Sl^.SelfSum, Own);
+    Dec(Sl^.Open);
+    { a recursive method counts its outermost activation only }
+    if Sl^.Open = 0 then
+      Inc(Sl^.TotalSum, Total);
+    if GraphOn then
+    begin
+      Nd := @S^.Nodes[F^.Node];
+      Inc(Nd^.SelfSum, Own);
+      if not F^.Folded then
+        Inc(Nd^.TotalSum, Total);
+    end;
+  end;
+end;
+
+{ The exit of method N at reading T. An assembler method that returned
+  without passing its exit code leaves its frame open: everything above the
+  frame being left is closed with it. An exit without a matching entry
+  (measurement started inside the method) is ignored. }
+procedure LeaveFrame(S: PThreadState; N: LongInt; T: Int64; Bracketed: Boolean); inline;
+var
+  Now: Int64;
+  K: LongInt;
+begin
+  if T - S^.LastStamp > WaitGap then
+    TakeOutWaits(S, T, Bracketed);
+  S^.LastStamp := T;
+  Now := T - S^.Overhead;
+  K := S^.Depth - 1;
+  if (K < 0) or (S^.Frames[K].Num <> N) then
+  begin
+    while (K >= 0) and (S^.Frames[K].Num <> N) do
+      Dec(K);
+    if K < 0 then
+      Exit;
+    while S^.Depth > K + 1 do
+      CloseFrame(S, Now);
+  end;
+  CloseFrame(S, Now);
+  S^.Overhead := S^.Overhead + CalOut;
+end;
+
+procedure EnterAt(N: LongInt; T: Int64);
+var
+  S: PThreadState;
+begin
+  S := CurrentState;
+  if S <> nil then
+    EnterFrame(S, N and (MethodSlots - 1), T, False);
+end;
+
+procedure LeaveAt(N: LongInt; T: Int64);
+var
+  S: PThreadState;
+begin
+  S := CurrentState;
+  if S <> nil then
+    LeaveFrame(S, N and (MethodSlots - 1), T, False);
+end;
+
+{$IFDEF CPUX86_64}
+{ The reading comes first, then the work: N stays in EDI, the reading goes
+  to RSI, and the runtime returns straight to the inserted code. }
+procedure ProfIn(N: LongInt); assembler; nostackframe;
+asm
+  rdtsc
+  shl rdx, 32
+  or rdx, rax
+  mov rsi, rdx
+  jmp EnterAt
+end;
+
+procedure ProfOut(N: LongInt); assembler; nostackframe;
+asm
+  rdtsc
+  shl rdx, 32
+  or rdx, rax
+  mov rsi, rdx
+  jmp LeaveAt
+end;
+{$ELSE}
+procedure ProfIn(N: LongInt);
+begin
+  EnterAt(N, ReadStamp);
+end;
+
+procedure ProfOut(N: LongInt);
+begin
+  LeaveAt(N, ReadStamp);
+end;
+{$ENDIF}
+
+{$IFDEF CPUI386}
 procedure ProfStop(Lo, Hi: LongWord);
+var
+  S: PThreadState;
+begin
+  S := CurrentState;
+  if S <> nil then
+    S^.Pending := Int64(Hi) shl 32 or Lo;
+end;
+
+function ProfEnter(Obj: Pointer; Num: LongInt): Pointer;
+var
+  S: PThreadState;
+begin
+  S := CurrentState;
+  if S = nil then
+    Exit(@Dummy);
+  EnterFrame(S, Num and (MethodSlots - 1), S^.Pending, True);
+  S^.Overhead := S^.Overhead - S^.Pending;
+  Result := @S^.Overhead;
+end;
+
+function ProfExit(Lo, Hi: LongWord; Num: LongInt): Pointer;
 var
   S: PThreadState;
   T: Int64;
 begin
   S := CurrentState;
   if S = nil then
-    Exit;
-  T := Int64(Hi) shl 32 or Lo;
-  S^.Pending := T - S^.Overhead;
-  S^.Overhead := S^.Overhead - T;
-end;
-
-function ProfEnter(Obj: Pointer; Num: LongInt): Pointer;
-var
-  S: PThreadState;
-  N: LongInt;
-begin
-  S := CurrentState;
-  if S = nil then
-    Exit(@Dummy);
-  N := Num and (MethodSlots - 1);
-  if S^.Depth >= Length(S^.Frames) then
-    SetLength(S^.Frames, 2 * Length(S^.Frames));
-  with S^.Frames[S^.Depth] do
-  begin
-    Num := N;
-    Start := S^.Pending;
-    ChildRaw := 0;
-    ChildComp := 0;
-    if N >= CalibBase then
-      Measured := False
-    else
-    begin
-      if not Active and (ProfSettings.AutoStart = 2) and (N < Length(Activating))
-        and Activating[N] then
-        Active := True;
-      Measured := Active;
-    end;
-    if Measured then
-    begin
-      if N >= Length(S^.Open) then
-        SetLength(S^.Open, N + 64);
-      Inc(S^.Open[N]);
-      if Shared then
-      begin
-        Lock;
-        Inc(Stats[N].Calls);
-        Unlock;
-      end
-      else
-        Inc(Stats[N].Calls);
-    end;
-  end;
-  Inc(S^.Depth);
-  Result := @S^.Overhead;
-end;
-
-{ Closes the innermost frame of S at virtual time Now. }
-procedure CloseFrame(S: PThreadState; Now: Int64);
-var
-  Raw, Own, Total: Int64;
-  N: LongInt;
-begin
-  Dec(S^.Depth);
-  with S^.Frames[S^.Depth] do
-  begin
-    N := Num;
-    Raw := Now - Start;
-    Own := Raw - CalSelf - ChildRaw;
-    if Own < 0 then
-      Own := 0;
-    Total := Own + ChildComp;
-    if N >= CalibBase then
-    begin
-      if N - CalibBase <= High(CalibSpan) then
-      begin
-        CalibSpan[N - CalibBase] := Raw;
-        CalibChildRaw[N - CalibBase] := ChildRaw;
-      end;
-    end
-    else if Measured then
-    begin
-      Dec(S^.Open[N]);
-      if Shared then
-        Lock;
-      Inc(Stats[N].SelfSum, Own);
-      { a recursive method counts its outermost activation only }
-      if S^.Open[N] = 0 then
-        Inc(Stats[N].TotalSum, Total);
-      if Shared then
-        Unlock;
-    end;
-  end;
-  if S^.Depth > 0 then
-    with S^.Frames[S^.Depth - 1] do
-    begin
-      Inc(ChildRaw, Raw + CalParent);
-      Inc(ChildComp, Total);
-    end;
-end;
-
-function ProfExit(Lo, Hi: LongWord; Num: LongInt): Pointer;
-var
-  S: PThreadState;
-  T, Now: Int64;
-  N: LongInt;
-  K: Integer;
-begin
-  S := CurrentState;
-  if S = nil then
     Exit(@Dummy);
   T := Int64(Hi) shl 32 or Lo;
-  Now := T - S^.Overhead;
-  N := Num and (MethodSlots - 1);
-  { An assembler method that returned without passing its exit code leaves
-    its frame open: close everything above the frame being left. An exit
-    without a matching entry (measurement started inside the method) is
-    ignored. }
-  K := S^.Depth - 1;
-  while (K >= 0) and (S^.Frames[K].Num <> N) do
-    Dec(K);
-  if K >= 0 then
-    while S^.Depth > K do
-      CloseFrame(S, Now);
+  LeaveFrame(S, Num and (MethodSlots - 1), T, True);
   S^.Overhead := S^.Overhead - T;
   Result := @S^.Overhead;
 end;
+{$ENDIF}
 
 procedure PomoRecord(AKind: TPomoKind; ANum: LongInt; Exc: TClass);
 var
@@ -377,6 +723,15 @@ begin
   raise TObject(AcquireExceptionObject) at ExceptAddr;
 end;
 
+procedure PomoFail;
+var
+  E: TObject;
+begin
+  E := ExceptObject;
+  if E <> nil then
+    PomoRecord(pkException, -1, E.ClassType);
+end;
+
 function PomoEvents: TPomoEventArray;
 var
   Total, First, I: LongWord;
@@ -408,20 +763,98 @@ begin
 end;
 
 function ProfMethodStat(Num: Integer): TMethodStat;
+var
+  S: PThreadState;
 begin
+  FillChar(Result, SizeOf(Result), 0);
+  Num := Num and (MethodSlots - 1);
   Lock;
-  Result := Stats[Num and (MethodSlots - 1)];
+  S := @MainState;
+  while S <> nil do
+  begin
+    if Num < S^.SlotCap then
+    begin
+      Inc(Result.Calls, S^.Slots[Num].Calls);
+      Inc(Result.SelfSum, S^.Slots[Num].SelfSum);
+      Inc(Result.TotalSum, S^.Slots[Num].TotalSum);
+    end;
+    S := S^.Next;
+  end;
+  Unlock;
+end;
+
+function GraphNodes(out Folded: Boolean): TGraphNodeArray;
+var
+  S: PThreadState;
+  Count, Base, I: LongInt;
+begin
+  Result := nil;
+  Folded := False;
+  Lock;
+  Count := 0;
+  S := @MainState;
+  while S <> nil do
+  begin
+    Inc(Count, S^.NodeCount - 1);
+    S := S^.Next;
+  end;
+  SetLength(Result, Count);
+  { the main thread first, then the others in order of their first call }
+  Base := 0;
+  for I := 0 to ThreadCount do
+  begin
+    S := @MainState;
+    while (S <> nil) and (S^.Index <> I) do
+      S := S^.Next;
+    if S = nil then
+      Continue;
+    Folded := Folded or S^.Folded;
+    for Count := 1 to S^.NodeCount - 1 do
+      with Result[Base + Count - 1] do
+      begin
+        Id := Base + Count;
+        Parent := S^.Nodes[Count].Parent;
+        if Parent <> 0 then
+          Inc(Parent, Base);
+        Thread := I;
+        Method := S^.Nodes[Count].Method;
+        Calls := S^.Nodes[Count].Calls;
+        SelfSum := S^.Nodes[Count].SelfSum;
+        TotalSum := S^.Nodes[Count].TotalSum;
+      end;
+    Inc(Base, S^.NodeCount - 1);
+  end;
   Unlock;
 end;
 
 procedure CoreStart;
 begin
-  SetLength(Stats, MethodSlots);
-  InitState(MainState);
+  InitState(@MainState, 0);
+  OffState.Index := -1;
   MainThread := GetThreadID;
-  Shared := ProfSettings.Threads and not ProfSettings.MainThreadOnly;
+  GraphOn := ProfSettings.CallGraph;
+  NodeLimit := ProfSettings.GraphNodes;
+  if NodeLimit < 1 then
+    NodeLimit := 1;
+  AutoOnActivating := ProfSettings.AutoStart = 2;
   Active := ProfSettings.AutoStart = 1;
   Started := True;
+  FastState := @MainState;
+end;
+
+procedure CoreReset;
+var
+  S: PThreadState;
+begin
+  Lock;
+  S := @MainState;
+  while S <> nil do
+  begin
+    FillChar(S^.Slots^, S^.SlotCap * SizeOf(TSlot), 0);
+    ResetNodes(S);
+    S := S^.Next;
+  end;
+  Unlock;
 end;
 
 { Closes the frames still open on the main thread (the program ended with
@@ -436,6 +869,7 @@ begin
   while MainState.Depth > 0 do
     CloseFrame(@MainState, Now);
   Started := False;
+  FastState := nil;
 end;
 
 {$IFDEF LCL}
@@ -447,21 +881,27 @@ type
   TWaitMark = record
     State: PThreadState;
     Virt: Int64;       { virtual time at the start of the call }
-    ChildRaw: Int64;   { the caller's callee time at the start }
+    Child: Int64;      { the caller's callee time at the start }
   end;
 
 function WaitBegin: TWaitMark;
+var
+  T: Int64;
 begin
   Result.State := CurrentState;
   if Result.State = nil then
     Exit;
+  { run-queue waits so far belong to the caller's time line }
+  T := ReadStamp;
+  if WaitGap < High(Int64) then
+    TakeOutWaits(Result.State, T, False);
   with Result.State^ do
   begin
-    Result.Virt := ReadStamp - Overhead;
+    Result.Virt := T - Overhead;
     if Depth > 0 then
-      Result.ChildRaw := Frames[Depth - 1].ChildRaw
+      Result.Child := Frames[Depth - 1].Child
     else
-      Result.ChildRaw := 0;
+      Result.Child := 0;
   end;
 end;
 
@@ -476,9 +916,12 @@ begin
     Waited := ReadStamp - Overhead - Mark.Virt;
     Handlers := 0;
     if Depth > 0 then
-      Handlers := Frames[Depth - 1].ChildRaw - Mark.ChildRaw;
+      Handlers := Frames[Depth - 1].Child - Mark.Child;
     if Waited > Handlers then
       Overhead := Overhead + Waited - Handlers;
+    { the whole wait is out, run-queue waits in it too }
+    if WaitGap < High(Int64) then
+      LastWait := RunQueueWait(Mark.State);
   end;
 end;
 

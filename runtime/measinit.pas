@@ -8,7 +8,8 @@
 
   Start: read profile.ini and proflst.asc from the executable's directory,
   start the core, calibrate. End: close what is still open, measure the
-  clock, and append the run to the result files (Measaux). In post-mortem
+  clock, and append the run to the result files and its call graph to the
+  .cgr file (Measaux). In post-mortem
   mode the end writes the trace instead, and an unhandled exception writes
   it at once, naming the exception. }
 unit Measinit;
@@ -125,6 +126,8 @@ end;
 procedure FinishMeasurement;
 var
   D: TRunData;
+  Nodes: TGraphNodeArray;
+  Folded: Boolean;
 begin
   if Finished then
     Exit;
@@ -143,6 +146,12 @@ begin
   D.Run := NextRunNumber(Stem + '.tx2');
   if ProfSettings.AsciiExport then
     WriteReport(Stem + '.rpt', D, ProfSettings);
+  { the call graph goes first: a reader takes a run from the header file }
+  if ProfSettings.CallGraph then
+  begin
+    Nodes := GraphNodes(Folded);
+    WriteCallGraph(Stem + '.cgr', D, Nodes, Folded, ProfSettings.GraphNodes);
+  end;
   WriteRun(Stem, D);
 end;
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The main job, one whole profiling cycle on the example project PROFILE-ME:
-# install what is missing, build the release programs, instrument a copy of
-# the example, build it with PROFILE defined against our measurement runtime
-# (32-bit Free Pascal), run it twice, show the measured runs, and clean the
-# sources again.
+# The main job, one whole profiling cycle on the example project PROFILE-ME,
+# natively with the machine's Free Pascal: install what is missing, build the
+# release programs, instrument a copy of the example with the portable
+# statements, build it with PROFILE defined against our measurement runtime,
+# run it twice, show the measured runs, and clean the sources again.
+# scripts/run-demo-i386.sh does the same in the 32-bit kylix style.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -22,24 +23,17 @@ rm -rf "$work"
 mkdir -p "$(dirname "$work")"
 cp -r "$root/examples/PROFILE-ME" "$work"
 
-step "Instrumenting the sources"
-"$tickmeter" profile "$work/profileme.dpr" --local --init-final
+step "Instrumenting the sources (portable statements)"
+"$tickmeter" profile "$work/profileme.dpr" --statements portable --local --init-final
 
-step "Fetching the 32-bit Free Pascal compiler"
-fpc386="$("$root/scripts/fetch-fpc386.sh")"
-ppc386="$(sed -n 1p <<<"$fpc386")"
-units="$(sed -n 2p <<<"$fpc386")"
-run386="$(dirname "$ppc386")/run386"
-
-step "Building the instrumented program with PROFILE defined"
+step "Building the instrumented program with PROFILE defined ($(fpc -iTP)-$(fpc -iTO), fpc $(fpc -iV))"
 mkdir -p "$work/units"
-"$ppc386" -n -Mdelphi -Rintel -dPROFILE -Fu"$units/*" -Fu"$root/runtime" \
-  -FU"$work/units" -FE"$work" "$work/profileme.dpr" >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log"; exit 1; }
+fpc -Mdelphi -dPROFILE -Fu"$root/runtime" -FU"$work/units" -FE"$work" "$work/profileme.dpr" \
+  >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 
 for run in 1 2; do
   step "Measured run $run"
-  (cd "$work" && "$run386" ./profileme)
+  (cd "$work" && ./profileme)
 done
 
 for run in 1 2; do

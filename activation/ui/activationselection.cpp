@@ -168,7 +168,21 @@ int ReadListLines(const std::string &path, std::vector<ListLine> &lines)
     return static_cast<int>(lines.size());
 }
 
-std::string MethodListText(const MethodListTable &table, const std::vector<ListLine> &lines)
+std::string ListLineEnd(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return "\n";
+    int previous = EOF;
+    int c;
+    while ((c = std::getc(file)) != EOF && c != '\n')
+        previous = c;
+    std::fclose(file);
+    return c == '\n' && previous == '\r' ? "\r\n" : "\n";
+}
+
+std::string MethodListText(const MethodListTable &table, const std::vector<ListLine> &lines,
+                           std::string_view lineEnd)
 {
     std::string text;
     for (int slot = 1; slot <= table.MethodCount(); ++slot) {
@@ -196,7 +210,7 @@ std::string MethodListText(const MethodListTable &table, const std::vector<ListL
             }
             text += e.MethodName;
         }
-        text += '\n';
+        text += lineEnd;
     }
     return text;
 }
@@ -254,11 +268,13 @@ int ActivationSelection::Load(const std::string &path)
     m_entryCount = 0;
     m_lines.clear();
     m_saveEnabled = false;
+    m_unsaved = false;
     m_listPath = path;
 
     m_entryCount = m_table.LoadMethodList(path);
     if (m_entryCount <= 0)
         return m_entryCount;
+    m_lineEnd = ListLineEnd(path);
 
     // Remember how each line was numbered; the table keeps only positions.
     std::vector<ListLine> lines;
@@ -309,6 +325,7 @@ bool ActivationSelection::AddIt()
         return false;
     AppendSelection();
     m_saveEnabled = true;
+    m_unsaved = true;
     m_deleteEnabled = false;
     UnmarkRow();
     return true;
@@ -352,6 +369,7 @@ bool ActivationSelection::Delete()
         m_addEnabled = true;
     m_deleteEnabled = false;
     m_saveEnabled = true;
+    m_unsaved = true;
     return true;
 }
 
@@ -376,21 +394,25 @@ int ActivationSelection::Save()
         m_table.entry(slot).Activating = true;
     if (m_table.MethodCount() > 0)
         m_table.SortMethodTableByNumber(1, m_table.MethodCount());
-    return ReplaceFileText(m_listPath, MethodListText(m_table, m_lines));
+    const int result = ReplaceFileText(m_listPath, MethodListText(m_table, m_lines, m_lineEnd));
+    if (result == 0)
+        m_unsaved = false;
+    return result;
 }
 
 std::string ActivationSelection::CloseQuestion() const
 {
+    if (m_unsaved)
+        return UnsavedQuestion;
     if (GridCount() == 0)
         return "You did not define activating methods! Do you really want to close?";
-    if (m_saveEnabled)
-        return "You did not save! Do you really want to close?";
     return {};
 }
 
 void ActivationSelection::Hide()
 {
     ClearGrid();
+    m_unsaved = false;
     m_table.ClearMethodTable();
     m_lines.clear();
     // Nothing is selected in the emptied tree, so nothing can be added.

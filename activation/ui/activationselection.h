@@ -72,7 +72,12 @@ int ReadListLines(const std::string &path, std::vector<ListLine> &lines);
 // number and the text it was read with, and only its "+" follows the entry.
 // Without a line for an entry (or with a number that is not a plain decimal)
 // the entry's position and names are written instead.
-std::string MethodListText(const MethodListTable &table, const std::vector<ListLine> &lines);
+std::string MethodListText(const MethodListTable &table, const std::vector<ListLine> &lines,
+                           std::string_view lineEnd = "\n");
+
+// The line end of the list file at `path`: "\r\n" when its first line ends
+// so, else "\n".
+std::string ListLineEnd(const std::string &path);
 
 // Replaces the file at `path` by `text`: the text goes into a temporary file
 // beside it, which is then renamed over the old one, so a failed write leaves
@@ -129,7 +134,10 @@ public:
     int Save();
 
     // The question to ask before the window closes; empty when it may close.
+    // With unsaved changes it asks whether to save them (UnsavedQuestion).
     std::string CloseQuestion() const;
+    static constexpr const char *UnsavedQuestion =
+        "The activating methods were changed. Save the changes before closing?";
 
     // The window hides: grid, table and selection are emptied.
     void Hide();
@@ -148,6 +156,8 @@ public:
     bool addEnabled() const { return m_addEnabled; }
     bool deleteEnabled() const { return m_deleteEnabled; }
     bool saveEnabled() const { return m_saveEnabled; }
+    // The grid holds changes that are not in the list file.
+    bool unsaved() const { return m_unsaved; }
     MethodListTable &table() { return m_table; }
 
 private:
@@ -156,6 +166,7 @@ private:
     MethodListTable &m_table;
     std::vector<ActivationRow> m_rows;
     std::vector<ListLine> m_lines; // the list file's lines, by entry Number
+    std::string m_lineEnd = "\n";  // the list file's line end, kept when saving
     int m_markedRow = 0;
     int m_markerRow = 0;
     int m_entryCount = 0;
@@ -166,6 +177,7 @@ private:
     bool m_addEnabled = false;
     bool m_deleteEnabled = false;
     bool m_saveEnabled = false;
+    bool m_unsaved = false; // changes since the list was loaded or last saved
 };
 
 } // namespace tickmeter

@@ -8,12 +8,14 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace tickmeter {
@@ -22,9 +24,13 @@ namespace {
 
 constexpr int GridColumns = 4;
 constexpr int GridRows = 18;
-// The grid's current cell stays on this row, which never holds an entry, so
-// that only the ">>" marker shows a choice.
-constexpr int ParkingRow = 17;
+// The grid's current cell stays on its last row, which never holds an entry,
+// so that only the ">>" marker shows a choice. A list with more entries than
+// fit gets more rows, and the grid scrolls to them.
+int parkingRow(int gridRows)
+{
+    return gridRows - 1;
+}
 
 QString latin1(const std::string &text)
 {
@@ -123,7 +129,7 @@ void TActForm::buildControls()
     AuswahlGrid->setDefaultRowHeight(21);
     AuswahlGrid->setGridLines(true);
     AuswahlGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    AuswahlGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AuswahlGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     const int widths[GridColumns] = {19, 77, 73, 83};
     for (int c = 0; c < GridColumns; ++c)
         AuswahlGrid->setColWidth(c, widths[c]);
@@ -132,7 +138,7 @@ void TActForm::buildControls()
                                   QStringLiteral("Class"), QStringLiteral("Method")});
     AuswahlGrid->setSelectCellHandler(
         [this](int column, int row) { return Angewaehlt(column, row); });
-    AuswahlGrid->setCurrentRow(ParkingRow);
+    AuswahlGrid->setCurrentRow(parkingRow(GridRows));
     right->addWidget(AuswahlGrid);
 
     ButtonBar = new QWidget(RightPanel);
@@ -150,7 +156,10 @@ void TActForm::buildControls()
     AddBut = button("AddBut", "Add", "Add selected method to list", 10);
     DeleteBut = button("DeleteBut", "Delete", "Delete selected method from list", 75);
     SaveBut = button("SaveBut", "Save", "Save list to file", 138);
-    Button1 = button("Button1", "Okay", "Finish selection process", 202);
+    Button1 = button("Button1", "Close", "Close the editor (asks before unsaved changes are lost)",
+                     202);
+    // The buttons stand at fixed places: the splitter leaves them room.
+    RightPanel->setMinimumWidth(202 + 50 + 10);
 
     Splitter1->addWidget(LeftPanel);
     Splitter1->addWidget(RightPanel);
@@ -184,10 +193,13 @@ void TActForm::OpenFor(QWidget *caller, const std::string &listPath)
 
 void TActForm::LoadIntoEditor(const std::string &path)
 {
+    bool loadFailed = false;
     Gauge1->setValue(0);
     Gauge1->repaint();
     ResetEditor(); // begins the tree update
     const int count = m_selection.Load(path);
+    if (count < 0)
+        loadFailed = true;
     if (count > 0) {
         const MethodListTable &table = m_selection.table();
         startProgress(count);
@@ -201,6 +213,10 @@ void TActForm::LoadIntoEditor(const std::string &path)
     showButtons();
     SpaltenbreiteJustieren();
     TreeViewA->setUpdatesEnabled(true);
+    // The grid's current cell parks on its last row: show the first marks.
+    AuswahlGrid->verticalScrollBar()->setValue(0);
+    if (loadFailed)
+        ask("Cannot read the method list " + path + ": " + std::strerror(-count), KindOk);
 }
 
 void TActForm::ResetEditor()
@@ -223,6 +239,7 @@ void TActForm::AddUnitNode(const std::string &unitName)
     if (LastUnitNode && key == LastUnitKey)
         return;
     auto *node = new QTreeWidgetItem(TreeViewA, QStringList{latin1(unitName)});
+    node->setToolTip(0, node->text(0)); // a long name may be cut by the tree's width
     node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     LastUnitNode = node;
     LastUnitKey = std::move(key);
@@ -266,11 +283,14 @@ void TActForm::AddMethodNode(const std::string &className, const std::string &me
         // Routines outside any class hang directly under the unit node.
         if (key == MethodListTable::NoClass)
             ParentNode = ExpandingNode;
-        else
+        else {
             ParentNode = new QTreeWidgetItem(ExpandingNode, QStringList{latin1(className)});
+            ParentNode->setToolTip(0, ParentNode->text(0));
+        }
         LastClassKey = std::move(key);
     }
-    new QTreeWidgetItem(ParentNode, QStringList{latin1(methodName)});
+    auto *method = new QTreeWidgetItem(ParentNode, QStringList{latin1(methodName)});
+    method->setToolTip(0, method->text(0));
 }
 
 void TActForm::Zugeklappt(QTreeWidgetItem *node)
@@ -338,7 +358,7 @@ void TActForm::ClearGrid()
 {
     m_selection.ClearGrid();
     showGrid();
-    AuswahlGrid->setCurrentRow(ParkingRow);
+    AuswahlGrid->setCurrentRow(parkingRow(AuswahlGrid->rowCount()));
     AuswahlGrid->viewport()->update();
 }
 
@@ -347,7 +367,12 @@ void TActForm::showGrid()
     const std::vector<ActivationRow> &rows = m_selection.rows();
     const int count = m_selection.GridCount();
     const bool loadError = m_selection.EntryCount() < 0 && count == 0;
-    const int upto = std::max({m_shownRows, count, loadError ? 2 : 0});
+    const int upto = std::max({m_shownRows, count, loadError ? 3 : 0});
+    const int gridRows = std::max(GridRows, count + 2);
+    if (AuswahlGrid->rowCount() != gridRows) {
+        AuswahlGrid->setRowCount(gridRows);
+        AuswahlGrid->setCurrentRow(parkingRow(gridRows));
+    }
     for (int r = 1; r <= upto; ++r) {
         if (r <= count) {
             const ActivationRow &row = rows[static_cast<std::size_t>(r - 1)];
@@ -363,8 +388,9 @@ void TActForm::showGrid()
     if (loadError) {
         AuswahlGrid->setCell(1, 1, "Error at file access:");
         AuswahlGrid->setCell(1, 2, m_selection.ListPath());
+        AuswahlGrid->setCell(1, 3, std::strerror(-m_selection.EntryCount()));
     }
-    m_shownRows = std::max(count, loadError ? 2 : 0);
+    m_shownRows = std::max(count, loadError ? 3 : 0);
 }
 
 void TActForm::showButtons()
@@ -448,10 +474,33 @@ void TActForm::Schliessen()
 void TActForm::closeEvent(QCloseEvent *event)
 {
     const std::string question = m_selection.CloseQuestion();
-    if (m_closing || question.empty() || ask(question, KindYesNo) == AnswerYes)
+    if (m_closing || question.empty()) {
         event->accept();
-    else
+        return;
+    }
+    if (!m_selection.unsaved()) {
+        if (ask(question, KindYesNo) == AnswerYes)
+            event->accept();
+        else
+            event->ignore();
+        return;
+    }
+    // Changes are never dropped without a plain choice.
+    switch (ask(question, KindSaveDiscard)) {
+    case AnswerSave:
+        SaveIt();
+        if (m_selection.unsaved())
+            event->ignore(); // the save failed and said so
+        else
+            event->accept();
+        break;
+    case AnswerDiscard:
+        event->accept();
+        break;
+    default:
         event->ignore();
+        break;
+    }
 }
 
 void TActForm::resizeEvent(QResizeEvent *event)
@@ -471,6 +520,10 @@ int TActForm::ask(const std::string &text, int kind)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
+    } else if (kind == KindSaveDiscard) {
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
@@ -478,6 +531,12 @@ int TActForm::ask(const std::string &text, int kind)
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes:
         return AnswerYes;
+    case QMessageBox::Save:
+        return AnswerSave;
+    case QMessageBox::Discard:
+        return AnswerDiscard;
+    case QMessageBox::Cancel:
+        return AnswerCancel;
     case QMessageBox::No:
         return 2;
     default:

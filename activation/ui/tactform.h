@@ -41,6 +41,12 @@ public:
     static constexpr int KindYesNo = 2;
     static constexpr int StyleInformation = 0;
     static constexpr int AnswerYes = 3;
+    // Kind 3: "Save", "Discard" and "Cancel", "Save" being the default and
+    // Cancel the answer to Escape; answers AnswerSave, AnswerDiscard, AnswerCancel.
+    static constexpr int KindSaveDiscard = 3;
+    static constexpr int AnswerCancel = 4;
+    static constexpr int AnswerSave = 6;
+    static constexpr int AnswerDiscard = 7;
 
     explicit TActForm(MethodListTable &table = sharedMethodTable(), QWidget *parent = nullptr);
     ~TActForm() override;

@@ -1,5 +1,7 @@
 #include "app/ui/askuser.h"
 
+#include <QApplication>
+
 namespace tickmeter {
 
 namespace {
@@ -34,6 +36,10 @@ int MessageBoxResult(QMessageBox::StandardButton button)
         return 2;
     case QMessageBox::Cancel:
         return 4;
+    case QMessageBox::Save:
+        return 6;
+    case QMessageBox::Discard:
+        return 7;
     default:
         return 5;
     }
@@ -41,7 +47,8 @@ int MessageBoxResult(QMessageBox::StandardButton button)
 
 int ShowMessageBox(const QString &caption, const QString &text, int kind, int style)
 {
-    QMessageBox box;
+    // Centred on the window the user works in, not on the screen.
+    QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
     switch (style) {
@@ -59,6 +66,10 @@ int ShowMessageBox(const QString &caption, const QString &text, int kind, int st
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
+    } else if (kind == 3) {
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         box.setDefaultButton(QMessageBox::Ok);

@@ -724,9 +724,8 @@ void TTickwatch::UpdateActivationControls()
 {
     if (EventBut->isChecked()) {
         PreparePro->setText(QStringLiteral("Profile and select activ. meth."));
-        if (!m_project.ProjectDir.empty() &&
-            fileExists(joinDir(m_project.ProjectDir, MethodListFileName)))
-            Events->setEnabled(true);
+        const std::string list = methodListPath();
+        Events->setEnabled(!list.empty() && fileExists(list));
     } else {
         Events->setEnabled(false);
         PreparePro->setText(QStringLiteral("Profile"));
@@ -831,11 +830,19 @@ void TTickwatch::HelpButClick()
 
 void TTickwatch::showActForm()
 {
-    if (m_project.ProjectDir.empty())
-        return;
-    const std::string listPath = joinDir(m_project.ProjectDir, MethodListFileName);
-    if (fileExists(listPath))
+    const std::string listPath = methodListPath();
+    if (!listPath.empty() && fileExists(listPath))
         openActivationEditor(listPath);
+}
+
+std::string TTickwatch::methodListPath() const
+{
+    // Runs write the list into the output directory and the program reads it
+    // from there: that is the list whose marks count.
+    std::string dir = m_project.OutputDir.empty() ? m_project.ProjectDir : m_project.OutputDir;
+    while (!dir.empty() && dir.back() == ':')
+        dir.pop_back();
+    return dir.empty() ? std::string() : joinDir(dir, MethodListFileName);
 }
 
 void TTickwatch::openActivationEditor(const std::string &listPath)
@@ -860,7 +867,10 @@ void TTickwatch::selectProject()
         title = QStringLiteral("Select project");
         filter = QStringLiteral("Project files (*.dpr *.DPR *.lpi *.lpr)");
     }
-    const QString dir = m_project.ProjectDir.empty() ? m_dialogDir : qs(m_project.ProjectDir);
+    // Results are written into the output directory: the result file dialog starts there.
+    const std::string &start =
+        results && !m_project.OutputDir.empty() ? m_project.OutputDir : m_project.ProjectDir;
+    const QString dir = start.empty() ? m_dialogDir : qs(start);
     const QString chosen = m_fileChooser ? m_fileChooser(title, dir, filter)
                                          : QFileDialog::getOpenFileName(this, title, dir, filter);
     if (chosen.isEmpty())
@@ -944,7 +954,7 @@ void TTickwatch::StartRun(int mode)
     const bool started = runDriver(mode == 0 ? RunMode::Profile : RunMode::PostMortem);
     // The driver has closed the method list it wrote.
     if (started && mode == 0 && EventBut->isChecked())
-        openActivationEditor(joinDir(m_project.OutputDir, MethodListFileName));
+        openActivationEditor(methodListPath());
 }
 
 void TTickwatch::appendProjectDirSlash()
@@ -986,7 +996,10 @@ bool TTickwatch::runDriver(RunMode mode)
     m.onTop = OnTopBut->isChecked();
     m.pmThreads = ThreadButP->isChecked();
     RunDriver driver(*m_observer, m_project.run);
-    return driver.Run(r);
+    const bool started = driver.Run(r);
+    // A run may have written or removed the method list.
+    UpdateActivationControls();
+    return started;
 }
 
 void TTickwatch::ViewResults()

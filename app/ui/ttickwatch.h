@@ -107,6 +107,9 @@ public slots:
     void ViewResults();
     void selectProject();
     void showActForm();
+    // The method list that runs write and the program reads: "proflst.asc"
+    // in the output directory; empty without a project.
+    std::string methodListPath() const;
     void HelpButClick();
 
 signals:

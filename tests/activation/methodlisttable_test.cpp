@@ -68,10 +68,12 @@ TEST(MethodListLine, SortKeyPadsUnitAndClass)
 {
     const std::string key = MethodListTable::MakeSortKey("Main", "TForm1", "Click");
     EXPECT_EQ(key, "MAIN" + std::string(36, ' ') + "TFORM1" + std::string(34, ' ') + "CLICK");
-    // Names longer than their field are not cut.
+    // Names longer than their field are not cut; a blank ends them.
     const std::string longUnit(45, 'u');
     EXPECT_EQ(MethodListTable::MakeSortKey(longUnit, "---", "m"),
-              std::string(45, 'U') + "---" + std::string(32, ' ') + "M");
+              std::string(45, 'U') + " ---" + std::string(31, ' ') + "M");
+    EXPECT_EQ(MethodListTable::MakeSortKey("U", std::string(80, 'c'), "m"),
+              "U" + std::string(39, ' ') + std::string(80, 'C') + " M");
     // Only a to z change case.
     EXPECT_EQ(MethodListTable::UpperCase("a_z\xe4{"), "A_Z\xe4{");
 }
@@ -100,6 +102,30 @@ TEST_F(MethodListTableTest, LoadsSortedByKeyWithFilePositions)
     const char *fileOrder[] = {"Zeta", "Click", "Helper", "Run", "Go"};
     for (int slot = 1; slot <= 5; ++slot)
         EXPECT_EQ(m_table.entry(slot).MethodName, fileOrder[slot - 1]) << slot;
+}
+
+// Units (and classes) with names longer than their key field that start like
+// another one: every unit's entries stand together, so the editor reaches
+// all of them.
+TEST_F(MethodListTableTest, LongNamesThatStartAlikeStayTogether)
+{
+    const std::string a(41, 'L');
+    const std::string b = a + "B";
+    const std::string c(80, 'C');
+    const std::string path = writeList("long.asc", "0," + a + "-AA.One\n"
+                                                   "1," + b + "-A.Two\n"
+                                                   "2," + a + "-BX.Three\n"
+                                                   "3,U-" + c + ".Four\n"
+                                                   "4,U-" + c + "B.Five\n"
+                                                   "5,U-" + c + ".Six\n");
+    ASSERT_EQ(m_table.LoadMethodList(path), 6);
+    std::vector<std::string> units, classes;
+    for (int slot = 1; slot <= 6; ++slot) {
+        units.push_back(m_table.entry(slot).UnitName);
+        classes.push_back(m_table.entry(slot).ClassName);
+    }
+    EXPECT_EQ(units, (std::vector<std::string>{a, a, b, "U", "U", "U"}));
+    EXPECT_EQ(classes, (std::vector<std::string>{"AA", "BX", "A", c, c, c + "B"}));
 }
 
 TEST_F(MethodListTableTest, EdgeFiles)

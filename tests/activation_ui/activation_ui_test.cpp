@@ -8,11 +8,15 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -435,7 +439,7 @@ private slots:
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("question");
         const QString empty = "You did not define activating methods! Do you really want to close?";
-        const QString unsaved = "You did not save! Do you really want to close?";
+        const QString unsaved = ActivationSelection::UnsavedQuestion;
         QTest::newRow("loaded marks, unchanged") << "numbered.asc" << false << false << "";
         QTest::newRow("added, not saved") << "numbered.asc" << true << false << unsaved;
         QTest::newRow("added and saved") << "numbered.asc" << true << true << "";
@@ -468,9 +472,85 @@ private slots:
         }
         QCOMPARE(e.questions, QStringList{question});
         QVERIFY(e.form.isVisible());
-        e.answers << TActForm::AnswerYes;
+        e.answers << (change ? TActForm::AnswerDiscard : TActForm::AnswerYes);
         e.form.close();
         QVERIFY(!e.form.isVisible());
+    }
+
+    // Unsaved changes are saved, discarded or kept open, as the user chooses;
+    // "Close" never drops them without that question.
+    void closingWithChangesOffersSaveDiscardCancel()
+    {
+        const struct
+        {
+            int answer;
+            bool closes;
+            bool saved;
+        } rows[] = {{TActForm::AnswerCancel, false, false},
+                    {TActForm::AnswerDiscard, true, false},
+                    {TActForm::AnswerSave, true, true}};
+        for (const auto &row : rows) {
+            Editor e;
+            e.open("numbered.asc");
+            e.add({"Calc", "Mul"});
+            e.answers << row.answer;
+            e.button("Button1")->click();
+            QCOMPARE(e.questions, QStringList{ActivationSelection::UnsavedQuestion});
+            QCOMPARE(e.form.isVisible(), !row.closes);
+            QCOMPARE(readFile(e.listPath).find("+7,Calc-Mul") != std::string::npos, row.saved);
+        }
+        // A failed save keeps the window, and the changes, open.
+        Editor e;
+        e.open("numbered.asc");
+        e.add({"Calc", "Mul"});
+        fs::remove(e.listPath);
+        fs::create_directory(e.listPath); // cannot be replaced by a file
+        e.answers << TActForm::AnswerSave;
+        e.button("Button1")->click();
+        QVERIFY(e.form.isVisible());
+        QCOMPARE(e.questions.size(), 2);
+        QVERIFY(e.selection().unsaved());
+    }
+
+    // A list with CR LF line ends is saved with CR LF line ends.
+    void crlfListKeepsItsLineEnds()
+    {
+        Editor e;
+        writeFile(e.listPath, "0,Main-Run\r\n1,Main-TForm1.Go\r\n");
+        e.form.show();
+        e.form.LoadIntoEditor(e.listPath);
+        e.add({"Main", "TForm1", "Go"});
+        e.button("SaveBut")->click();
+        QCOMPARE(readFile(e.listPath), std::string("0,Main-Run\r\n+1,Main-TForm1.Go\r\n"));
+    }
+
+    // More marks than the grid's rows: the grid scrolls to the last one; the
+    // splitter leaves the buttons inside the window.
+    void everyMarkCanBeReachedAndButtonsStayInside()
+    {
+        Editor e;
+        std::string list;
+        for (int i = 0; i < 30; ++i)
+            list += "+" + std::to_string(i) + ",Big-P" + std::to_string(100 + i) + "\n";
+        writeFile(e.listPath, list);
+        e.form.show();
+        e.form.LoadIntoEditor(e.listPath);
+        QCOMPARE(e.selection().GridCount(), 30);
+        QVERIFY(e.grid()->rowCount() >= 31);
+        QCOMPARE(e.gridRow(30), (QStringList{"", "Big", "---", "P129"}));
+        QScrollBar *bar = e.grid()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        e.clickCell(1, 30);
+        QCOMPARE(e.selection().MarkedRow(), 30);
+
+        auto *splitter = child<QSplitter>(&e.form, "Splitter1");
+        splitter->setSizes({e.form.width(), 0});
+        for (const char *name : {"AddBut", "DeleteBut", "SaveBut", "Button1"}) {
+            QPushButton *b = e.button(name);
+            const QRect inWindow(b->mapTo(&e.form, QPoint(0, 0)), b->size());
+            QVERIFY2(e.form.rect().contains(inWindow), name);
+        }
     }
 
     // The window that opened the editor is shown again when it hides; the
@@ -488,7 +568,7 @@ private slots:
         QCOMPARE(e.table.MethodCount(), 9);
         e.add({"Main", "TForm1", "FormCreate"});
         QSignalSpy hidden(&e.form, &TActForm::editorHidden);
-        e.answers << TActForm::AnswerYes;
+        e.answers << TActForm::AnswerDiscard;
         e.button("Button1")->click();
         QCOMPARE(hidden.count(), 1);
         QVERIFY(caller.isVisible());
@@ -517,7 +597,12 @@ private slots:
         QCOMPARE(e.grid()->cell(1, 2), QString::fromStdString(e.listPath));
         QVERIFY(!e.enabled("SaveBut"));
         e.form.SaveIt();
-        QCOMPARE(e.questions, QStringList{"Error at writing file PROFLST.ASC"});
+        // The load names the file and the reason; the grid shows them too.
+        const QString reason = QString::fromLatin1(std::strerror(ENOENT));
+        QCOMPARE(e.questions, (QStringList{"Cannot read the method list " +
+                                               QString::fromStdString(e.listPath) + ": " + reason,
+                                           "Error at writing file PROFLST.ASC"}));
+        QCOMPARE(e.grid()->cell(1, 3), reason);
         QVERIFY(!fs::exists(e.listPath));
         // A good list loaded next replaces the error texts.
         fs::copy_file(DataDir + "/numbered.asc", e.listPath);
@@ -596,7 +681,8 @@ private slots:
         } buttons[] = {{"AddBut", "Add", "Add selected method to list", 10},
                        {"DeleteBut", "Delete", "Delete selected method from list", 75},
                        {"SaveBut", "Save", "Save list to file", 138},
-                       {"Button1", "Okay", "Finish selection process", 202}};
+                       {"Button1", "Close", "Close the editor (asks before unsaved changes are lost)",
+                        202}};
         for (const auto &b : buttons) {
             QCOMPARE(e.button(b.name)->text(), QString::fromLatin1(b.caption));
             QCOMPARE(e.button(b.name)->toolTip(), QString::fromLatin1(b.hint));

@@ -65,18 +65,20 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 2);
         QCOMPARE(editor.selection().GridCount(), 1);
 
-        // An unsaved change: the helper asks, "No" keeps the editor open.
+        // An unsaved change: the helper asks, "Cancel" (also the answer to
+        // Escape) keeps the editor open.
         QTreeWidgetItem *calc = tree->topLevelItem(0);
         calc->setExpanded(true);
         tree->setCurrentItem(calc->child(0));
         child<QPushButton>(&editor, "AddBut")->click();
         QCOMPARE(editor.selection().GridCount(), 2);
+        answers << QMessageBox::Cancel;
         child<QPushButton>(&editor, "Button1")->click();
-        QCOMPARE(boxes, QStringList{"You did not save! Do you really want to close?"});
+        QCOMPARE(boxes, QStringList{ActivationSelection::UnsavedQuestion});
         QVERIFY(editor.isVisible());
         QVERIFY(!main.isVisible());
 
-        answers << QMessageBox::Yes;
+        answers << QMessageBox::Discard;
         child<QPushButton>(&editor, "Button1")->click();
         QVERIFY(!editor.isVisible());
         QVERIFY(main.isVisible());

@@ -452,7 +452,8 @@ private slots:
         w->setFileChooser([&](const QString &title, const QString &start, const QString &filter) {
             [&] {
                 QCOMPARE(title, QStringLiteral("Select result file"));
-                QCOMPARE(start, QString::fromStdString(dir + "/"));
+                // The output directory, here the project's own.
+                QCOMPARE(start, QString::fromStdString(dir));
                 QVERIFY(filter.contains(QStringLiteral("*.txt")));
             }();
             return QString::fromStdString(dir + "/prj.txt");
@@ -772,6 +773,56 @@ private slots:
         Settings &s = prof.settings;
         s.SetMeasureFile(dir + "/profile.ini");
         QCOMPARE(s.ReadMeasureText("AUTOSTART", ""), "2");
+    }
+
+    // With an output directory the list of the runs lives there: the first
+    // profile run enables the editor button, and the button edits that list.
+    void editorButtonFollowsTheListTheRunsWrite()
+    {
+        Profiler prof;
+        const std::string dir = prof.copyProject();
+        std::string kof = readFile(dir + "/prj.kof");
+        kof.replace(kof.find("OutputDir="), 10, "OutputDir=./out");
+        writeFile(dir + "/prj.kof", kof);
+        fs::create_directories(dir + "/out");
+        // A stale list in the project directory is not the one runs read.
+        writeFile(dir + "/proflst.asc", "+0,Old-Stale\n");
+        TTickwatch *w = prof.openProject(dir);
+        QCOMPARE(w->project().OutputDir, dir + "/out");
+        w->setActivationEditor([](const std::string &) {});
+        child<QRadioButton>(w, "AutoBut")->click();
+        QVERIFY(!child<QPushButton>(w, "Events")->isEnabled());
+        answerSaveDialog(prof.windows.saveForm.get(), "YesIdid");
+        child<QPushButton>(w, "PreparePro")->click();
+        QCOMPARE(w->statusText(), QStringLiteral("Ready"));
+        QVERIFY(fs::exists(dir + "/out/proflst.asc"));
+
+        std::string opened;
+        w->setActivationEditor([&](const std::string &path) { opened = path; });
+        child<QRadioButton>(w, "EventBut")->click();
+        QVERIFY(child<QPushButton>(w, "Events")->isEnabled());
+        child<QPushButton>(w, "Events")->click();
+        QCOMPARE(opened, dir + "/out/proflst.asc");
+
+        // The result file dialog starts where the results are written.
+        QString dialogDir;
+        w->setFileChooser([&](const QString &, const QString &start, const QString &) {
+            dialogDir = start;
+            return QString();
+        });
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        w->selectProject();
+        QCOMPARE(dialogDir, QString::fromStdString(dir + "/out"));
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(0);
+
+        // Cleaning with "Delete profile.ini and proflst.asc" takes the project
+        // directory's list; the button follows the output directory's.
+        w->show();
+        fs::remove(dir + "/out/proflst.asc");
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
+        child<QPushButton>(w, "InVaccinate")->click();
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(0);
+        QVERIFY(!child<QPushButton>(w, "Events")->isEnabled());
     }
 
     void postMortemRunUsesItsOwnOptions()

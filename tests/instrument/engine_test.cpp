@@ -168,6 +168,75 @@ TEST(InsertionHelpers, FirstCallFoundDecides)
     EXPECT_EQ(FindReplacement("X:=APPLICATION.HANDLEMESSAGE;").position, 0u);
 }
 
+// What follows a redirected call outside the inserted conditions is compiled
+// once, in the kept line; cleaning gives the line back.
+TEST(Engine, TextBehindARedirectedCallIsWrittenOnce)
+{
+    struct Row
+    {
+        const char *line;
+        const char *replaced; // the line written for PROFILE builds
+        const char *kept;     // the line as read, for builds without PROFILE
+    };
+    const Row rows[] = {
+        {"  Application.ProcessMessages; {$R-}",
+         "{$IFDEF PROFILE}  Meascore.ProcessMessages; {$ENDIF}",
+         "{$IFNDEF PROFILE}  Application.ProcessMessages; {$ENDIF}{$R-}"},
+        {"  Application.ProcessMessages; {$IFDEF DEBUG} Log; {$ENDIF}",
+         "{$IFDEF PROFILE}  Meascore.ProcessMessages; {$ENDIF}",
+         "{$IFNDEF PROFILE}  Application.ProcessMessages; {$ENDIF}{$IFDEF DEBUG} Log; {$ENDIF}"},
+        {"  Application.HandleMessage; (*$I-*) Inc(n);",
+         "{$IFDEF PROFILE}  Meascore.HandleMessage; {$ENDIF}",
+         "{$IFNDEF PROFILE}  Application.HandleMessage; {$ENDIF}(*$I-*) Inc(n);"},
+        {"  Application.ProcessMessages; { wait } Inc(n);",
+         "{$IFDEF PROFILE}  Meascore.ProcessMessages; {$ENDIF}",
+         "{$IFNDEF PROFILE}  Application.ProcessMessages; {$ENDIF}{ wait } Inc(n);"},
+        // A line comment may stand in both lines.
+        {"  Application.ProcessMessages; // idle",
+         "{$IFDEF PROFILE}  Meascore.ProcessMessages; {$ENDIF}// idle",
+         "{$IFNDEF PROFILE}  Application.ProcessMessages; {$ENDIF}// idle"},
+    };
+    const std::string head = "unit U;\ninterface\nimplementation\nprocedure P;\nbegin\n";
+    for (const Row &row : rows) {
+        const std::string source = head + row.line + "\nend;\nend.\n";
+        const Outcome out = run(source);
+        EXPECT_NE(out.text.find(std::string("\n") + row.replaced + "\n" + row.kept + "\n"),
+                  std::string::npos)
+            << row.line << "\n" << out.text;
+        EXPECT_EQ(clean(out.text), source) << row.line;
+        EXPECT_EQ(run(out.text).text, out.text) << row.line;
+    }
+}
+
+// A nested routine declared "forward" in a method's prologue leaves the
+// method measured, the nested routines too.
+TEST(Engine, NestedForwardDeclarationKeepsTheMethod)
+{
+    const std::string source = "unit U;\ninterface\nimplementation\n"
+                               "procedure P;\n"
+                               "  procedure Q(x: Integer); forward;\n"
+                               "  procedure R;\n  begin\n    Q(1);\n  end;\n"
+                               "  procedure Q(x: Integer);\n  begin\n    R;\n  end;\n"
+                               "var a: Integer;\n"
+                               "begin\n  a := 1;\nend;\n"
+                               "procedure S; forward;\n"
+                               "procedure S;\nbegin\nend;\n"
+                               "end.\n";
+    const Outcome out = run(source);
+    EXPECT_EQ(out.list, "0,U-P(R)\n1,U-P(Q)\n2,U-P\n3,U-S\n");
+    EXPECT_NE(out.text.find("  procedure Q(x: Integer); forward;\n  procedure R;"),
+              std::string::npos);
+    EXPECT_NE(out.text.find("begin\n{$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; "
+                            "Try; asm mov edx,2;"),
+              std::string::npos)
+        << out.text;
+    EXPECT_EQ(clean(out.text), source);
+
+    // Without local procedures only the outer method is measured.
+    const Outcome outer = run(source, FileKind::Unit, RunMode::Profile, {false, true, true, false});
+    EXPECT_EQ(outer.list, "0,U-P\n1,U-S\n");
+}
+
 TEST(InsertionHelpers, LibraryDetection)
 {
     EXPECT_TRUE(DeclaresLibrary("LIBRARY MYLIB;"));
@@ -612,4 +681,119 @@ TEST(Engine, KylixStyleUnitsGetNoExceptionsSwitch)
     const Outcome out = run("unit U;\ninterface\nuses A;\nimplementation\nprocedure P;\nbegin\nend;\n"
                             "end.\n");
     EXPECT_EQ(out.text.find("modeswitch"), std::string::npos);
+}
+
+namespace {
+
+// Block keywords as the engine once found them: each one cut out of a copy of
+// the line, and every search started over on what is left.
+BlockKeywords cuttingReference(std::string_view upper, bool assembler)
+{
+    BlockKeywords found;
+    std::string work(upper);
+    std::vector<int> origin(work.size());
+    for (std::size_t i = 0; i < origin.size(); ++i)
+        origin[i] = static_cast<int>(i) + 1;
+    const auto cut = [&](std::size_t p, std::size_t length, int step) {
+        const int col = origin[p - 1];
+        found.keywords.emplace_back(col, step);
+        (step > 0 ? found.openers : found.closers) += 1;
+        if (step > 0 && (found.firstOpener == 0 || col < found.firstOpener))
+            found.firstOpener = col;
+        if (step < 0)
+            found.endColumn = col;
+        work.erase(p - 1, length);
+        origin.erase(origin.begin() + static_cast<std::ptrdiff_t>(p - 1),
+                     origin.begin() + static_cast<std::ptrdiff_t>(p - 1 + length));
+        return col;
+    };
+    if (!assembler) {
+        while (const std::size_t p = FindBegin(work)) {
+            const int col = cut(p, 5, 1);
+            if (found.keywordColumn == 0)
+                found.keywordColumn = found.beginColumn = col;
+        }
+    }
+    while (const std::size_t p = FindCase(work))
+        cut(p, 4, 1);
+    while (const std::size_t p = FindTry(work))
+        cut(p, 3, 1);
+    while (const std::size_t p = FindAsm(work)) {
+        const int col = cut(p, 3, 1);
+        if (found.keywordColumn == 0 || col < found.keywordColumn)
+            found.keywordColumn = col;
+    }
+    while (const std::size_t p = FindEnd(work))
+        cut(p, 3, -1);
+    return found;
+}
+
+std::string describe(const BlockKeywords &k)
+{
+    std::ostringstream out;
+    out << k.openers << '/' << k.closers << " kw " << k.keywordColumn << " begin " << k.beginColumn
+        << " first " << k.firstOpener << " end " << k.endColumn << ':';
+    for (const auto &[col, step] : k.keywords)
+        out << ' ' << col << (step > 0 ? '+' : '-');
+    return out.str();
+}
+
+} // namespace
+
+// Each keyword is found once, in one pass over the line, with the results of
+// cutting the keywords out one by one: on lines built from keywords and the
+// characters their boundary checks look at, and on the retry cases.
+TEST(Engine, BlockKeywordsAreFoundInOnePassAsByCutting)
+{
+    std::vector<std::string> lines = {
+        "BEGIN END;",
+        "  BEGINX BEGIN BEGIN END; END;",
+        "X.BEGIN BEGIN;",
+        "BEGINBEGIN BEGIN",
+        " X.END END; END ",
+        ";END.END;END",
+        "CASE X OF 1: TRY ASM END; END; END;",
+        "BEGIN ASM NOP END; END",
+        "XEND; END.",
+        "{BEGIN :BEGIN; END",
+    };
+    const char *const pieces[] = {"BEGIN", "END", "CASE", "TRY", "ASM", "X", " ", " ", ";",
+                                  ":",     "{",   ".",    "(",   "=",   "BEGINEND", "ENDX"};
+    unsigned seed = 12345;
+    for (int n = 0; n < 20000; ++n) {
+        std::string line;
+        const int count = 1 + n % 14;
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            line += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        lines.push_back(line);
+    }
+    // A first occurrence that fails its check, then, at every distance, the
+    // keywords a retry behind it may find (or may not, near the line's end).
+    const char *const failing[] = {"ENDX", ":END", "BEGINX", ":BEGIN", "X END. "};
+    const char *const tails[] = {"BEGIN ", "END ", "END", "CASE ", ";", "BEGIN"};
+    for (const char *first : failing) {
+        for (int pad = 0; pad <= 8; ++pad) {
+            for (const char *a : tails) {
+                for (const char *b : tails) {
+                    lines.push_back(first + std::string(static_cast<std::size_t>(pad), ' ') + a +
+                                    b);
+                    lines.push_back(std::string(b) + first +
+                                    std::string(static_cast<std::size_t>(pad), ' ') + a);
+                }
+            }
+        }
+    }
+    BlockKeywords found;
+    std::string work;
+    for (const std::string &line : lines) {
+        for (const bool assembler : {false, true}) {
+            FindBlockKeywords(line, assembler, AnyPairs, found, work);
+            ASSERT_EQ(describe(found), describe(cuttingReference(line, assembler)))
+                << '"' << line << '"' << (assembler ? " (assembler)" : "");
+            FindBlockKeywords(line, assembler, Pairs(line), found, work);
+            ASSERT_EQ(describe(found), describe(cuttingReference(line, assembler))) << line;
+        }
+    }
 }

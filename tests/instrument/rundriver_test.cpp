@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <linux/fs.h>
 #include <map>
 #include <sstream>
@@ -162,6 +163,8 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
     writeFile(m_project / "lib" / "z.pas", untouched);
     writeFile(m_project / "demo.txt", "old results");
     writeFile(m_project / "demo.hst", "history");
+    writeFile(m_project / "demo.rpt", "report");
+    writeFile(m_project / "demo.pmr", "post-mortem trace");
     writeFile(m_project / "profile.ini", "[PROFILER]\n");
     // The project directory three times, once as "." and once with "$(DELPHI)".
     m_request.searchPath = m_project.string() + ":./lib:.:" + m_project.string() +
@@ -178,6 +181,8 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
     EXPECT_EQ(readFile(m_project / "skip" / "s.pas"), InstrumentedUnit);
     EXPECT_EQ(readFile(m_project / "lib" / "z.pas"), untouched);
     EXPECT_FALSE(fs::exists(m_project / "demo.txt"));
+    EXPECT_FALSE(fs::exists(m_project / "demo.rpt"));
+    EXPECT_FALSE(fs::exists(m_project / "demo.pmr"));
     EXPECT_TRUE(fs::exists(m_project / "demo.hst"));
     EXPECT_FALSE(fs::exists(m_project / "profile.ini"));
     EXPECT_FALSE(fs::exists(m_project / "proflst.asc"));
@@ -193,6 +198,8 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
                                             "   --- a.inc",
                                             "   --- b.pas",
                                             "Delete " + p + "demo.txt",
+                                            "Delete " + p + "demo.rpt",
+                                            "Delete " + p + "demo.pmr",
                                             "Delete " + p + "profile.ini",
                                             "",
                                             "Ready !"};
@@ -202,6 +209,50 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
     EXPECT_EQ(m_observer.progressSteps, 4); // the "//PROFILE-NO" file advances it too
     EXPECT_EQ(m_observer.statuses.back(), "Ready");
     EXPECT_TRUE(m_observer.questions.empty());
+}
+
+// A profile run that stops keeps the previous method list, with the user's
+// "+" marks and line ends, and leaves no half-written list beside it.
+TEST_F(RunDriverTest, StoppedProfileRunKeepsThePreviousMethodList)
+{
+    const std::string previous = "0,Util-Hello\r\n+1,Util-TForm1.Click\r\n";
+    const struct
+    {
+        const char *name;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"unresolvable search path",
+         [this] { m_request.searchPath = m_project.string() + ":../missing"; }},
+        {"backup of an earlier run in the way",
+         [this] { writeFile(m_project / "lib" / "c.paY", "old"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_project);
+        writeFile(m_project / "util.pas", CleanUnit);
+        writeFile(m_project / "proflst.asc", previous);
+        m_request.searchPath = m_project.string() + ":lib";
+        c.prepare();
+        EXPECT_TRUE(run(RunMode::Profile));
+        EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+        EXPECT_EQ(readFile(m_project / "proflst.asc"), previous);
+        for (const auto &entry : fs::directory_iterator(m_project))
+            EXPECT_EQ(entry.path().filename().string().rfind("proflst.asc.", 0),
+                      std::string::npos)
+                << entry.path();
+    }
+
+    // The run that goes through replaces the list and keeps the mark of the
+    // method that still exists.
+    fs::remove_all(m_project / "lib");
+    m_request.searchPath = m_project.string();
+    ASSERT_TRUE(run(RunMode::Profile));
+    ASSERT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_EQ(readFile(m_project / "proflst.asc"), "0,Util-Hello\n");
+    writeFile(m_project / "proflst.asc", "+0,Util-Hello\n");
+    ASSERT_TRUE(run(RunMode::Clean));
+    ASSERT_TRUE(run(RunMode::Profile));
+    EXPECT_EQ(readFile(m_project / "proflst.asc"), "+0,Util-Hello\n");
 }
 
 TEST_F(RunDriverTest, WriteProtectedFilesOnlyOnRequestAndKeepTheirMode)

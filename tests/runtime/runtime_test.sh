@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # End-to-end tests of the measurement runtime: hand-instrumented programs
-# from tests/data/runtime are built with the 32-bit compiler and PROFILE,
-# run, and their result files checked.
+# from tests/data/runtime are built with PROFILE, run, and their result
+# files checked. The kylix-style fixtures are built with the 32-bit
+# compiler; "graph" (portable statements, call graph, post-mortem) with the
+# host's Free Pascal, natively.
 #
 # Usage: runtime_test.sh CASE WORKDIR
 #   CASE: compiler | measaux | calls | modes | threads | ending | postmortem | lcl
-#         | examples
+#         | examples | graph
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -143,7 +145,8 @@ EOF
   check "UsesAsmEarly = own + AsmEarly" \
     [ "$(field 1 UsesAsmEarly 10)" -eq $(($(field 1 UsesAsmEarly 8) + $(field 1 AsmEarly 10))) ]
   # Spin runs at least 2,000,000 cycles per call: compensation must not eat
-  # into the method's own time.
+  # into the method's own time (profile.ini has RUNQUEUE=0: the spin's
+  # waits for a CPU count here).
   check "Spin own time per call >= 99% of its cycles ($(field 1 Spin 7))" \
     [ "$(field 1 Spin 7)" -ge 1980000 ]
   check "ASCII report has summary and details" grep -q '^Details' "$stem.rpt"
@@ -374,6 +377,97 @@ examples)
       fail "$ex does not build with ppc386"
     fi
   done
+  ;;
+
+graph)
+  # Portable statements on the host (x86_64): the call graph of a known
+  # call tree on two threads, its sums against the flat results, switching
+  # it off, the node limit, and the portable post-mortem statements.
+  fresh_copy graph
+  for prog in graph pomo; do
+    if ! fpc -Mdelphi -vew -dPROFILE -Fu"$root/runtime" -FU"$dir/units" -FE"$dir" \
+      "$dir/$prog.dpr" >"$dir/build.log" 2>&1; then
+      cat "$dir/build.log"
+      fail "$prog does not build natively"
+      finish
+      exit 1
+    fi
+  done
+  mkdir -p "$dir/plain"
+  fpc -Mdelphi -FU"$dir/plain" -FE"$dir/plain" "$dir/graph.dpr" >"$dir/plain/build.log" 2>&1 \
+    || { cat "$dir/plain/build.log"; fail "graph does not build without PROFILE"; }
+  stem="$dir/graph"
+  txt="$stem.txt"
+  cgr="$stem.cgr"
+  printf '[PROFILER]\nTHREADS=1\n' >"$dir/profile.ini"
+  for run in 1 2; do
+    (cd "$dir" && ./graph >"out$run")
+  done
+  check "output as without PROFILE" [ "$(cat "$dir/out1")" = "$("$dir/plain/graph")" ]
+  expected='0:Top 1
+0:Top/TNode.A 2
+0:Top/TNode.A/TNode.Leaf 2
+0:Top/TNode.A/TNode.A(Twice) 2
+0:Top/TNode.A/TNode.A(Twice)/TNode.Leaf 4
+0:Top/B 1
+0:Top/B/TNode.Leaf 1
+0:Top/Fib 1
+0:Top/Fib/Fib 2
+0:Top/Fib/Fib/Fib 4
+0:Top/Fib/Fib/Fib/Fib 2
+0:Top/Catcher 1
+0:Top/Catcher/Thrower 3
+0:Top/Catcher/Thrower/TNode.Leaf 3
+1:TWorker.Execute 1
+1:TWorker.Execute/Work 1
+1:TWorker.Execute/Work/TNode.Leaf 2'
+  for run in 1 2; do
+    invariants "$run"
+    report="$(awk -v run="$run" -f "$here/check_cgr.awk" "$cgr" "$txt")"
+    check "run $run: call graph adds up: $(grep ERROR <<<"$report")" [ -z "$(grep ERROR <<<"$report")" ]
+    check "run $run: the known call tree, got:
+$report" [ "$report" = "$expected" ]
+  done
+  check "graph header of run 2" grep -qx 'RUN;2;17;0;100000' "$cgr"
+  check "methods named once per run" [ "$(grep -c '^M;0;Tree;TNode;Leaf$' "$cgr")" -eq 2 ]
+  expect_calls 1 <<'EOF'
+Leaf 12
+A(Twice) 2
+Fib 9
+Thrower 3
+Execute 1
+EOF
+  printf '[PROFILER]\nTHREADS=1\nCALLGRAPH=0\n' >"$dir/profile.ini"
+  (cd "$dir" && ./graph >/dev/null)
+  check "CALLGRAPH=0 writes the run without a graph" \
+    [ "$(grep -c '^RUN;' "$cgr"),$(field 3 Top 6)" = '2,1' ]
+  # Two nodes per thread: Top and A on the main thread, the rest folded
+  # into them.
+  printf '[PROFILER]\nTHREADS=1\nCALLGRAPHNODES=2\n' >"$dir/profile.ini"
+  (cd "$dir" && ./graph >/dev/null)
+  check "node limit: folded graph" grep -qx 'RUN;4;4;1;2' "$cgr"
+  report="$(awk -v run=4 -f "$here/check_cgr.awk" "$cgr" "$txt")"
+  check "folded graph keeps the self times: $(grep ERROR <<<"$report")" [ -z "$(grep ERROR <<<"$report")" ]
+  check "folded graph keeps the first paths" [ "$(tr '\n' ' ' <<<"$report")" = \
+    '0:Top 1 0:Top/TNode.A 2 1:TWorker.Execute 1 1:TWorker.Execute/Work 1 ' ]
+  check "runs numbered on" [ "$(cut -d';' -f1 "$stem.tx2" | tr '\n' ' ')" = '1 2 3 4 ' ]
+
+  printf '0,Review-Fails\n1,Review-Middle\n2,Review-Top\n' >"$dir/proflst.asc"
+  printf '[PROFILER]\nPMR=1\n' >"$dir/profile.ini"
+  stem="$dir/pomo"
+  (cd "$dir" && ./pomo >"$dir/pm1" 2>&1)
+  check "handled exception reaches the program's handler" grep -qx 'caught bad number' "$dir/pm1"
+  events() {
+    grep -E '^ +[0-9]+  ' "$stem.pmr" | awk '{print $2, $NF}' | tr '\n' ' '
+  }
+  check "portable trace: '$(events)'" [ "$(events)" = \
+    'enter Review-Top enter Review-Middle enter Review-Fails exception EConvertError exit Review-Fails exception EConvertError exit Review-Middle exit Review-Top ' ]
+  set +e
+  (cd "$dir" && ./pomo crash >"$dir/pm2" 2>&1)
+  code=$?
+  set -e
+  check "unhandled exception still ends the program ($code)" [ "$code" -ne 0 ]
+  check "trace names the unhandled exception" grep -q '^Unhandled exception EConvertError: bad number' "$stem.pmr"
   ;;
 
 *)

@@ -120,7 +120,8 @@ TEST_F(ViewFormTest, CreatedHiddenWithItsPagesTitlesAndButtons)
                                "Max RT incl child-T",
                                "Max RT incl child-G",
                                "RT-Classes",
-                               "RT-Units"};
+                               "RT-Units",
+                               "Calls"};
     ASSERT_EQ(form.PageControl1->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
         EXPECT_EQ(form.PageControl1->tabText(i), pages[i]);

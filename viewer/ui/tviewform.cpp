@@ -1,6 +1,7 @@
 #include "viewer/ui/tviewform.h"
 
 #include "viewer/resultfiles.h"
+#include "viewer/ui/callspage.h"
 #include "viewer/ui/gridwidgets.h"
 #include "viewer/ui/thistform.h"
 #include "viewer/ui/tptform.h"
@@ -420,6 +421,9 @@ void TViewForm::buildLayout()
         PageControl1->addTab(page, QLatin1String(design.caption));
     }
 
+    m_callsPage = new CallsPage(m_viewer);
+    PageControl1->addTab(m_callsPage, QStringLiteral("Calls"));
+
     SortMenu = new QMenu(this);
     SortMenu->setObjectName(QStringLiteral("SortMenu"));
     for (int i = 0; i < kSortOrderCount; ++i) {
@@ -582,6 +586,7 @@ void TViewForm::ZeileSelectiert7(ViewTable t, int row)
         return; // the title row names no method
     if (t == ViewTable::Details)
         m_viewer.setDetailsCurrentRow(row);
+    m_callsPage->selectRow(t, row);
     const ViewerState &s = m_viewer.state();
     if (s.measuredCount != 0 && s.historyLoaded)
         ShowHistoryPopup(t, row);
@@ -747,8 +752,9 @@ void TViewForm::refresh()
 
     showDetailsRow();
     fitElevenColumnTables();
+    m_callsPage->runLoaded();
     const auto current = static_cast<ViewTable>(PageControl1->currentIndex());
-    if (!elevenColumns(current))
+    if (PageControl1->currentIndex() < kTableCount && !elevenColumns(current))
         table(current)->AutoSizeColumns();
 }
 

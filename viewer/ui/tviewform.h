@@ -19,6 +19,7 @@ class QTabWidget;
 
 namespace tickmeter {
 
+class CallsPage;
 class THistForm;
 class TPaintBoxG;
 class TPTForm;
@@ -100,6 +101,7 @@ public:
     THistForm *histForm() const { return m_histForm.get(); }
     TPTForm *browser() const { return m_browser.get(); }
     TPTFormN *neverTree() const { return m_neverTree.get(); }
+    CallsPage *callsPage() const { return m_callsPage; }
 
     const ViewerSizeRules &sizeRules() const { return *m_sizeRules; }
 
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<TPTFormN> m_neverTree;
     std::optional<ViewerSizeRules> m_sizeRules;
     QWidget *m_rankPanel = nullptr; // bottom panel of "Max RT-T"
+    CallsPage *m_callsPage = nullptr; // the "Calls" page after the nine
 };
 
 } // namespace tickmeter

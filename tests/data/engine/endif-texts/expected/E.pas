@@ -7,7 +7,7 @@ implementation
 procedure P;
 begin
 {$IFDEF PROFILE}asm DW 310FH; call Meascore.ProfStop; end; Try; asm mov edx,0; xor eax,eax; call Meascore.ProfEnter; mov ecx,eax; DW 310FH; add[ecx].0,eax; adc[ecx].4,edx; end; {$ENDIF}
-{$IFDEF PROFILE}  Meascore.ProcessMessages{$ENDIF}{{$ENDIF} stays in this comment};
+{$IFDEF PROFILE}  Meascore.ProcessMessages{$ENDIF}
 {$IFNDEF PROFILE}  Application.ProcessMessages{$ENDIF}{{$ENDIF} stays in this comment};
   {$IFDEF X}
 {$IFDEF PROFILE}  Y;{$ENDIF} Meascore.HandleMessage;{$ENDIF}

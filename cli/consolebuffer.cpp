@@ -1,0 +1,59 @@
+#include "cli/consolebuffer.h"
+
+#include <cerrno>
+#include <iostream>
+#include <unistd.h>
+
+namespace tickmeter::cli {
+
+namespace {
+
+void writeToFd(ConsoleBuffer::Stream stream, std::string_view bytes)
+{
+    // What the program wrote through the standard streams before goes first.
+    (stream == ConsoleBuffer::Out ? std::cout : std::cerr).flush();
+    const int fd = stream == ConsoleBuffer::Out ? STDOUT_FILENO : STDERR_FILENO;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // a closed console loses the text, not the run
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+ConsoleBuffer::ConsoleBuffer(Sink sink)
+    : m_sink(sink ? std::move(sink) : Sink(writeToFd)), m_lastFlush(Clock::now())
+{
+}
+
+ConsoleBuffer::~ConsoleBuffer()
+{
+    flush();
+}
+
+void ConsoleBuffer::line(Stream stream, std::string_view text)
+{
+    std::string &buffer = stream == Out ? m_out : m_err;
+    buffer.append(text);
+    buffer += '\n';
+    if (m_out.size() + m_err.size() >= PieceBytes || Clock::now() - m_lastFlush >= MaxDelay)
+        flush();
+}
+
+void ConsoleBuffer::flush()
+{
+    if (!m_out.empty())
+        m_sink(Out, m_out);
+    if (!m_err.empty())
+        m_sink(Err, m_err);
+    m_out.clear();
+    m_err.clear();
+    m_lastFlush = Clock::now();
+}
+
+} // namespace tickmeter::cli
