@@ -67,9 +67,13 @@ int MakeParentDirectories(const std::string &file, std::string &error)
     const std::string parent = file.substr(0, last);
     for (std::size_t end = parent.find('/', 1);; end = parent.find('/', end + 1)) {
         const std::string dir = parent.substr(0, end);
-        if (!isDirectory(dir) && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = dir + ": " + std::strerror(errno);
-            return -1;
+        // A directory made meanwhile by another process is as good as ours.
+        if (!isDirectory(dir) && ::mkdir(dir.c_str(), 0700) != 0) {
+            const int saved = errno;
+            if (saved != EEXIST || !isDirectory(dir)) {
+                error = dir + ": " + std::strerror(saved);
+                return -1;
+            }
         }
         if (end == std::string::npos)
             return 0;

@@ -33,12 +33,11 @@ if(TARGET installer)
   install(TARGETS installer RUNTIME DESTINATION ${TICKMETER_LIB})
 endif()
 
+# The runtime files the installer copies into Kylix's lib directory.
 set(tickmeter_runtime_sources meascalib.pas measaux.pas meascore.pas measinit.pas measlive.pas
     Measlive.xfm)
-list(TRANSFORM tickmeter_runtime_sources PREPEND ${CMAKE_SOURCE_DIR}/runtime/
-     OUTPUT_VARIABLE tickmeter_runtime_paths)
-install(FILES ${tickmeter_runtime_paths} ${CMAKE_SOURCE_DIR}/runtime/README
-        DESTINATION ${TICKMETER_SHARE}/runtime)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/runtime/ DESTINATION ${TICKMETER_SHARE}/runtime
+        FILES_MATCHING PATTERN "*.pas" PATTERN "*.inc" PATTERN "*.xfm" PATTERN "README")
 # The units compiled by the runtime_units target (32-bit x86), when built.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/runtime/units/ DESTINATION ${TICKMETER_LIB}/units
         OPTIONAL FILES_MATCHING PATTERN "*.ppu" PATTERN "*.o")
