@@ -126,18 +126,19 @@ set(TICKMETER_PACKAGE_MAINTAINER "Tickmeter maintainers <tickmeter@example.org>"
     CACHE STRING "The Debian package's Maintainer field")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TICKMETER_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "execution-time profiler for Object Pascal
- Tickmeter instruments the sources of Object Pascal projects (Kylix .dpr and
- Lazarus .lpi projects): every procedure, function, constructor and
- destructor gets an entry and an exit statement that call a small
- measurement runtime. Built with PROFILE defined, the program measures
- itself; the viewer shows per method the time of one call and of all calls,
- rankings, class and unit totals and a comparison with a reference run.
- Cleaning takes every inserted statement out again.
- .
- The package holds the profiler and installer windows, the tickmeter
- command, the runtime's Pascal sources and two example projects.")
+# The summary above is the Description's first line; CPack indents these
+# lines below it and writes an empty line as " .".
+set(CPACK_PACKAGE_DESCRIPTION
+  "Tickmeter instruments the sources of Object Pascal projects (Kylix .dpr and
+Lazarus .lpi projects): every procedure, function, constructor and
+destructor gets an entry and an exit statement that call a small
+measurement runtime. Built with PROFILE defined, the program measures
+itself; the viewer shows per method the time of one call and of all calls,
+rankings, class and unit totals and a comparison with a reference run.
+Cleaning takes every inserted statement out again.
+
+The package holds the profiler and installer windows, the tickmeter
+command, the runtime's Pascal sources and two example projects.")
 # dpkg-shlibdeps names the Qt 6 libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fpc)

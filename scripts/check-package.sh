@@ -67,6 +67,7 @@ mount_into() { # mount_into SOURCE TARGET [options...]
 
 step "Copying the base system to $work"
 rm -rf "$work"
+mkdir -p "$(dirname "$work")"
 cp -a "$base" "$work"
 mount_into proc /proc -t proc
 mount_into /dev /dev --bind
