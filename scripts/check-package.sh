@@ -146,8 +146,19 @@ step "The man page and bash completion"
 zcat "$work/usr/share/man/man1/tickmeter.1.gz" | grep -c '^\.S[HS]' | sed 's/^/sections and subsections: /'
 as_user bash -c '. /usr/share/bash-completion/bash_completion
   . /usr/share/bash-completion/completions/tickmeter
-  COMP_WORDS=(tickmeter pro); COMP_CWORD=1; _tickmeter; echo "tickmeter pro<TAB>: ${COMPREPLY[*]}"
-  COMP_WORDS=(tickmeter profile x.dpr --stat); COMP_CWORD=3; _tickmeter; echo "--stat<TAB>: ${COMPREPLY[*]}"'
+  complete_line() {
+    COMP_LINE=$1 COMP_POINT=${#1}
+    read -ra COMP_WORDS <<<"$1"
+    [[ $1 == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _tickmeter
+    echo "$1<TAB>: ${COMPREPLY[*]}"
+  }
+  complete_line "tickmeter pro"
+  complete_line "tickmeter profile x.dpr --stat"
+  complete_line "tickmeter profile x.dpr --statements "
+  complete_line "tickmeter view x.txt --page max-r"'
 
 step "apt-get remove tickmeter"
 in_root apt-get remove -y -q tickmeter | tail -n 2
