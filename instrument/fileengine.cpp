@@ -111,6 +111,8 @@ void FileEngine::InitFile()
     m_s.hasPushback = false;
     m_stopped = false;
     m_exceptionsSwitch = false;
+    m_inInterface = false;
+    m_interfaceCodeSeen = false;
 }
 
 int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
@@ -230,6 +232,25 @@ void FileEngine::noteImplementationStart(const Current &cur)
     }
 }
 
+void FileEngine::beforeInterfaceCode(const Current &cur, bool usesLine)
+{
+    if (m_interfaceCodeSeen)
+        return;
+    std::size_t code = cur.scanned.find_first_not_of(' ');
+    if (!m_inInterface) {
+        if (!StartsInterfaceSection(cur.upper))
+            return;
+        m_inInterface = true;
+        code = cur.scanned.find_first_not_of(' ', code + 9); // behind the keyword
+    }
+    if (code == std::string::npos)
+        return;
+    m_interfaceCodeSeen = true;
+    writeExceptionsSwitch();
+    if (usesLine && m_usesInInclude && !m_s.options.noUsesInsertion)
+        m_out->writeNew(ImplementationUsesLine());
+}
+
 void FileEngine::writeExceptionsSwitch()
 {
     if (m_exceptionsSwitch || m_s.mode == RunMode::Clean ||
@@ -243,16 +264,8 @@ bool FileEngine::CopyToImplementation()
 {
     Current cur;
     while (fetchScanned(cur)) {
-        const bool interfaceLine = StartsInterfaceSection(cur.upper);
-        // The switch goes in front of a uses clause that shares its line.
-        if (interfaceLine && FindUses(cur.upper, cur.pairs) != 0)
-            writeExceptionsSwitch();
+        beforeInterfaceCode(cur, true);
         m_out->write(cur.line);
-        if (interfaceLine) {
-            writeExceptionsSwitch();
-            if (m_usesInInclude && !m_s.options.noUsesInsertion)
-                m_out->writeNew(ImplementationUsesLine());
-        }
         if (FindImplementation(cur.upper, cur.pairs) != 0) {
             m_s.implementationSeen = true;
             return true;

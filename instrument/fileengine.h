@@ -112,11 +112,16 @@ private:
     // Unit structure.
     bool FindUnitClause();
     bool CopyToImplementation();
-    // Portable style: write the exceptions switch line, once per unit. Its
-    // callers put it before the unit's first declaration: behind the
-    // INTERFACE line, or in front of the line that starts the interface's
-    // uses clause.
+    // Called with each line of a unit's head before it is written. In front
+    // of the interface's first code (its uses clause or first declaration;
+    // mode directives, also in include files, come before it) it writes the
+    // portable style's exceptions switch and, with `usesLine`, the runtime's
+    // uses clause that an implementation without a clause of its own cannot
+    // take (see m_usesInInclude).
+    void beforeInterfaceCode(const Current &cur, bool usesLine);
     void writeExceptionsSwitch();
+    bool m_inInterface = false;
+    bool m_interfaceCodeSeen = false;
     bool FindNextMethod();
 
     // Method recognition.

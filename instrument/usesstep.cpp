@@ -71,18 +71,16 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
         if (DeclaresLibrary(cur.upper))
             m_library = true;
         const std::size_t uses = FindUses(cur.upper, cur.pairs);
+        if (kind == FileKind::Unit && !m_s.implementationSeen)
+            beforeInterfaceCode(cur, false);
         if (uses == 0) {
             m_out->write(cur.line);
             if (m_s.implementationSeen)
                 noteImplementationStart(cur);
             else if (FindImplementation(cur.upper, cur.pairs) != 0)
                 m_s.implementationSeen = true;
-            else if (kind == FileKind::Unit && StartsInterfaceSection(cur.upper))
-                writeExceptionsSwitch();
             continue;
         }
-        if (kind == FileKind::Unit && !m_s.implementationSeen)
-            writeExceptionsSwitch();
         if (m_s.options.noUsesInsertion && kind != FileKind::ProjectFile) {
             m_out->write(cur.line);
             return Uses::Found;

@@ -647,6 +647,11 @@ TEST(Engine, PortableStyleUnits)
              body,
          "interface\n"},
         {"no uses at all", "unit U;\ninterface\nimplementation\n" + body, "interface\n"},
+        // The mode may be set by an include file behind INTERFACE: the switch
+        // follows it, in front of the first code.
+        {"mode in an include file", "unit U;\ninterface\n{$I platform.inc}\n\n  uses Classes;\n"
+                                    "implementation\n" + body,
+         "{$I platform.inc}\n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
