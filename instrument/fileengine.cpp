@@ -127,7 +127,7 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
         return 0;
     }
 
-    m_usesInInclude = false;
+    m_usesInInterface = false;
     m_sawImplementationCode = false;
     m_skipInterfaceUses =
         kind == FileKind::Unit && m_s.options.statements == StatementStyle::Portable;
@@ -150,7 +150,7 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
             m_s.run.optimisation = optimisationAtStart;
             openStreams();
             InitFile();
-            if (m_usesInInclude && m_interfaceUsesSkipped) {
+            if (m_usesInInterface && m_interfaceUsesSkipped) {
                 // The implementation's clause comes from an include file:
                 // the runtime's unit joins the interface's clause after all.
                 m_skipInterfaceUses = false;
@@ -162,7 +162,7 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
                 if (!CopyToImplementation())
                     return 0;
                 m_s.implementationSeen = true;
-                if (!m_s.options.noUsesInsertion && !m_usesInInclude)
+                if (!m_s.options.noUsesInsertion && !m_usesInInterface)
                     m_out->writeNew(ImplementationUsesLine());
             }
         } else if (!m_s.implementationSeen) {
@@ -207,7 +207,7 @@ void FileEngine::noteImplementationStart(const Current &cur)
     // include directive among them may bring the section's uses clause.
     if (cur.scanned.find_first_not_of(' ') != std::string::npos)
         m_sawImplementationCode = true;
-    if (!m_s.includes || m_usesInInclude)
+    if (!m_s.includes || m_usesInInterface)
         return;
     const std::string &text = cur.line.text;
     const std::string upper = UpperCase(text);
@@ -226,7 +226,7 @@ void FileEngine::noteImplementationStart(const Current &cur)
             continue;
         name = name.substr(a, b - a + 1);
         if (m_s.includes->StartsWithUses(name)) {
-            m_usesInInclude = true;
+            m_usesInInterface = true;
             return;
         }
     }
@@ -247,7 +247,7 @@ void FileEngine::beforeInterfaceCode(const Current &cur, bool usesLine)
         return;
     m_interfaceCodeSeen = true;
     writeExceptionsSwitch();
-    if (usesLine && m_usesInInclude && !m_s.options.noUsesInsertion)
+    if (usesLine && m_usesInInterface && !m_s.options.noUsesInsertion)
         m_out->writeNew(ImplementationUsesLine());
 }
 

@@ -117,7 +117,7 @@ private:
     // mode directives, also in include files, come before it) it writes the
     // portable style's exceptions switch and, with `usesLine`, the runtime's
     // uses clause that an implementation without a clause of its own cannot
-    // take (see m_usesInInclude).
+    // take (see m_usesInInterface).
     void beforeInterfaceCode(const Current &cur, bool usesLine);
     void writeExceptionsSwitch();
     bool m_inInterface = false;
@@ -182,10 +182,11 @@ private:
     bool m_stopped = false;        // nesting too deep: the rest was copied
     bool m_library = false;        // the project file is a library
     bool m_exceptionsSwitch = false; // the unit has its exceptions switch line
-    // The implementation section starts with an include file that brings its
-    // own uses clause: a unit without one of its own gets the runtime's in
-    // the interface section instead.
-    bool m_usesInInclude = false;
+    // The implementation's uses clause cannot take the runtime's unit: it
+    // comes from an include file at the section's start, or it stands in a
+    // conditional region, which the compiler may skip. The runtime's unit
+    // then goes into the interface: into its clause, or a clause of its own.
+    bool m_usesInInterface = false;
     bool m_sawImplementationCode = false;
     // Portable style: the runtime's unit goes into the implementation's uses
     // clause, so that the unit's interface (and with it the interface

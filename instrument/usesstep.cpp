@@ -85,6 +85,13 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
             m_out->write(cur.line);
             return Uses::Found;
         }
+        if (kind == FileKind::Unit && m_s.implementationSeen && m_s.conditionals.Depth() > 0) {
+            // A clause that only some builds compile ({$IF FPC_FULLVERSION>=...}
+            // uses ...; {$ENDIF}): the engine starts over and gives the unit's
+            // interface the runtime's unit.
+            m_usesInInterface = true;
+            return Uses::NotFound;
+        }
         // The clause ends at the first ";" of code behind USES; on later lines,
         // at their first ";". A ";" in a comment or a string does not count.
         std::size_t semicolon = cur.scanned.find(';', uses - 1 + 4);

@@ -827,3 +827,27 @@ TEST(Engine, OptimisationOffLinesOnlyForKylixStatements)
         EXPECT_EQ(state.optimisation, style == StatementStyle::Portable);
     }
 }
+
+// A uses clause that only some builds compile cannot carry the runtime's unit:
+// it goes into the interface, in both styles.
+TEST(Engine, ConditionalImplementationUsesLeavesTheRuntimeUnitInTheInterface)
+{
+    const std::string body = "implementation\n{$IF FPC_FULLVERSION>=30301}\nuses StrUtils;\n"
+                             "{$ENDIF}\nprocedure P;\nbegin\nend;\nend.\n";
+    const std::string withUses = "unit U;\ninterface\nuses Classes;\n" + body;
+    const std::string withoutUses = "unit U;\ninterface\nconst C = 1;\n" + body;
+    for (StatementStyle style : {StatementStyle::Kylix, StatementStyle::Portable}) {
+        EngineOptions options{true, true, true, false};
+        options.statements = style;
+        for (const std::string &source : {withUses, withoutUses}) {
+            SCOPED_TRACE(std::string(StatementStyleName(style)) + "\n" + source);
+            const Outcome out = run(source, FileKind::Unit, RunMode::Profile, options);
+            const std::size_t meascore = out.text.find("Meascore;{$ENDIF}");
+            ASSERT_NE(meascore, std::string::npos) << out.text;
+            EXPECT_EQ(out.text.find("Meascore;{$ENDIF}", meascore + 1), std::string::npos);
+            EXPECT_LT(meascore, out.text.find("implementation")) << out.text;
+            EXPECT_NE(out.text.find("\nuses StrUtils;\n"), std::string::npos) << out.text;
+            EXPECT_EQ(clean(out.text), source);
+        }
+    }
+}
