@@ -152,9 +152,9 @@ TEST(NameKeys, UpperCasingKeepsEveryOtherByte)
                 c = static_cast<char>(c - 'a' + 'A');
         }
         std::string out(length + 2, '#');
-        copyUpperAscii(out.data() + 1, text);
+        CopyUpperCase(out.data() + 1, text);
         EXPECT_EQ(out, "#" + expected + "#") << "length " << length;
-        EXPECT_EQ(upperAscii(text), expected);
+        EXPECT_EQ(UpperCase(text), expected);
     }
 }
 

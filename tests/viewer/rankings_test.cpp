@@ -162,7 +162,7 @@ TEST(Rankings, TwelvePlacesOfMany)
     // Slots end in name order and ResultOrder as identity.
     const ViewerState &s = r.state();
     for (int i = 1; i < s.measuredCount; ++i)
-        ASSERT_LE(upperAscii(s.slot(i).UnitName), upperAscii(s.slot(i + 1).UnitName));
+        ASSERT_LE(UpperCase(s.slot(i).UnitName), UpperCase(s.slot(i + 1).UnitName));
     for (int i = 1; i <= s.measuredCount; ++i)
         ASSERT_EQ(s.order[static_cast<std::size_t>(i)], i);
 }
