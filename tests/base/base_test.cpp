@@ -12,15 +12,16 @@
 namespace tickmeter {
 namespace {
 
-// Only the letters a to z change; the texts are long enough to take the
-// block-wise paths with a rest of every size.
+// Only the letters a to z change. Every length up to a few blocks, so that
+// each way through whole blocks, words, half words and single bytes is
+// taken; bytes next to the letters and bytes from 0x80 on stay as they are.
 TEST(Ascii, UpperCasingChangesOnlyTheLettersAToZ)
 {
     const std::string pattern = std::string("a@[`{zAZm\x80\xe1\xfa\0q;,", 16) + "xyzXYZ_09";
     for (std::size_t length = 0; length <= 3 * pattern.size(); ++length) {
         std::string text;
         for (std::size_t i = 0; i < length; ++i)
-            text += pattern[(i * 5 + length) % pattern.size()];
+            text += pattern[(i * 7 + length) % pattern.size()];
         std::string expected;
         for (char c : text)
             expected += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -31,6 +32,10 @@ TEST(Ascii, UpperCasingChangesOnlyTheLettersAToZ)
         std::string appended = "x";
         AppendUpperCase(appended, text);
         EXPECT_EQ(appended, "x" + expected);
+        // The copy writes exactly the text's length.
+        std::string out(length + 2, '#');
+        CopyUpperCase(out.data() + 1, text);
+        EXPECT_EQ(out, "#" + expected + "#") << "length " << length;
     }
 }
 
