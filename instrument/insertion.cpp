@@ -480,27 +480,13 @@ void FileEngine::InstrumentInitialization()
     bool measured = false;
     switch (r) {
     case First::Plain:
-        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        m_out->write(cur.line);
+        writeSectionStart(cur.line, n, false);
         break;
     case First::Block:
     case First::SplitBlock:
-        if (r == First::Block) {
-            m_out->write(cur.line);
-            m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        } else {
-            m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-            m_out->write(cur.line);
-        }
-        if (ScanBody(false) == BodyEnd::EndOfInput)
+        writeSectionStart(cur.line, n, r == First::Block);
+        if (!measureSectionRest(MethodListWriter::Section::Initialization, n))
             return;
-        SplitEnd(m_s.heldLine);
-        closeOpenBlocks();
-        m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, false));
-        m_out->write(m_s.heldLine);
-        m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Initialization,
-                                m_s.run.methodCounter, m_s.level(), m_s.activation);
-        m_s.run.methodCounter += 1;
         measured = true;
         break;
     case First::Finalization:
@@ -558,16 +544,11 @@ void FileEngine::InstrumentFinalization()
     switch (r) {
     case First::Plain:
         m_s.openSection(m_firstCarry);
-        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        m_out->write(cur.line);
+        writeSectionStart(cur.line, n, false);
         break;
     case First::Block:
-        m_out->write(cur.line);
-        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        break;
     case First::SplitBlock:
-        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        m_out->write(cur.line);
+        writeSectionStart(cur.line, n, r == First::Block);
         break;
     case First::End:
     case First::Closed:
@@ -577,15 +558,30 @@ void FileEngine::InstrumentFinalization()
     case First::Eof:
         return;
     }
+    measureSectionRest(MethodListWriter::Section::Finalization, n);
+}
+
+void FileEngine::writeSectionStart(const SourceLine &first, int n, bool entryBehind)
+{
+    if (entryBehind)
+        m_out->write(first);
+    m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
+    if (!entryBehind)
+        m_out->write(first);
+}
+
+bool FileEngine::measureSectionRest(MethodListWriter::Section section, int n)
+{
     if (ScanBody(false) == BodyEnd::EndOfInput)
-        return;
+        return false;
     SplitEnd(m_s.heldLine);
     closeOpenBlocks();
     m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, false));
     m_out->write(m_s.heldLine);
-    m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Finalization,
-                            m_s.run.methodCounter, m_s.level(), m_s.activation);
+    m_list.WriteSectionLine(m_s.unitName, section, m_s.run.methodCounter, m_s.level(),
+                            m_s.activation);
     m_s.run.methodCounter += 1;
+    return true;
 }
 
 } // namespace tickmeter
