@@ -28,7 +28,7 @@ enum class LazarusOptionResult { NotMine, Taken, Error };
 LazarusOptionResult parseLazarusOption(const std::vector<std::string> &args, std::size_t &i,
                                        LazarusOptions &options, std::string &error);
 
-// profiler.cfi beside this program, where the window program keeps it too.
+// The profiler.cfi the window program in this program's directory keeps.
 std::string configFileBesideProgram();
 
 } // namespace tickmeter::cli

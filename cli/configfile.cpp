@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "app/installlayout.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -11,7 +13,7 @@ std::string configFileBesideProgram()
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return "profiler.cfi";
-    return (self.parent_path() / "profiler.cfi").string();
+    return ConfigFileLocation(self.parent_path().string(), UserConfigHome());
 }
 
 } // namespace tickmeter::cli

@@ -107,6 +107,8 @@ void FileEngine::InitFile()
     m_s.hasPushback = false;
     m_stopped = false;
     m_exceptionsSwitch = false;
+    m_inInterface = false;
+    m_interfaceCodeSeen = false;
 }
 
 int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
@@ -121,8 +123,11 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
         return 0;
     }
 
-    m_usesInInclude = false;
+    m_usesInInterface = false;
     m_sawImplementationCode = false;
+    m_skipInterfaceUses =
+        kind == FileKind::Unit && m_s.options.statements == StatementStyle::Portable;
+    m_interfaceUsesSkipped = false;
     if (kind == FileKind::IncludeFile) {
         m_s.unitName = name;
     } else {
@@ -141,11 +146,21 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
             m_s.run.optimisation = optimisationAtStart;
             openStreams();
             InitFile();
-            if (!CopyToImplementation())
-                return 0;
-            m_s.implementationSeen = true;
-            if (!m_s.options.noUsesInsertion && !m_usesInInclude)
-                m_out->writeNew(ImplementationUsesLine());
+            if (m_usesInInterface && m_interfaceUsesSkipped) {
+                // The implementation's clause comes from an include file:
+                // the runtime's unit joins the interface's clause after all.
+                m_skipInterfaceUses = false;
+                if (UsesStep(kind) == Uses::EndInClause)
+                    return 0;
+                if (!m_s.implementationSeen && !CopyToImplementation())
+                    return 0;
+            } else {
+                if (!CopyToImplementation())
+                    return 0;
+                m_s.implementationSeen = true;
+                if (!m_s.options.noUsesInsertion && !m_usesInInterface)
+                    m_out->writeNew(ImplementationUsesLine());
+            }
         } else if (!m_s.implementationSeen) {
             if (!CopyToImplementation())
                 return 0;
@@ -188,7 +203,7 @@ void FileEngine::noteImplementationStart(const Current &cur)
     // include directive among them may bring the section's uses clause.
     if (cur.scanned.find_first_not_of(' ') != std::string::npos)
         m_sawImplementationCode = true;
-    if (!m_s.includes || m_usesInInclude)
+    if (!m_s.includes || m_usesInInterface)
         return;
     const std::string &text = cur.line.text;
     const std::string upper = UpperCase(text);
@@ -207,10 +222,29 @@ void FileEngine::noteImplementationStart(const Current &cur)
             continue;
         name = name.substr(a, b - a + 1);
         if (m_s.includes->StartsWithUses(name)) {
-            m_usesInInclude = true;
+            m_usesInInterface = true;
             return;
         }
     }
+}
+
+void FileEngine::beforeInterfaceCode(const Current &cur, bool usesLine)
+{
+    if (m_interfaceCodeSeen)
+        return;
+    std::size_t code = cur.scanned.find_first_not_of(' ');
+    if (!m_inInterface) {
+        if (!StartsInterfaceSection(cur.upper))
+            return;
+        m_inInterface = true;
+        code = cur.scanned.find_first_not_of(' ', code + 9); // behind the keyword
+    }
+    if (code == std::string::npos)
+        return;
+    m_interfaceCodeSeen = true;
+    writeExceptionsSwitch();
+    if (usesLine && m_usesInInterface && !m_s.options.noUsesInsertion)
+        m_out->writeNew(ImplementationUsesLine());
 }
 
 void FileEngine::writeExceptionsSwitch()
@@ -226,12 +260,8 @@ bool FileEngine::CopyToImplementation()
 {
     Current cur;
     while (fetchScanned(cur)) {
+        beforeInterfaceCode(cur, true);
         m_out->write(cur.line);
-        if (StartsInterfaceSection(cur.upper)) {
-            writeExceptionsSwitch();
-            if (m_usesInInclude && !m_s.options.noUsesInsertion)
-                m_out->writeNew(ImplementationUsesLine());
-        }
         if (FindImplementation(cur.upper, cur.pairs) != 0) {
             m_s.implementationSeen = true;
             return true;

@@ -112,11 +112,16 @@ private:
     // Unit structure.
     bool FindUnitClause();
     bool CopyToImplementation();
-    // Portable style: write the exceptions switch line, once per unit. Its
-    // callers put it before the unit's first declaration: behind the
-    // INTERFACE line, or in front of the line that starts the interface's
-    // uses clause.
+    // Called with each line of a unit's head before it is written. In front
+    // of the interface's first code (its uses clause or first declaration;
+    // mode directives, also in include files, come before it) it writes the
+    // portable style's exceptions switch and, with `usesLine`, the runtime's
+    // uses clause that an implementation without a clause of its own cannot
+    // take (see m_usesInInterface).
+    void beforeInterfaceCode(const Current &cur, bool usesLine);
     void writeExceptionsSwitch();
+    bool m_inInterface = false;
+    bool m_interfaceCodeSeen = false;
     bool FindNextMethod();
 
     // Method recognition.
@@ -184,11 +189,18 @@ private:
     bool m_stopped = false;        // nesting too deep: the rest was copied
     bool m_library = false;        // the project file is a library
     bool m_exceptionsSwitch = false; // the unit has its exceptions switch line
-    // The implementation section starts with an include file that brings its
-    // own uses clause: a unit without one of its own gets the runtime's in
-    // the interface section instead.
-    bool m_usesInInclude = false;
+    // The implementation's uses clause cannot take the runtime's unit: it
+    // comes from an include file at the section's start, or it stands in a
+    // conditional region, which the compiler may skip. The runtime's unit
+    // then goes into the interface: into its clause, or a clause of its own.
+    bool m_usesInInterface = false;
     bool m_sawImplementationCode = false;
+    // Portable style: the runtime's unit goes into the implementation's uses
+    // clause, so that the unit's interface (and with it the interface
+    // checksum of its compiled form, which other compiled units rely on)
+    // stays as it is. The interface's clause is then copied unchanged.
+    bool m_skipInterfaceUses = false;
+    bool m_interfaceUsesSkipped = false;
     // Note whether `cur`, the first line of code behind IMPLEMENTATION,
     // includes a file that starts with a uses clause.
     void noteImplementationStart(const Current &cur);

@@ -873,8 +873,8 @@ void RunDriver::finishClean()
         m_observer.repaint();
     };
     if (request.deleteResults) {
-        // The runtime's readable report (.rpt) and post-mortem trace (.pmr) too.
-        for (const char *ext : {"txt", "tx2", "nev", "swo", "rpt", "pmr"})
+        // The runtime's readable report (.rpt), post-mortem trace (.pmr) and call graph (.cgr) too.
+        for (const char *ext : {"txt", "tx2", "nev", "swo", "rpt", "pmr", "cgr"})
             remove(stem + ext);
     }
     if (request.deleteSettings) {

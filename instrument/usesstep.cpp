@@ -71,25 +71,43 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
         if (DeclaresLibrary(cur.upper))
             m_library = true;
         const std::size_t uses = FindUses(cur.upper, cur.pairs);
+        if (kind == FileKind::Unit && !m_s.implementationSeen)
+            beforeInterfaceCode(cur, false);
         if (uses == 0) {
             m_out->write(cur.line);
             if (m_s.implementationSeen)
                 noteImplementationStart(cur);
             else if (FindImplementation(cur.upper, cur.pairs) != 0)
                 m_s.implementationSeen = true;
-            else if (kind == FileKind::Unit && StartsInterfaceSection(cur.upper))
-                writeExceptionsSwitch();
             continue;
         }
-        if (kind == FileKind::Unit && !m_s.implementationSeen)
-            writeExceptionsSwitch();
         if (m_s.options.noUsesInsertion && kind != FileKind::ProjectFile) {
             m_out->write(cur.line);
             return Uses::Found;
         }
+        if (kind == FileKind::Unit && m_s.implementationSeen && m_s.conditionals.Depth() > 0) {
+            // A clause that only some builds compile ({$IF FPC_FULLVERSION>=...}
+            // uses ...; {$ENDIF}): the engine starts over and gives the unit's
+            // interface the runtime's unit.
+            m_usesInInterface = true;
+            return Uses::NotFound;
+        }
         // The clause ends at the first ";" of code behind USES; on later lines,
         // at their first ";". A ";" in a comment or a string does not count.
         std::size_t semicolon = cur.scanned.find(';', uses - 1 + 4);
+        if (kind == FileKind::Unit && m_skipInterfaceUses && !m_s.implementationSeen) {
+            while (semicolon == std::string::npos) {
+                m_out->write(cur.line);
+                if (!fetchScanned(cur))
+                    return Uses::EndInClause;
+                semicolon = cur.scanned.find(';');
+            }
+            m_out->write(cur.line);
+            m_interfaceUsesSkipped = true;
+            if (FindImplementation(cur.upper, cur.pairs) > semicolon)
+                m_s.implementationSeen = true;
+            continue;
+        }
         while (semicolon == std::string::npos) {
             m_out->write(cur.line);
             if (!fetchScanned(cur))

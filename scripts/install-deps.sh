@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fpc fpc-source binutils qemu-user valgrind
   clang libclang-rt-14-dev
-  ca-certificates
+  ca-certificates dpkg-dev file
 )
 
 missing=()

@@ -13,7 +13,7 @@ cmake --preset release -DTICKMETER_TESTS=OFF
 cmake --build --preset release -j "$(nproc)"
 tickmeter="$root/build/release/cli/tickmeter"
 
-step() { printf '\n=== %s\n' "$*"; }
+. "$root/scripts/demo-common.sh"
 
 work="$root/build/demo-i386/PROFILE-ME"
 step "Copying examples/PROFILE-ME to $work"
@@ -41,20 +41,4 @@ for run in 1 2; do
   (cd "$work" && "$run386" ./profileme)
 done
 
-for run in 1 2; do
-  step "Run $run: details"
-  "$tickmeter" view "$work/profileme.txt" --run "$run"
-done
-step "Run 2: methods with the highest runtime of all calls"
-"$tickmeter" view "$work/profileme.txt" --run 2 --page max-rt-g
-step "Run 2: unit totals"
-"$tickmeter" view "$work/profileme.txt" --run 2 --page units
-step "Run 2: methods never called"
-"$tickmeter" view "$work/profileme.txt" --run 2 --page never
-
-step "Cleaning the sources"
-"$tickmeter" clean "$work/profileme.dpr"
-for f in "$root"/examples/PROFILE-ME/*.pas "$root"/examples/PROFILE-ME/*.dpr; do
-  cmp "$f" "$work/$(basename "$f")"
-done
-echo "The sources are back as they were."
+show_runs_and_clean

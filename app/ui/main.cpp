@@ -1,4 +1,5 @@
 // The profiler program: the main window and its auxiliary windows.
+#include "app/installlayout.h"
 #include "app/settings.h"
 #include "app/ui/profilerwindows.h"
 #include "app/ui/startup.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,15 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     tickmeter::Settings settings;
-    // profiler.cfi lives beside the program file.
-    settings.SetConfigFile(tickmeter::ConfigFilePath(
-        QCoreApplication::applicationDirPath().toLocal8Bit().toStdString()));
+    // profiler.cfi lives beside the program file, or in the user's
+    // configuration directory for a program installed under a prefix.
+    const std::string configFile = tickmeter::ConfigFileLocation(
+        QCoreApplication::applicationDirPath().toLocal8Bit().toStdString(),
+        tickmeter::UserConfigHome());
+    std::string error;
+    if (tickmeter::MakeParentDirectories(configFile, error) < 0)
+        std::cerr << "profiler: settings cannot be kept: " << error << '\n';
+    settings.SetConfigFile(configFile);
 
     std::vector<std::string> args;
     const QStringList arguments = QCoreApplication::arguments();

@@ -14,13 +14,6 @@ constexpr const char *Unknown = "???";
 
 } // namespace
 
-std::string ConfigFilePath(const std::string &programDir)
-{
-    if (programDir.empty())
-        return "profiler.cfi";
-    return programDir.back() == '/' ? programDir + "profiler.cfi" : programDir + "/profiler.cfi";
-}
-
 StartupProject ResolveStartupProject(const std::vector<std::string> &args, Settings &settings)
 {
     std::string dir;

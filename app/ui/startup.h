@@ -15,9 +15,6 @@ struct StartupProject
     std::string name;
 };
 
-// profiler.cfi in the program's directory `programDir`.
-std::string ConfigFilePath(const std::string &programDir);
-
 // Work out the project from the command line `args` (without the program
 // itself). The IDE passes two: the project's executable path and "/D" with
 // its version digit. When the executable has a .dpr of the same name beside

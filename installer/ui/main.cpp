@@ -1,13 +1,16 @@
 // The `installer` program: installs the profiler into a Kylix directory,
 // adds it to the IDE's Tools menu and removes it again.
 //
-//   installer kylixdir [1|2]                            the window
+//   installer [kylixdir [1|2]]                          the window (asks for
+//                                                       kylixdir when none is named)
 //   installer kylixdir [1|2] --install|--uninstall      without a window
 #include <iostream>
 
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 
 #include "installer/headless.h"
 #include "installer/ui/thauptform.h"
@@ -25,6 +28,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    if (arguments.isEmpty()) {
+        // Started from the desktop menu, which names no directory: ask for
+        // it. Cancelled, the window says that no Kylix path was named.
+        const QString kylix = QFileDialog::getExistingDirectory(
+            nullptr, QStringLiteral("Kylix directory to install Tickmeter into"), QDir::homePath());
+        if (!kylix.isEmpty())
+            arguments << kylix;
+    }
     tickmeter::THauptForm form(arguments, QCoreApplication::applicationFilePath());
     form.show();
     return app.exec();

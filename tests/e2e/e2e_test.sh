@@ -5,7 +5,7 @@
 # the viewer core, clean the sources and build them again.
 #
 # Usage: e2e_test.sh CASE WORKDIR TICKMETER
-#   CASE: cycle | never | activate | postmortem | distribution
+#   CASE: cycle | never | activate | postmortem | distribution | portable
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -318,19 +318,63 @@ postmortem)
   check "nothing but the sources left: $(names "$dir")" [ "$(names "$dir")" = "$(names "$orig")" ]
   ;;
 
+portable)
+  # Every kind of routine in the modes fpc, objfpc and delphi, with a
+  # configuration include file: profiled with the portable statements, built
+  # natively with PROFILE, run with the same output as the plain build, the
+  # results read back; then post-mortem statements the same way; cleaned
+  # back byte for byte.
+  fixture="$root/tests/data/e2e/portable"
+  rm -rf "$work" && mkdir -p "$work"
+  dir="$work/kinds"
+  cp -r "$fixture" "$dir"
+  native() { # native NAME [options]: fpc build of the work copy into $dir/NAME
+    local name="$1"
+    shift
+    rm -rf "$dir/units" && mkdir -p "$dir/units"
+    (cd "$dir" && fpc "$@" -Fu"$root/runtime" -FU"$dir/units" -o"$dir/$name" kinds.dpr) \
+      >"$work/$name.log" 2>&1 || { cat "$work/$name.log"; stop "$name does not build"; }
+  }
+  native plain
+  (cd "$dir" && ./plain >"$work/out.plain") || stop "the plain build fails to run"
+
+  "$tickmeter" profile "$dir/kinds.dpr" --statements portable --local --init-final \
+    >"$work/profile.out" 2>&1 || stop "tickmeter profile fails"
+  check "no include file reported missing" bash -c "! grep -q 'not found' '$work/profile.out'"
+  native prof -dPROFILE
+  (cd "$dir" && ./prof >"$work/out.prof") || fail "the profiled build fails to run"
+  check "the profiled build prints what the plain one does" cmp -s "$work/out.plain" "$work/out.prof"
+  "$tickmeter" view "$dir/prof.txt" >"$work/view.out" 2>&1 || fail "the results do not load"
+  for method in "Outer(Middle-Inner)" "Sum(Add)" "Count" "Make" "Push" "Deep" "Init" "Extra"; do
+    check "$method was measured" grep -q -P "\t\Q$method\E\t" "$work/view.out"
+  done
+  check "a call graph was written" [ -s "$dir/prof.cgr" ]
+
+  "$tickmeter" pm "$dir/kinds.dpr" --statements portable --local >"$work/pm.out" 2>&1 ||
+    stop "tickmeter pm fails"
+  native pm -dPROFILE
+  (cd "$dir" && ./pm >"$work/out.pm") || fail "the post-mortem build fails to run"
+  check "the post-mortem build prints what the plain one does" cmp -s "$work/out.plain" "$work/out.pm"
+  check "a post-mortem trace was written" [ -s "$dir/pm.pmr" ]
+
+  "$tickmeter" clean "$dir/kinds.dpr" --delete-results --delete-settings >"$work/clean.out" 2>&1 ||
+    stop "tickmeter clean fails"
+  for f in "$fixture"/*; do
+    check "$(basename "$f") is back byte for byte" cmp -s "$f" "$dir/$(basename "$f")"
+  done
+  ;;
+
 distribution)
-  # The installer copies six runtime files and stops at a missing one; the
-  # distribution must carry Measlive.xfm for both IDE generations.
+  # The installer copies the six runtime files, the unit sources under their
+  # own names and the form file, and stops at a missing one.
   rm -rf "$work" && mkdir -p "$work"
   printf 'installer stand-in\n' >"$work/installer"
   cmake -DSOURCE_DIR="$root" -DDEST="$work/dist" -DPROFILER= -DINSTALLER="$work/installer" \
     -P "$root/installer/dist/makedistribution.cmake" >"$work/dist.out" 2>&1 || stop "distribution layout fails"
-  for v in 1 2; do
-    for f in Meascalib.dc Measaux.dc Meascore.dc Measinit.dc Measlive.dc; do
-      check "distribution holds $f$v" [ -s "$work/dist/$f$v" ]
-    done
-    check "Measlive.xf$v is runtime/Measlive.xfm" cmp -s "$root/runtime/Measlive.xfm" "$work/dist/Measlive.xf$v"
+  for f in meascalib.pas measaux.pas meascore.pas measinit.pas measlive.pas; do
+    check "distribution holds $f as runtime/$f" cmp -s "$root/runtime/$f" "$work/dist/$f"
   done
+  check "distribution holds Measlive.xfm" cmp -s "$root/runtime/Measlive.xfm" "$work/dist/Measlive.xfm"
   ;;
 
 *)

@@ -647,6 +647,11 @@ TEST(Engine, PortableStyleUnits)
              body,
          "interface\n"},
         {"no uses at all", "unit U;\ninterface\nimplementation\n" + body, "interface\n"},
+        // The mode may be set by an include file behind INTERFACE: the switch
+        // follows it, in front of the first code.
+        {"mode in an include file", "unit U;\ninterface\n{$I platform.inc}\n\n  uses Classes;\n"
+                                    "implementation\n" + body,
+         "{$I platform.inc}\n\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -664,6 +669,10 @@ TEST(Engine, PortableStyleUnits)
         EXPECT_EQ(out.text.find("ProfIn(1)"), std::string::npos) << "assembler body";
         EXPECT_EQ(out.text.find("asm DW"), std::string::npos);
         EXPECT_EQ(out.counter, 2) << out.list;
+        // The runtime's unit joins the implementation: the interface stays as it is.
+        const std::size_t meascore = out.text.find("Meascore;{$ENDIF}");
+        EXPECT_GT(meascore, out.text.find("implementation")) << out.text;
+        EXPECT_EQ(out.text.find("Meascore;{$ENDIF}", meascore + 1), std::string::npos);
         EXPECT_EQ(clean(out.text), c.source);
 
         // Profiled in the other style on top: both come out again.
@@ -816,5 +825,29 @@ TEST(Engine, OptimisationOffLinesOnlyForKylixStatements)
         const bool offLines = channels.result().find("{$O-}") != std::string::npos;
         EXPECT_EQ(offLines, style == StatementStyle::Kylix) << channels.result();
         EXPECT_EQ(state.optimisation, style == StatementStyle::Portable);
+    }
+}
+
+// A uses clause that only some builds compile cannot carry the runtime's unit:
+// it goes into the interface, in both styles.
+TEST(Engine, ConditionalImplementationUsesLeavesTheRuntimeUnitInTheInterface)
+{
+    const std::string body = "implementation\n{$IF FPC_FULLVERSION>=30301}\nuses StrUtils;\n"
+                             "{$ENDIF}\nprocedure P;\nbegin\nend;\nend.\n";
+    const std::string withUses = "unit U;\ninterface\nuses Classes;\n" + body;
+    const std::string withoutUses = "unit U;\ninterface\nconst C = 1;\n" + body;
+    for (StatementStyle style : {StatementStyle::Kylix, StatementStyle::Portable}) {
+        EngineOptions options{true, true, true, false};
+        options.statements = style;
+        for (const std::string &source : {withUses, withoutUses}) {
+            SCOPED_TRACE(std::string(StatementStyleName(style)) + "\n" + source);
+            const Outcome out = run(source, FileKind::Unit, RunMode::Profile, options);
+            const std::size_t meascore = out.text.find("Meascore;{$ENDIF}");
+            ASSERT_NE(meascore, std::string::npos) << out.text;
+            EXPECT_EQ(out.text.find("Meascore;{$ENDIF}", meascore + 1), std::string::npos);
+            EXPECT_LT(meascore, out.text.find("implementation")) << out.text;
+            EXPECT_NE(out.text.find("\nuses StrUtils;\n"), std::string::npos) << out.text;
+            EXPECT_EQ(clean(out.text), source);
+        }
     }
 }

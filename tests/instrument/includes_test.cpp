@@ -144,6 +144,16 @@ TEST_F(Includes, UsesClauseInAnIncludeFileAfterImplementation)
         EXPECT_LT(out.find("USES Meascore"), out.find("implementation")) << out;
         EXPECT_EQ(instrument(out, RunMode::Clean), source);
     }
+    // The interface has a clause of its own: the runtime's unit joins it.
+    const std::string withInterfaceUses = "unit U;\ninterface\nuses Types;\nprocedure P;\n"
+                                          "implementation\n{$I impl.inc}\nprocedure P;\nbegin\n"
+                                          "end;\nend.\n";
+    const std::string joined = instrument(withInterfaceUses);
+    EXPECT_NE(joined.find("{$IFDEF PROFILE}uses Types ,Meascore;{$ENDIF}"), std::string::npos)
+        << joined;
+    EXPECT_EQ(joined.find("USES Meascore"), std::string::npos) << joined;
+    EXPECT_EQ(instrument(joined, RunMode::Clean), withInterfaceUses);
+
     const std::string source = direct;
 
     // Without such an include the uses clause goes behind "implementation".

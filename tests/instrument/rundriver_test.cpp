@@ -165,6 +165,8 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
     writeFile(m_project / "demo.hst", "history");
     writeFile(m_project / "demo.rpt", "report");
     writeFile(m_project / "demo.pmr", "post-mortem trace");
+    writeFile(m_project / "demo.cgr", "call graph");
+    writeFile(m_project / "proflst.loc", "util.pas;5\n");
     writeFile(m_project / "profile.ini", "[PROFILER]\n");
     // The project directory three times, once as "." and once with "$(DELPHI)".
     m_request.searchPath = m_project.string() + ":./lib:.:" + m_project.string() +
@@ -183,6 +185,8 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
     EXPECT_FALSE(fs::exists(m_project / "demo.txt"));
     EXPECT_FALSE(fs::exists(m_project / "demo.rpt"));
     EXPECT_FALSE(fs::exists(m_project / "demo.pmr"));
+    EXPECT_FALSE(fs::exists(m_project / "demo.cgr"));
+    EXPECT_FALSE(fs::exists(m_project / "proflst.loc"));
     EXPECT_TRUE(fs::exists(m_project / "demo.hst"));
     EXPECT_FALSE(fs::exists(m_project / "profile.ini"));
     EXPECT_FALSE(fs::exists(m_project / "proflst.asc"));
@@ -200,6 +204,8 @@ TEST_F(RunDriverTest, CleanRestoresFilesVisitsEachDirectoryOnceAndSkipsExcluded)
                                             "Delete " + p + "demo.txt",
                                             "Delete " + p + "demo.rpt",
                                             "Delete " + p + "demo.pmr",
+                                            "Delete " + p + "demo.cgr",
+                                            "Delete " + p + "proflst.loc",
                                             "Delete " + p + "profile.ini",
                                             "",
                                             "Ready !"};
