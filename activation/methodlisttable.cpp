@@ -1,5 +1,7 @@
 #include "activation/methodlisttable.h"
 
+#include "base/ascii.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +17,11 @@ constexpr std::size_t ClassKeyWidth = 80;
 std::string indexKey(std::string_view unitName, std::string_view className,
                      std::string_view methodName)
 {
-    std::string key = MethodListTable::UpperCase(unitName);
+    std::string key = UpperCase(unitName);
     key += '\0';
-    key += MethodListTable::UpperCase(className);
+    key += UpperCase(className);
     key += '\0';
-    key += MethodListTable::UpperCase(methodName);
+    key += UpperCase(methodName);
     return key;
 }
 
@@ -38,16 +40,6 @@ bool readLine(std::FILE *file, std::string &line)
 }
 
 } // namespace
-
-std::string MethodListTable::UpperCase(std::string_view text)
-{
-    std::string result(text);
-    for (char &c : result) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
 
 std::string MethodListTable::MakeSortKey(std::string_view unitName, std::string_view className,
                                          std::string_view methodName)

@@ -70,9 +70,6 @@ public:
     static std::string MakeSortKey(std::string_view unitName, std::string_view className,
                                    std::string_view methodName);
 
-    // ASCII upper case: only the letters a to z change.
-    static std::string UpperCase(std::string_view text);
-
     // Split one list line (without its line end) into an entry; Number is left 0.
     static SortEintrag ParseLine(std::string_view line);
 

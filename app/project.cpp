@@ -1,6 +1,7 @@
 #include "app/project.h"
 
 #include "app/settings.h"
+#include "base/ascii.h"
 #include "ini/inifile.h"
 #include "instrument/paths.h"
 
@@ -26,14 +27,6 @@ void removeTrailing(std::string &text, char c)
 {
     while (!text.empty() && text.back() == c)
         text.pop_back();
-}
-
-std::string upperCase(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 // Letters read from [Compiler]; E, F, K and N are no switches.
@@ -91,7 +84,7 @@ void refreshLazarusProject(ProjectState &state)
     std::vector<std::string> symbols = lp.defines;
     bool profile = false;
     for (const std::string &symbol : symbols)
-        profile = profile || upperCase(symbol) == "PROFILE";
+        profile = profile || UpperCase(symbol) == "PROFILE";
     if (!profile)
         symbols.push_back("PROFILE");
     state.AlleDefinitionen = joinList(symbols, " ") + " " + FreePascalSymbols(lp.targetCPU, lp.targetOS);
@@ -384,7 +377,7 @@ void UpdateWarnings(ProjectState &state, Settings &settings)
     if (usable) {
         w.NoDof1 = w.NoDof2 = false;
         // A plain substring test: NOPROFILE counts as well.
-        const bool profile = upperCase(state.AlleDefinitionen).find("PROFILE") != std::string::npos;
+        const bool profile = UpperCase(state.AlleDefinitionen).find("PROFILE") != std::string::npos;
         w.NoPro1 = w.NoPro2 = w.NoPro3 = !profile;
     } else {
         w.NoDof1 = w.NoDof2 = true;

@@ -1,5 +1,7 @@
 #include "cli/consolebuffer.h"
 
+#include "base/files.h"
+
 #include <cerrno>
 #include <iostream>
 #include <unistd.h>
@@ -13,15 +15,8 @@ void writeToFd(ConsoleBuffer::Stream stream, std::string_view bytes)
     // What the program wrote through the standard streams before goes first.
     (stream == ConsoleBuffer::Out ? std::cout : std::cerr).flush();
     const int fd = stream == ConsoleBuffer::Out ? STDOUT_FILENO : STDERR_FILENO;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // a closed console loses the text, not the run
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    // A closed console loses the text, not the run.
+    (void)WriteAll(fd, bytes);
 }
 
 } // namespace

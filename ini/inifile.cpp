@@ -1,5 +1,8 @@
 #include "ini/inifile.h"
 
+#include "base/ascii.h"
+#include "base/files.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -30,19 +33,6 @@ std::string trimmed(const std::string &s)
     while (end > begin && isBlank(s[end - 1]))
         --end;
     return s.substr(begin, end - begin);
-}
-
-// Equal but for the case of the ASCII letters.
-bool sameLetters(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -152,7 +142,7 @@ const IniDocument::Entry *IniDocument::findEntry(const std::string &section, con
     if (!s)
         return nullptr;
     for (const Entry &entry : s->entries)
-        if (match == KeyMatch::Exact ? entry.key == key : sameLetters(entry.key, key))
+        if (match == KeyMatch::Exact ? entry.key == key : SameTextIgnoringCase(entry.key, key))
             return &entry;
     return nullptr;
 }
@@ -258,17 +248,7 @@ int IniFile::save(const IniDocument &doc) const
     }
     if (fd < 0)
         return IniWriteFailed;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno != EINTR)
-                ok = false;
-            continue;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    bool ok = WriteAll(fd, text);
     struct stat st
     {
     };

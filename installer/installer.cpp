@@ -1,5 +1,8 @@
 #include "installer/installer.h"
 
+#include "base/ascii.h"
+#include "base/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -27,29 +30,12 @@ constexpr const char *kLazarusFile = "environmentoptions.xml";
 // Most entries a Kylix Tools menu is taken to have; a larger Count is refused.
 constexpr int kMaxToolEntries = 1000;
 
-bool entryExists(const std::string &path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool isDirectory(const std::string &path)
 {
     struct stat st
     {
     };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string upperCase(std::string s)
-{
-    for (char &c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
 }
 
 std::string withoutSlash(std::string path)
@@ -168,15 +154,15 @@ void Installer::WorkOutPaths()
     // A link or another entry at these names counts as there: editing it is
     // then refused with a message instead of passing it over in silence.
     m_rcPath = dirPart + ".borland/" + m_rcName;
-    if (!entryExists(m_rcPath)) {
+    if (!NameExists(m_rcPath)) {
         m_rcPath = m_rootHome + "/.borland/" + m_rcName;
-        if (!entryExists(m_rcPath))
+        if (!NameExists(m_rcPath))
             m_rcPath.clear();
     }
     m_lazarusPath = dirPart + ".lazarus/" + kLazarusFile;
-    if (!entryExists(m_lazarusPath)) {
+    if (!NameExists(m_lazarusPath)) {
         m_lazarusPath = m_rootHome + "/.lazarus/" + kLazarusFile;
-        if (!entryExists(m_lazarusPath))
+        if (!NameExists(m_lazarusPath))
             m_lazarusPath.clear();
     }
 }
@@ -274,7 +260,7 @@ int Installer::copyPatterns(const std::vector<std::string> &patterns, const Safe
             if (::fnmatch(mask.c_str(), name.c_str(), 0) != 0)
                 continue;
             // Subdirectories match a pattern as well, but only files are copied.
-            if (!entryExists(sourceDir + name) || isDirectory(sourceDir + name))
+            if (!NameExists(sourceDir + name) || isDirectory(sourceDir + name))
                 continue;
             const int rc = copyInto(dir, sourceDir + name, name, 0644);
             if (rc < 0)
@@ -349,9 +335,9 @@ int Installer::PrepareInstallDir()
         };
         if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             const int why = errno;
-            if (entryExists(path) || ::mkdir(path.c_str(), 0755) != 0) {
+            if (NameExists(path) || ::mkdir(path.c_str(), 0755) != 0) {
                 m_prepareError = "Cannot create directory " + path + ": " +
-                                 std::strerror(entryExists(path) ? (why ? why : ENOTDIR) : errno);
+                                 std::strerror(NameExists(path) ? (why ? why : ENOTDIR) : errno);
                 return InstallWrongDirectory;
             }
         }
@@ -554,7 +540,7 @@ std::string Installer::editKylixConfig(const std::string &base,
         int index = count;
         bool isNew = true;
         for (int i = 0; i < count; ++i) {
-            if (upperCase(doc.readText(kTransfer, key("Title", i), "0")) == "TICKMETER") {
+            if (UpperCase(doc.readText(kTransfer, key("Title", i), "0")) == "TICKMETER") {
                 index = i;
                 isNew = false;
                 break;
@@ -581,7 +567,7 @@ std::string Installer::editKylixConfig(const std::string &base,
     } else {
         int index = -1;
         for (int i = 0; i < count && index < 0; ++i) {
-            if (upperCase(doc.readText(kTransfer, key("Title", i), "")) == "TICKMETER")
+            if (UpperCase(doc.readText(kTransfer, key("Title", i), "")) == "TICKMETER")
                 index = i;
         }
         if (index < 0)
@@ -649,7 +635,7 @@ bool Installer::ForEachHomeConfig(const std::string &versionDigit, bool doRegist
         if (::lstat((root + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
         const std::string candidate = root + "/" + name + "/" + ".borland/" + m_rcName;
-        if (candidate == m_rcPath || !entryExists(candidate))
+        if (candidate == m_rcPath || !NameExists(candidate))
             continue;
         const std::string done = editKylixConfig(m_homeRoot, {name, ".borland"}, m_rcName,
                                                  candidate, versionDigit, doRegister);
@@ -702,7 +688,7 @@ bool Installer::ForEachLazarusConfig(bool doRegister)
         if (::lstat((root + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
         const std::string candidate = root + "/" + name + "/.lazarus/" + kLazarusFile;
-        if (candidate == m_lazarusPath || !entryExists(candidate))
+        if (candidate == m_lazarusPath || !NameExists(candidate))
             continue;
         any = editLazarusConfig(m_homeRoot, {name, ".lazarus"}, candidate, doRegister) || any;
     }

@@ -1,5 +1,7 @@
 #include "installer/lazarusconfig.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -96,15 +98,6 @@ std::string escape(const std::string &text)
         }
     }
     return out;
-}
-
-std::string upperCase(std::string s)
-{
-    for (char &c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
 }
 
 std::string indent(int depth)
@@ -356,7 +349,7 @@ std::string LazarusConfig::attribute(int element, const std::string &name) const
 int LazarusConfig::findTickmeter() const
 {
     for (std::size_t k = 0; k < m_tools.size(); ++k) {
-        if (m_toolElements[k] >= 0 && upperCase(m_tools[k].title) == "TICKMETER")
+        if (m_toolElements[k] >= 0 && UpperCase(m_tools[k].title) == "TICKMETER")
             return static_cast<int>(k);
     }
     return -1;

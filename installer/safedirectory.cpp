@@ -1,5 +1,7 @@
 #include "installer/safedirectory.h"
 
+#include "base/files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -15,21 +17,6 @@ namespace {
 std::string reason(int error)
 {
     return std::strerror(error);
-}
-
-bool writeAll(int fd, const std::string &text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 const char *kindOf(mode_t mode)
@@ -159,7 +146,7 @@ int ReplaceFileAt(int dirFd, const std::string &shownDir, const std::string &nam
         error = "Cannot create a temporary file beside " + shown + ": " + reason(errno);
         return -1;
     }
-    bool ok = writeAll(fd, data);
+    bool ok = WriteAll(fd, data);
     // The owner first and the mode after, since changing the owner may clear
     // set-id bits.
     if (ok && (uid != static_cast<uid_t>(-1) || gid != static_cast<gid_t>(-1))) {

@@ -1,5 +1,7 @@
 #include "instrument/dirlist.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -10,12 +12,6 @@
 namespace tickmeter {
 
 namespace {
-
-unsigned char foldUpper(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
 
 bool endsWith(std::string_view text, std::string_view suffix)
 {
@@ -41,8 +37,8 @@ bool TDirString::lessThan(const std::string &a, const std::string &b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char ca = foldUpper(a[i]);
-        const unsigned char cb = foldUpper(b[i]);
+        const unsigned char ca = static_cast<unsigned char>(UpperChar(a[i]));
+        const unsigned char cb = static_cast<unsigned char>(UpperChar(b[i]));
         if (ca != cb)
             return ca < cb;
     }

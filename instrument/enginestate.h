@@ -10,10 +10,11 @@
 #include "instrument/scanner.h"
 
 #include <array>
-#include <utility>
-#include <vector>
+#include <cassert>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tickmeter {
 
@@ -91,14 +92,13 @@ struct EngineState
     PendingActivation activation;    // a "//PROFILE-ACTIVATE" waiting for its method line
     bool firstLine = true;           // the next line read is the file's first
 
-    int level = 0; // nesting level of the method being recognised
+    // Per level: the method (or measured block) whose header opened it.
     std::array<std::string, MaxLevel + 1> methodName;
     std::array<std::string, MaxLevel + 1> classPart; // empty, or ending with "."
     std::array<int, MaxLevel + 1> methodNumber{};
     std::array<int, MaxLevel + 1> headerLine{}; // source line of the header at a level
     std::array<bool, MaxLevel + 1> instrumented{}; // the method (or block) at a level is measured
 
-    int balance = 0;       // block openers minus "END"s counted in the current method
     int keywordColumn = 0; // column of the first BEGIN (or earlier ASM) of the last counted line
     int endColumn = 0;     // column of the last END of the last counted line
 
@@ -109,6 +109,73 @@ struct EngineState
     SourceLine pushbackLine;
     std::string pushbackScanned;
     std::string pushbackUpper;
+
+    // Nesting. A method header opens a level in its prologue: its names stand
+    // at the level it was found on, and the level counts it while nested
+    // headers may follow. Its body (or the finding that it has none) leaves
+    // that level again, so inside a body `level()` is the method's own slot;
+    // a measured block in it opens the next level until its end.
+    int level() const { return m_level; }
+    // The start of a file: outside every method, the next method numbered
+    // `nextNumber`, no blocks counted.
+    void startFile(int nextNumber)
+    {
+        m_level = 0;
+        methodName[0].clear();
+        classPart[0].clear();
+        methodNumber[0] = nextNumber;
+        m_balance = 0;
+        checkInvariants();
+    }
+    // Whether one more header or block can be followed.
+    bool canOpenLevel() const { return m_level < MaxLevel; }
+    // A method header found: the level it stands on, whose names the caller
+    // fills; the level goes one deeper.
+    std::size_t openHeader()
+    {
+        const auto slot = static_cast<std::size_t>(m_level);
+        m_level += 1;
+        checkInvariants();
+        return slot;
+    }
+    // A measured block begins inside the body at the current level: the slot
+    // of the block, one deeper.
+    std::size_t openBlock()
+    {
+        m_level += 1;
+        checkInvariants();
+        return static_cast<std::size_t>(m_level);
+    }
+    // The header (or block) that opened the current level is done with: its
+    // body starts, it has none, or the block ended.
+    void closeLevel()
+    {
+        m_level -= 1;
+        checkInvariants();
+    }
+
+    // Block balance: block openers minus "END"s, counted from a method's
+    // header or body keyword, or from a section's start.
+    int balance() const { return m_balance; }
+    // Nothing counted yet (a new header, body or section).
+    void clearBalance() { m_balance = 0; }
+    // A section's body is open, with the blocks its first line left open.
+    void openSection(int carriedBlocks) { m_balance = 1 + carriedBlocks; }
+    // One line's openers and closers counted; the balance before them.
+    int countBlocks(int openers, int closers)
+    {
+        const int before = m_balance;
+        m_balance += openers - closers;
+        return before;
+    }
+
+    // What holds whenever the engine is between two steps: the level lies
+    // within the slots, and the columns of the last counted line are columns.
+    bool invariantsHold() const
+    {
+        return m_level >= 0 && m_level <= MaxLevel && keywordColumn >= 0 && endColumn >= 0;
+    }
+    void checkInvariants() const { assert(invariantsHold()); }
 
     // Blanks for an indentation of `n` columns. Unlike a fixed blank string cut
     // to length, this keeps columns beyond 255 in place too.
@@ -132,6 +199,10 @@ struct EngineState
         conditionals.RemoveSymbol("O+");
         conditionals.AddSymbol("O-");
     }
+
+private:
+    int m_level = 0;   // nesting level of the method being recognised
+    int m_balance = 0; // block openers minus "END"s counted in the current method
 };
 
 } // namespace tickmeter

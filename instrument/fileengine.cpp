@@ -101,12 +101,8 @@ void FileEngine::InitFile()
     m_s.initSection = false;
     m_s.implementationSeen = false;
     m_s.conditionals.InitConditionals(m_definedSymbols, m_switches);
-    m_s.level = 0;
-    m_s.methodName[0].clear();
-    m_s.classPart[0].clear();
-    m_s.methodNumber[0] = m_s.run.methodCounter;
+    m_s.startFile(m_s.run.methodCounter);
     m_s.firstLine = true;
-    m_s.balance = 0;
     m_list.BeginFile();
     m_s.hasPushback = false;
     m_stopped = false;
@@ -301,19 +297,19 @@ bool FileEngine::FindNextMethod()
                 m_out->writeNew(OptimisationOffLine);
                 m_s.switchOptimisationOff();
             }
-            m_s.balance = 0;
+            m_s.clearBalance();
             if (!CountBlocks(cur.upper, false, cur.pairs)) {
                 m_out->write(cur.line);
                 return true;
             }
-            if (m_s.balance == 0 || BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
+            if (m_s.balance() == 0 || BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
                 // The whole body is on the header line, or block keywords
                 // stand in front of its BEGIN or ASM (split there, the header
                 // part would count as a body of its own on the next run): left
                 // as it is.
-                m_s.balance = 0;
+                m_s.clearBalance();
                 m_out->write(cur.line);
-                m_s.level -= 1;
+                m_s.closeLevel();
                 continue;
             }
             if (m_s.keywordColumn <= m_headerColumn) {
@@ -358,17 +354,17 @@ FileEngine::Prologue FileEngine::ScanPrologue()
                 m_out->write(cur.line);
                 continue;
             }
-            m_s.level -= 1;
+            m_s.closeLevel();
             m_out->write(cur.line);
             return Prologue::NoBody;
         }
         if (IsMethodHeader(cur)) {
             // A nested procedure.
-            m_s.balance = 0;
+            m_s.clearBalance();
             if (CountBlocks(cur.upper, false, cur.pairs)) {
-                if (m_s.balance == 0 || BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
-                    m_s.balance = 0;
-                    m_s.level -= 1;
+                if (m_s.balance() == 0 || BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
+                    m_s.clearBalance();
+                    m_s.closeLevel();
                     m_out->write(cur.line);
                     continue;
                 }
@@ -387,7 +383,7 @@ FileEngine::Prologue FileEngine::ScanPrologue()
         bool assembler = false;
         if (AsmBody(cur)) {
             if (!m_s.options.assemblerProcedures) {
-                m_s.level -= 1;
+                m_s.closeLevel();
                 return Prologue::NoBody;
             }
             assembler = true;
@@ -396,10 +392,10 @@ FileEngine::Prologue FileEngine::ScanPrologue()
             // Block keywords in front of the BEGIN or ASM: no body starts
             // here (split there, the part in front would count as a line of
             // its own on the next run, with a balance of its own).
-            if (m_s.balance > 0 && !BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
+            if (m_s.balance() > 0 && !BlockKeywordBefore(cur.upper, m_s.keywordColumn)) {
                 if (m_s.keywordColumn == 0) {
                     // CASE or TRY without BEGIN cannot open a body.
-                    m_s.balance = 0;
+                    m_s.clearBalance();
                     m_out->write(cur.line);
                     continue;
                 }
@@ -408,7 +404,7 @@ FileEngine::Prologue FileEngine::ScanPrologue()
                 m_heldScanned = cur.scanned;
                 return assembler ? Prologue::AsmBody : Prologue::Body;
             }
-            m_s.level -= 1;
+            m_s.closeLevel();
             m_out->write(cur.line);
             return Prologue::NoBody;
         }
@@ -547,9 +543,8 @@ bool FileEngine::CountBlocks(std::string_view upper, bool assembler, PairSet pai
     m_s.endColumn = m_blocks.endColumn;
     m_s.keywordColumn = keyword;
     m_beginOpensLine = beginColumn != 0 && keyword == beginColumn && firstOpener == beginColumn;
-    const int before = m_s.balance;
-    m_s.balance += openers - closers;
-    if (before > 0 && m_s.balance < 0) {
+    const int before = m_s.countBlocks(openers, closers);
+    if (before > 0 && m_s.balance() < 0) {
         // More ENDs than the open blocks need (code behind the method's final
         // END on its line): the final END is the one that closes the last
         // open block in line order, not the line's last one. Taking the last
@@ -657,13 +652,13 @@ bool FileEngine::IsMethodHeader(const Current &cur)
     if (p == 0)
         return false;
 
-    if (m_s.level >= MaxLevel) {
+    if (!m_s.canOpenLevel()) {
         // Deeper than the engine follows: the rest of the file stays as it is.
         giveUp(cur.line);
         return false;
     }
 
-    const std::size_t level = static_cast<std::size_t>(m_s.level);
+    const std::size_t level = m_s.openHeader();
     const std::size_t dot = name.find('.');
     if (dot != std::string::npos) {
         m_s.methodName[level] = name.substr(dot + 1);
@@ -683,7 +678,6 @@ bool FileEngine::IsMethodHeader(const Current &cur)
     }
     m_headerColumn = static_cast<int>(p);
     m_s.headerLine[level] = m_filter->lineNumber();
-    m_s.level += 1;
     return true;
 }
 
@@ -758,7 +752,7 @@ FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
             return TypeSkip::Consumed;
         cur = std::move(next);
         const std::size_t first = cur.upper.find_first_not_of(' ');
-        if ((m_s.level > 0 && (FindBegin(cur.upper, cur.pairs) != 0 || headerBeforeBegin(cur))) ||
+        if ((m_s.level() > 0 && (FindBegin(cur.upper, cur.pairs) != 0 || headerBeforeBegin(cur))) ||
             (first != std::string::npos && cur.upper[first] == ';'))
             return TypeSkip::NotConsumed;
     }
@@ -766,7 +760,7 @@ FileEngine::TypeSkip FileEngine::SkipTypeDeclaration(Current &cur)
     if (FindEnd(cur.upper, cur.pairs) == 0) {
         Current next;
         while (fetchScanned(next)) {
-            if (m_s.level > 0 &&
+            if (m_s.level() > 0 &&
                 (FindBegin(next.upper, next.pairs) != 0 || headerBeforeBegin(next))) {
                 cur = std::move(next);
                 return TypeSkip::NotConsumed;

@@ -160,6 +160,13 @@ private:
     First FirstStatement(Current &cur);
     void SplitEnd(SourceLine &held);
     void finishSection(MethodListWriter::Section section, int n);
+    // The first statement line of a section with its entry statement, in
+    // front of the line or, where the line opens a block, behind it.
+    void writeSectionStart(const SourceLine &first, int n, bool entryBehind);
+    // The rest of a section after its first line, up to the END that closes
+    // its body, then the exit statement and the section's list line; false
+    // when the input ends first.
+    bool measureSectionRest(MethodListWriter::Section section, int n);
     void InstrumentInitialization();
     void InstrumentFinalization();
 

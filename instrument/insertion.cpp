@@ -188,7 +188,7 @@ void FileEngine::ProcessMethod()
     // before the prologue of the enclosing method continues.
     Prologue r;
     for (;;) {
-        m_s.balance = 0;
+        m_s.clearBalance();
         r = ScanPrologue();
         if (r == Prologue::End || r == Prologue::NoBody)
             return;
@@ -212,8 +212,8 @@ void FileEngine::ProcessMethod()
             k = 3;
     }
 
-    m_s.level -= 1;
-    const int level = m_s.level;
+    m_s.closeLevel();
+    const int level = m_s.level();
     const MethodLineResult listed = writeMethodLine(false);
     // Post-mortem review and the portable style leave assembler bodies as they
     // are; they keep their number.
@@ -237,7 +237,7 @@ void FileEngine::ProcessMethod()
         // of the line alone, and calls and block marks behind it are handled
         // there. The continuation keeps the scan of its line.
         const std::string indent = EngineState::indent(static_cast<int>(cut));
-        m_s.balance = 0;
+        m_s.clearBalance();
         CountBlocks(std::string_view(m_heldUpper).substr(0, std::min(cut, m_heldUpper.size())),
                     assembler);
         m_s.pushbackLine.text = indent + opening.text.substr(cut);
@@ -280,7 +280,7 @@ void FileEngine::ProcessMethod()
 
 MethodLineResult FileEngine::writeMethodLine(bool block)
 {
-    const int level = m_s.level;
+    const int level = m_s.level();
     MethodLineRequest request;
     request.unitName = m_s.unitName;
     request.level = level;
@@ -344,7 +344,7 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
         const CallReplacement call =
             replace ? FindReplacement(cur.upper, cur.pairs) : CallReplacement{};
         CountBlocks(cur.upper, false, cur.pairs);
-        if (m_s.balance > 0) {
+        if (m_s.balance() > 0) {
             if (call.position != 0) {
                 m_out->writeNew(ReplacedCallLine(cur.line.text, call));
                 cur.line.text = KeptCallLine(cur.line.text, call);
@@ -385,15 +385,13 @@ void FileEngine::closeOpenBlocks()
 
 bool FileEngine::beginBlock(const SourceLine &line)
 {
-    const int outer = m_s.level;
     // A block is measured inside a measured method only, so that its number
     // directly follows numbers that have their list lines.
-    if (outer + 1 > MaxLevel || !m_s.instrumented[static_cast<std::size_t>(outer)]) {
+    if (!m_s.canOpenLevel() || !m_s.instrumented[static_cast<std::size_t>(m_s.level())]) {
         m_out->write(line);
         return false;
     }
-    m_s.level = outer + 1;
-    const std::size_t slot = static_cast<std::size_t>(m_s.level);
+    const std::size_t slot = m_s.openBlock();
     m_s.classPart[slot] = m_s.classPart[slot - 1];
     m_s.run.methodCounter += 1;
     const std::size_t colon = line.text.find(':');
@@ -407,10 +405,10 @@ bool FileEngine::beginBlock(const SourceLine &line)
 
 void FileEngine::endBlock()
 {
-    const std::size_t slot = static_cast<std::size_t>(m_s.level);
+    const std::size_t slot = static_cast<std::size_t>(m_s.level());
     m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, m_s.methodNumber[slot], false));
     m_s.classPart[slot].clear();
-    m_s.level -= 1;
+    m_s.closeLevel();
 }
 
 // ---------------------------------------------------------------------------
@@ -433,15 +431,15 @@ FileEngine::First FileEngine::FirstStatement(Current &cur)
         return First::Finalization;
     if (cur.upper.size() < 3 || !CountBlocks(cur.upper, false, cur.pairs))
         return First::Plain;
-    if (m_s.balance < 0)
+    if (m_s.balance() < 0)
         return First::End;
-    if (m_s.balance == 0)
+    if (m_s.balance() == 0)
         return First::Closed;
     if (!m_beginOpensLine) {
         // A section opened by TRY, CASE or ASM (or with another opener before
         // its BEGIN): measured as a whole, with the entry before the line and
         // the line's open blocks counted towards the section's end.
-        m_firstCarry = m_s.balance;
+        m_firstCarry = m_s.balance();
         return First::Plain;
     }
     const std::size_t cut = static_cast<std::size_t>(m_s.keywordColumn + 4);
@@ -467,14 +465,14 @@ void FileEngine::SplitEnd(SourceLine &held)
 void FileEngine::finishSection(MethodListWriter::Section section, int n)
 {
     m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, false));
-    m_list.WriteSectionLine(m_s.unitName, section, m_s.run.methodCounter, m_s.level,
+    m_list.WriteSectionLine(m_s.unitName, section, m_s.run.methodCounter, m_s.level(),
                             m_s.activation);
     m_s.run.methodCounter += 1;
 }
 
 void FileEngine::InstrumentInitialization()
 {
-    m_s.balance = 0;
+    m_s.clearBalance();
     m_s.initSection = true;
     const int n = m_s.run.methodCounter;
     Current cur;
@@ -482,27 +480,13 @@ void FileEngine::InstrumentInitialization()
     bool measured = false;
     switch (r) {
     case First::Plain:
-        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        m_out->write(cur.line);
+        writeSectionStart(cur.line, n, false);
         break;
     case First::Block:
     case First::SplitBlock:
-        if (r == First::Block) {
-            m_out->write(cur.line);
-            m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        } else {
-            m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-            m_out->write(cur.line);
-        }
-        if (ScanBody(false) == BodyEnd::EndOfInput)
+        writeSectionStart(cur.line, n, r == First::Block);
+        if (!measureSectionRest(MethodListWriter::Section::Initialization, n))
             return;
-        SplitEnd(m_s.heldLine);
-        closeOpenBlocks();
-        m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, false));
-        m_out->write(m_s.heldLine);
-        m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Initialization,
-                                m_s.run.methodCounter, m_s.level, m_s.activation);
-        m_s.run.methodCounter += 1;
         measured = true;
         break;
     case First::Finalization:
@@ -521,13 +505,13 @@ void FileEngine::InstrumentInitialization()
     }
 
     // Up to the unit's closing END or the finalization section.
-    m_s.balance = 1 + (r == First::Plain ? m_firstCarry : 0);
+    m_s.openSection(r == First::Plain ? m_firstCarry : 0);
     for (;;) {
         if (!fetch(cur.line))
             return;
         scanCurrent(cur);
         if (FindFinalization(cur.upper, cur.pairs) != 0) {
-            m_s.balance = 0;
+            m_s.clearBalance();
             if (!measured)
                 finishSection(MethodListWriter::Section::Initialization, n);
             m_out->write(cur.line);
@@ -536,7 +520,7 @@ void FileEngine::InstrumentInitialization()
         }
         if (cur.upper.size() >= 3) {
             CountBlocks(cur.upper, false, cur.pairs);
-            if (m_s.balance < 1) {
+            if (m_s.balance() < 1) {
                 SplitEnd(cur.line);
                 if (!measured)
                     finishSection(MethodListWriter::Section::Initialization, n);
@@ -553,23 +537,18 @@ void FileEngine::InstrumentFinalization()
     // Measured blocks stay off in sections, so that the section's number is
     // the next one given out.
     m_s.initSection = true;
-    m_s.balance = 0;
+    m_s.clearBalance();
     const int n = m_s.run.methodCounter;
     Current cur;
     const First r = FirstStatement(cur);
     switch (r) {
     case First::Plain:
-        m_s.balance = 1 + m_firstCarry;
-        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        m_out->write(cur.line);
+        m_s.openSection(m_firstCarry);
+        writeSectionStart(cur.line, n, false);
         break;
     case First::Block:
-        m_out->write(cur.line);
-        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        break;
     case First::SplitBlock:
-        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
-        m_out->write(cur.line);
+        writeSectionStart(cur.line, n, r == First::Block);
         break;
     case First::End:
     case First::Closed:
@@ -579,15 +558,30 @@ void FileEngine::InstrumentFinalization()
     case First::Eof:
         return;
     }
+    measureSectionRest(MethodListWriter::Section::Finalization, n);
+}
+
+void FileEngine::writeSectionStart(const SourceLine &first, int n, bool entryBehind)
+{
+    if (entryBehind)
+        m_out->write(first);
+    m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, false, false));
+    if (!entryBehind)
+        m_out->write(first);
+}
+
+bool FileEngine::measureSectionRest(MethodListWriter::Section section, int n)
+{
     if (ScanBody(false) == BodyEnd::EndOfInput)
-        return;
+        return false;
     SplitEnd(m_s.heldLine);
     closeOpenBlocks();
     m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, false));
     m_out->write(m_s.heldLine);
-    m_list.WriteSectionLine(m_s.unitName, MethodListWriter::Section::Finalization,
-                            m_s.run.methodCounter, m_s.level, m_s.activation);
+    m_list.WriteSectionLine(m_s.unitName, section, m_s.run.methodCounter, m_s.level(),
+                            m_s.activation);
     m_s.run.methodCounter += 1;
+    return true;
 }
 
 } // namespace tickmeter

@@ -351,7 +351,7 @@ bool LineFilter::RegionCheck(SourceLine &line, bool &haveLine)
             return true;
         if (ContainsNoCase(line.text, "//PROFILE-ACTIVATE")) {
             m_state.activation.pending = true;
-            m_state.activation.level = m_state.level;
+            m_state.activation.level = m_state.level();
             return true;
         }
         if (!ContainsNoCase(line.text, "//PROFILE-NO"))

@@ -1,6 +1,7 @@
 #include "instrument/methodlist.h"
 
 #include "activation/methodlisttable.h"
+#include "base/ascii.h"
 
 #include <cerrno>
 
@@ -135,7 +136,7 @@ MethodLineResult MethodListWriter::WriteMethodLine(const MethodLineRequest &requ
     namePart += '-';
     namePart += classPart;
     namePart += topName;
-    result.identity = MethodListTable::UpperCase(namePart);
+    result.identity = UpperCase(namePart);
 
     std::string line(mark);
     line += std::to_string(request.methodCounter);

@@ -1,5 +1,6 @@
 #include "instrument/rundriver.h"
 
+#include "base/files.h"
 #include "ini/inifile.h"
 #include "instrument/dirlist.h"
 #include "instrument/includes.h"
@@ -30,14 +31,6 @@ constexpr const char *ProbeName = "R$R$R$";
 constexpr std::size_t HeaderBytes = 80;
 constexpr std::size_t ReadBlockBytes = 1 << 16;
 
-bool fileExists(const std::string &path)
-{
-    struct stat info
-    {
-    };
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::string replaceAll(std::string text, const std::string &from, const std::string &to)
 {
     if (from.empty())
@@ -62,54 +55,6 @@ std::vector<std::string> splitColons(const std::string &text)
     }
     return pieces;
 }
-
-std::string upperAscii(std::string text)
-{
-    for (char &c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
-// Write all of `data` to `fd`; false with errno set on failure.
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Closes a file descriptor at the end of its scope unless it was released.
-class FdGuard
-{
-public:
-    explicit FdGuard(int fd) : m_fd(fd) {}
-    ~FdGuard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdGuard(const FdGuard &) = delete;
-    FdGuard &operator=(const FdGuard &) = delete;
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // Rename `from` to `to` (both relative to `dirFd`) unless `to` exists: 0, or
 // -1 with errno set (EEXIST when `to` is in the way). The check and the move
@@ -261,7 +206,7 @@ public:
 private:
     void put(const char *data, std::size_t size)
     {
-        if (m_error == 0 && size > 0 && !writeAll(m_fd, data, size))
+        if (m_error == 0 && size > 0 && !WriteAll(m_fd, data, size))
             m_error = errno > 0 ? errno : EIO;
     }
 
@@ -476,7 +421,7 @@ bool RunDriver::Run(const RunRequest &request)
         m_previousList.ClearMethodTable();
         // The previous list, with the user's "+" marks, stays in place until
         // the new one is complete: a stopped run leaves it as it was.
-        m_hadPreviousList = fileExists(listPath);
+        m_hadPreviousList = NameExists(listPath);
         if (m_hadPreviousList) {
             m_previousList.LoadMethodList(listPath);
             m_previousList.UpperCaseNames();
@@ -723,7 +668,7 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
         directory.probe(buffer, sizeof buffer, static_cast<off_t>(offset), probeCreateError);
 
     m_observer.progressPosition(++m_progress);
-    if (upperAscii(header).find("//PROFILE-NO") != std::string::npos)
+    if (UpperCase(header).find("//PROFILE-NO") != std::string::npos)
         return true;
     // A directory that takes no new file (read-only, no permission) is no
     // matter of disk space: the file cannot be rewritten there.
@@ -774,7 +719,7 @@ int RunDriver::ProcessFile(const std::string &path, RunMode mode)
     {
     };
     if (::stat(path.c_str(), &info) != 0)
-        return fileExists(BackupName(path)) ? ProcessBackupExists : ProcessMoveFailed;
+        return NameExists(BackupName(path)) ? ProcessBackupExists : ProcessMoveFailed;
     return processFileAt(AT_FDCWD, path, path, static_cast<unsigned>(info.st_mode & 07777), mode,
                          -1, Preloaded{});
 }
@@ -919,7 +864,7 @@ void RunDriver::finishClean()
     const std::string stem =
         results.size() >= 3 ? results.substr(0, results.size() - 3) : std::string();
     const auto remove = [&](const std::string &path) {
-        if (!fileExists(path))
+        if (!NameExists(path))
             return;
         if (::unlink(path.c_str()) == 0)
             log("Delete " + path);
@@ -957,8 +902,7 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
     request.includeDirs = SplitPathList(run.includePath);
     for (std::string &dir : SplitPathList(run.searchPath))
         request.includeDirs.push_back(std::move(dir));
-    const std::string extension =
-        upperAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
+    const std::string extension = UpperCase(path.size() >= 3 ? path.substr(path.size() - 3) : path);
     if (extension == "INC") {
         request.kind = FileKind::IncludeFile;
         request.unitName = nameUpToFirstDot(path);

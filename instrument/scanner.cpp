@@ -404,46 +404,6 @@ std::size_t FindText(std::string_view text, std::string_view key, std::size_t fr
     return findText(text, key, from);
 }
 
-char UpperChar(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCase(std::string_view text)
-{
-    std::string result;
-    UpperCaseInto(text, result);
-    return result;
-}
-
-void UpperCaseInto(std::string_view text, std::string &upper)
-{
-    upper.assign(text);
-    char *s = upper.data();
-    const std::size_t n = upper.size();
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Bytes compare as signed: those above 0x7f are below 'a' and stay.
-    const __m128i beforeA = _mm_set1_epi8('a' - 1);
-    const __m128i afterZ = _mm_set1_epi8('z' + 1);
-    const __m128i caseBit = _mm_set1_epi8('a' - 'A');
-    const auto upperBlock = [&](std::size_t at) {
-        const __m128i v = load16(s + at);
-        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
-        store16(s + at, _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
-    };
-    for (; i + 16 <= n; i += 16)
-        upperBlock(i);
-    if (i < n && n >= 16) {
-        // The rest as the last 16 bytes: upper-casing twice changes nothing.
-        upperBlock(n - 16);
-        return;
-    }
-#endif
-    for (; i < n; ++i)
-        s[i] = UpperChar(s[i]);
-}
-
 Scanner::Scanner(Conditionals &conditionals) : m_conditionals(conditionals) {}
 
 void Scanner::Reset()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ascii.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,12 +45,6 @@ private:
     std::string m_directive; // reused buffer for the upper-cased directive text
     std::string m_directiveAsWritten;
 };
-
-// ASCII upper-casing; bytes outside 'a'..'z' are kept as they are.
-char UpperChar(char c);
-std::string UpperCase(std::string_view text);
-// Upper-case `text` into `upper`, reusing its buffer.
-void UpperCaseInto(std::string_view text, std::string &upper);
 
 // Index (0-based) of the first occurrence of `key` in `text` at or after
 // `from`, or std::string_view::npos: the same as text.find(key, from), but it

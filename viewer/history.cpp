@@ -148,77 +148,47 @@ private:
     const std::vector<std::uint8_t> *m_sameKeyAsBefore;
 };
 
-} // namespace
-
-int CompareHistory(ViewerState &state, const std::string &historyFile)
+// A record without a history line equals its history: no trend, no change.
+void setOwnHistory(TMessDaten &r)
 {
-    HistoryBuffers buffers;
-    return CompareHistory(state, historyFile, buffers);
+    r.HistCalls = r.CallsCount;
+    r.HistRTSum = r.RTSumCycles;
+    r.HistRTSumChild = r.RTSumChildCycles;
+    r.InHistory = 0;
+    r.TrendRT = 2;
+    r.TrendRTChild = 2;
+    r.ChangeRT = 0;
+    r.ChangeRTChild = 0;
 }
 
-int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
-                   bool recordsFresh, const RecordOrder &order)
+// After a failed comparison the records found keep their history values,
+// and no record shows a trend or a change.
+void settleFailedComparison(ViewerState &state, const std::vector<std::uint8_t> &matched)
 {
-    state.setStatus("  Retrieving history data");
-    const std::int32_t count = state.measuredCount;
-    const auto slots = static_cast<std::size_t>(count) + 1;
-    SlotsByName bySlot(state, buffers, order.sameKeyAsBefore);
-    // The slots that a history line was found for; the others keep their
-    // own values as history values.
-    std::vector<std::uint8_t> &matched = buffers.matched;
-    matched.assign(slots, 0);
-
-    // A record without a history line equals its history: no trend, no
-    // change. Fresh records from the reader are so already; otherwise every
-    // record is set so before the lines are matched.
-    const auto unmatched = [](TMessDaten &r) {
-        r.HistCalls = r.CallsCount;
-        r.HistRTSum = r.RTSumCycles;
-        r.HistRTSumChild = r.RTSumChildCycles;
-        r.InHistory = 0;
-        r.TrendRT = 2;
-        r.TrendRTChild = 2;
-        r.ChangeRT = 0;
-        r.ChangeRTChild = 0;
-    };
-    // After a failed comparison the records found keep their history
-    // values, and no record shows a trend or a change.
-    const auto settleFailed = [&]() {
-        for (std::int32_t s = 1; s <= count; ++s) {
-            TMessDaten &r = state.slot(s);
-            if (matched[static_cast<std::size_t>(s)] != 0) {
-                r.TrendRT = 2;
-                r.TrendRTChild = 2;
-                r.ChangeRT = 0;
-                r.ChangeRTChild = 0;
-            } else {
-                unmatched(r);
-            }
+    for (std::int32_t s = 1; s <= state.measuredCount; ++s) {
+        TMessDaten &r = state.slot(s);
+        if (matched[static_cast<std::size_t>(s)] != 0) {
+            r.TrendRT = 2;
+            r.TrendRTChild = 2;
+            r.ChangeRT = 0;
+            r.ChangeRTChild = 0;
+        } else {
+            setOwnHistory(r);
         }
-    };
-    if (!recordsFresh) {
-        for (std::int32_t s = 1; s <= count; ++s)
-            unmatched(state.slot(s));
     }
+}
 
-    FileBuffer &file = buffers.file;
-    if (file.read(historyFile) != FileRead::Ok) {
-        settleFailed();
-        state.accessErrorDisplay();
-        return LoadAccessError;
-    }
+// The trends and changes of a record against the history values it holds.
+class TrendRule
+{
+public:
+    // A difference counts as a trend beyond one percent of the run's total
+    // in whole cycles, at least 1.
+    explicit TrendRule(std::int64_t totalRT) : m_limit(totalRT / 100 == 0 ? 1 : totalRT / 100) {}
 
-    // One percent of the run's total in whole cycles, at least 1.
-    std::int64_t limit = state.totalRT / 100;
-    if (limit == 0)
-        limit = 1;
-    const auto trend = [limit](double diff, std::uint8_t &value) {
-        if (std::fabs(diff) > static_cast<double>(limit))
-            value = diff < 0 ? 1 : 0;
-    };
-    // A record's trends and changes against the history values it holds;
-    // a later line of the same names replaces an earlier one's.
-    const auto compare = [&trend](TMessDaten &r) {
+    // A later line of the same names replaces an earlier one's values.
+    void compare(TMessDaten &r) const
+    {
         r.InHistory = 1;
         r.TrendRT = 2;
         r.TrendRTChild = 2;
@@ -241,39 +211,104 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
                 std::fabs(roundHalfAway(perCall(static_cast<double>(r.HistRTSumChild), histCalls)) -
                           r.RTChild);
         }
-    };
+    }
 
-    // History lines mostly name the records in an order the records have:
-    // a history the viewer saved lists them in key order (slot order), one
-    // kept beside the result file in the order of that file. The record
-    // after the one the line before found, in either order, is tried
-    // first; a line naming another is looked up by its names.
-    const std::vector<std::int32_t> *const slotsInFileOrder = order.slotsInFileOrder;
-    const bool fileOrderKnown =
-        slotsInFileOrder && slotsInFileOrder->size() == static_cast<std::size_t>(count);
-    std::vector<std::int32_t> &lineOfSlot = buffers.lineOfSlot;
-    if (fileOrderKnown) {
-        lineOfSlot.assign(slots, count); // a slot the order lacks has no next
+private:
+    // 0 faster, 1 slower; a difference within the limit leaves `value`.
+    void trend(double diff, std::uint8_t &value) const
+    {
+        if (std::fabs(diff) > static_cast<double>(m_limit))
+            value = diff < 0 ? 1 : 0;
+    }
+
+    std::int64_t m_limit;
+};
+
+// The records in the order of the result file, where the reader knows it:
+// a history kept beside the result file lists them so.
+class FileOrder
+{
+public:
+    FileOrder(const std::vector<std::int32_t> *slotsInFileOrder, std::int32_t count,
+              std::vector<std::int32_t> &lineOfSlot)
+        : m_slots(slotsInFileOrder), m_count(count), m_lineOfSlot(lineOfSlot)
+    {
+        m_known = m_slots && m_slots->size() == static_cast<std::size_t>(count);
+        if (!m_known)
+            return;
+        // A slot the order lacks has no next.
+        m_lineOfSlot.assign(static_cast<std::size_t>(count) + 1, count);
         for (std::int32_t line = 0; line < count; ++line) {
-            const std::int32_t slot = (*slotsInFileOrder)[static_cast<std::size_t>(line)];
+            const std::int32_t slot = (*m_slots)[static_cast<std::size_t>(line)];
             if (slot >= 1 && slot <= count)
-                lineOfSlot[static_cast<std::size_t>(slot)] = line;
+                m_lineOfSlot[static_cast<std::size_t>(slot)] = line;
         }
     }
-    // The record after `slot` (0: before the first) in the order of the file, or 0.
-    const auto nextInFile = [&](std::int32_t slot) -> std::int32_t {
-        const std::int32_t line = slot == 0 ? 0 : lineOfSlot[static_cast<std::size_t>(slot)] + 1;
-        const std::int32_t next =
-            line < count ? (*slotsInFileOrder)[static_cast<std::size_t>(line)] : 0;
-        return next >= 1 && next <= count ? next : 0;
-    };
 
-    // The lines are taken in batches. While most lines of a batch name the
-    // record expected, each line of the next batch tries that record first;
-    // otherwise the table places of the next batch, then its records, are
-    // fetched from memory together rather than one after the other. Each
-    // line takes effect in the order of the file, and the record it names
-    // is compared at once, while it is in the cache.
+    // The record after `slot` (0: before the first) in the order of the
+    // file, or 0, also when the order is not known.
+    std::int32_t next(std::int32_t slot) const
+    {
+        if (!m_known)
+            return 0;
+        const std::int32_t line = slot == 0 ? 0 : m_lineOfSlot[static_cast<std::size_t>(slot)] + 1;
+        const std::int32_t next = line < m_count ? (*m_slots)[static_cast<std::size_t>(line)] : 0;
+        return next >= 1 && next <= m_count ? next : 0;
+    }
+
+private:
+    const std::vector<std::int32_t> *m_slots;
+    std::int32_t m_count;
+    std::vector<std::int32_t> &m_lineOfSlot;
+    bool m_known = false;
+};
+
+// Matches the lines of a history file with the records and compares each
+// record found at once, while it is in the cache.
+//
+// History lines mostly name the records in an order the records have: a
+// history the viewer saved lists them in key order (slot order), one kept
+// beside the result file in the order of that file. The record after the
+// one the line before found, in either order, is tried first; a line naming
+// another is looked up by its names.
+//
+// The lines are taken in batches. While most lines of a batch name the
+// record expected, each line of the next batch tries that record first;
+// otherwise the table places of the next batch, then its records, are
+// fetched from memory together rather than one after the other. Each line
+// takes effect in the order of the file.
+class HistoryMatcher
+{
+public:
+    HistoryMatcher(ViewerState &state, SlotsByName &bySlot, const FileOrder &fileOrder,
+                   const TrendRule &trends, std::vector<std::uint8_t> &matched)
+        : m_state(state), m_bySlot(bySlot), m_fileOrder(fileOrder), m_trends(trends),
+          m_matched(matched)
+    {
+    }
+
+    // Takes the lines of `text` up to the first one with fewer than five
+    // ","; false when there is such a line.
+    bool matchLines(std::string_view text)
+    {
+        Scanner lines(text);
+        bool following = true;
+        while (!lines.atEnd()) {
+            std::size_t taken = 0;
+            const bool wellFormed = readBatch(lines, taken);
+            if (!following)
+                lookUpBatch(taken);
+            std::size_t expected = 0; // lines that named a record expected
+            for (std::size_t i = 0; i < taken; ++i)
+                expected += takeLine(m_batch[i], following) ? 1 : 0;
+            following = 2 * expected >= taken;
+            if (!wellFormed)
+                return false;
+        }
+        return true;
+    }
+
+private:
     // A line needs five ","; the text after the fifth is the last field.
     using Scanner = FieldScanner<',', 5>;
     struct Line
@@ -289,80 +324,126 @@ int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBu
             return {text.text.data() + start, end - start};
         }
     };
-    constexpr std::size_t kBatch = 16;
-    Line batch[kBatch];
-    Scanner lines(file.text());
-    bool malformed = false;
-    bool following = true;
-    std::int32_t last = 0; // the slot the last line found
-    while (!lines.atEnd() && !malformed) {
-        std::size_t taken = 0;
-        while (taken < kBatch && lines.next(batch[taken].text)) {
-            if (batch[taken].text.separators < 5) {
-                malformed = true;
-                break;
-            }
+    static constexpr std::size_t kBatch = 16;
+
+    // The next lines, up to a batch, into the batch; false at a malformed
+    // one, which ends the batch.
+    bool readBatch(Scanner &lines, std::size_t &taken)
+    {
+        while (taken < kBatch && lines.next(m_batch[taken].text)) {
+            if (m_batch[taken].text.separators < 5)
+                return false;
             ++taken;
         }
-        if (!following) {
-            if (!bySlot.built())
-                bySlot.build();
-            for (std::size_t i = 0; i < taken; ++i) {
-                Line &line = batch[i];
-                line.hash = hashNames(line.field(0), line.field(1), line.field(2));
-                line.place = bySlot.home(line.hash);
-                __builtin_prefetch(bySlot.place(line.place));
-            }
-            for (std::size_t i = 0; i < taken; ++i) {
-                Line &line = batch[i];
-                line.slot = bySlot.candidate(line.hash, line.place);
-                if (line.slot != 0) {
-                    const TMessDaten &r = state.slot(line.slot);
-                    __builtin_prefetch(&r.HistRTSum);
-                    __builtin_prefetch(&r.UnitName);
-                    __builtin_prefetch(&r.MethodName);
-                }
-            }
-        }
-        std::size_t expected = 0; // lines that named a record expected
-        for (std::size_t i = 0; i < taken; ++i) {
-            Line &line = batch[i];
-            const std::string_view unit = line.field(0), cls = line.field(1),
-                                   method = line.field(2);
-            const std::int32_t inKeyOrder = last < count ? last + 1 : 0;
-            const std::int32_t inFileOrder = fileOrderKnown ? nextInFile(last) : 0;
-            std::int32_t found = 0;
-            if (following) {
-                if (inKeyOrder != 0 && bySlot.firstOf(inKeyOrder, unit, cls, method))
-                    found = inKeyOrder;
-                else if (inFileOrder != 0 && bySlot.firstOf(inFileOrder, unit, cls, method))
-                    found = inFileOrder;
-            }
-            if (found == 0 && following) {
-                if (!bySlot.built())
-                    bySlot.build();
-                line.hash = hashNames(unit, cls, method);
-                line.place = bySlot.home(line.hash);
-                line.slot = bySlot.candidate(line.hash, line.place);
-            }
-            if (found == 0)
-                found = bySlot.confirm(line.hash, line.place, line.slot, unit, cls, method);
-            if (found == 0)
-                continue;
-            if (found == inKeyOrder || found == inFileOrder)
-                ++expected;
-            last = found;
-            TMessDaten &r = state.slot(found);
-            r.HistRTSum = leadingInteger(line.field(4));
-            r.HistCalls = leadingInteger(line.field(3));
-            r.HistRTSumChild = leadingInteger(line.field(5));
-            compare(r);
-            matched[static_cast<std::size_t>(found)] = 1;
-        }
-        following = 2 * expected >= taken;
+        return true;
     }
-    if (malformed) {
-        settleFailed();
+
+    // Looks up the batch's lines by their names: their table places first,
+    // then the records of their candidates, each fetched ahead.
+    void lookUpBatch(std::size_t taken)
+    {
+        if (!m_bySlot.built())
+            m_bySlot.build();
+        for (std::size_t i = 0; i < taken; ++i) {
+            Line &line = m_batch[i];
+            line.hash = hashNames(line.field(0), line.field(1), line.field(2));
+            line.place = m_bySlot.home(line.hash);
+            __builtin_prefetch(m_bySlot.place(line.place));
+        }
+        for (std::size_t i = 0; i < taken; ++i) {
+            Line &line = m_batch[i];
+            line.slot = m_bySlot.candidate(line.hash, line.place);
+            if (line.slot != 0) {
+                const TMessDaten &r = m_state.slot(line.slot);
+                __builtin_prefetch(&r.HistRTSum);
+                __builtin_prefetch(&r.UnitName);
+                __builtin_prefetch(&r.MethodName);
+            }
+        }
+    }
+
+    // Finds the record of `line` and compares it with the line's values;
+    // true when that was a record expected after the line before. While
+    // `following`, the expected records are tried before the look-up.
+    bool takeLine(Line &line, bool following)
+    {
+        const std::string_view unit = line.field(0), cls = line.field(1), method = line.field(2);
+        const std::int32_t count = m_state.measuredCount;
+        const std::int32_t inKeyOrder = m_last < count ? m_last + 1 : 0;
+        const std::int32_t inFileOrder = m_fileOrder.next(m_last);
+        std::int32_t found = 0;
+        if (following) {
+            if (inKeyOrder != 0 && m_bySlot.firstOf(inKeyOrder, unit, cls, method))
+                found = inKeyOrder;
+            else if (inFileOrder != 0 && m_bySlot.firstOf(inFileOrder, unit, cls, method))
+                found = inFileOrder;
+            if (found == 0) {
+                if (!m_bySlot.built())
+                    m_bySlot.build();
+                line.hash = hashNames(unit, cls, method);
+                line.place = m_bySlot.home(line.hash);
+                line.slot = m_bySlot.candidate(line.hash, line.place);
+            }
+        }
+        if (found == 0)
+            found = m_bySlot.confirm(line.hash, line.place, line.slot, unit, cls, method);
+        if (found == 0)
+            return false;
+        m_last = found;
+        TMessDaten &r = m_state.slot(found);
+        r.HistRTSum = leadingInteger(line.field(4));
+        r.HistCalls = leadingInteger(line.field(3));
+        r.HistRTSumChild = leadingInteger(line.field(5));
+        m_trends.compare(r);
+        m_matched[static_cast<std::size_t>(found)] = 1;
+        return found == inKeyOrder || found == inFileOrder;
+    }
+
+    ViewerState &m_state;
+    SlotsByName &m_bySlot;
+    const FileOrder &m_fileOrder;
+    const TrendRule &m_trends;
+    std::vector<std::uint8_t> &m_matched;
+    Line m_batch[kBatch];
+    std::int32_t m_last = 0; // the slot the last line found
+};
+
+} // namespace
+
+int CompareHistory(ViewerState &state, const std::string &historyFile)
+{
+    HistoryBuffers buffers;
+    return CompareHistory(state, historyFile, buffers);
+}
+
+int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
+                   bool recordsFresh, const RecordOrder &order)
+{
+    state.setStatus("  Retrieving history data");
+    const std::int32_t count = state.measuredCount;
+    SlotsByName bySlot(state, buffers, order.sameKeyAsBefore);
+    // The slots that a history line was found for; the others keep their
+    // own values as history values.
+    std::vector<std::uint8_t> &matched = buffers.matched;
+    matched.assign(static_cast<std::size_t>(count) + 1, 0);
+    // Fresh records from the reader hold their own history already;
+    // otherwise every record is set so before the lines are matched.
+    if (!recordsFresh) {
+        for (std::int32_t s = 1; s <= count; ++s)
+            setOwnHistory(state.slot(s));
+    }
+
+    FileBuffer &file = buffers.file;
+    if (file.read(historyFile) != FileRead::Ok) {
+        settleFailedComparison(state, matched);
+        state.accessErrorDisplay();
+        return LoadAccessError;
+    }
+    const TrendRule trends(state.totalRT);
+    const FileOrder fileOrder(order.slotsInFileOrder, count, buffers.lineOfSlot);
+    HistoryMatcher matcher(state, bySlot, fileOrder, trends, matched);
+    if (!matcher.matchLines(file.text())) {
+        settleFailedComparison(state, matched);
         state.accessErrorDisplay();
         return LoadHistoryError;
     }

@@ -41,48 +41,18 @@ double TMessDaten::key(int number) const
     }
 }
 
-void appendUpperAscii(std::string &out, std::string_view text)
-{
-    const std::size_t at = out.size();
-    out.resize(at + text.size());
-    copyUpperAscii(out.data() + at, text);
-}
-
-std::string upperAscii(std::string_view text)
-{
-    std::string out;
-    appendUpperAscii(out, text);
-    return out;
-}
-
 std::string makeSortKey(std::string_view unit, std::string_view cls, std::string_view method)
 {
     std::string key;
     key.reserve(std::max<std::size_t>(unit.size(), 40) + cls.size() + 40 + method.size());
-    appendUpperAscii(key, unit);
+    AppendUpperCase(key, unit);
     if (key.size() < 40)
         key.resize(40, ' ');
-    appendUpperAscii(key, cls);
+    AppendUpperCase(key, cls);
     if (key.size() < 80)
         key.resize(80, ' ');
-    appendUpperAscii(key, method);
+    AppendUpperCase(key, method);
     return key;
-}
-
-bool equalIgnoringAsciiCaseSlowly(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 } // namespace tickmeter

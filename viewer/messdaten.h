@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ascii.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -51,62 +53,6 @@ struct TMessDaten
     double key(int number) const;
 };
 
-// Upper-cases the letters a to z only; every other byte stays as it is.
-std::string upperAscii(std::string_view text);
-// Appends `text` to `out`, upper-cased the same way.
-void appendUpperAscii(std::string &out, std::string_view text);
-// Eight bytes upper-cased at once: the bytes below 0x80 that lie between "a"
-// and "z" get 0x80 in `lower` (no sum carries out of its byte), and lose 0x20.
-// Zero bytes above a shorter load stay zero.
-inline std::uint64_t upperWord(std::uint64_t word)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t high = 0x8080808080808080ULL;
-    const std::uint64_t seven = word & low7;
-    const std::uint64_t fromA = seven + 0x1F1F1F1F1F1F1F1FULL; // 0x80 from "a" on
-    const std::uint64_t pastZ = seven + 0x0505050505050505ULL; // 0x80 after "z"
-    const std::uint64_t lower = fromA & ~pastZ & ~word & high;
-    return word - (lower >> 2);
-}
-
-// Writes `text` upper-cased the same way to `to`, which has room for it;
-// every key of a loaded run is written so.
-inline void copyUpperAscii(char *to, std::string_view text)
-{
-    const char *from = text.data();
-    std::size_t left = text.size();
-    for (; left >= 8; left -= 8, from += 8, to += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, from, 8);
-        word = upperWord(word);
-        std::memcpy(to, &word, 8);
-    }
-    if (left == 0)
-        return;
-    if (text.size() >= 8) {
-        // The last bytes through the last eight, overlapping those already
-        // written with the same values.
-        std::uint64_t word = 0;
-        std::memcpy(&word, from + left - 8, 8);
-        word = upperWord(word);
-        std::memcpy(to + left - 8, &word, 8);
-        return;
-    }
-    if (left >= 4) {
-        // Four to seven bytes: the first four and the last four.
-        std::uint32_t first = 0, last = 0;
-        std::memcpy(&first, from, 4);
-        std::memcpy(&last, from + left - 4, 4);
-        first = static_cast<std::uint32_t>(upperWord(first));
-        last = static_cast<std::uint32_t>(upperWord(last));
-        std::memcpy(to, &first, 4);
-        std::memcpy(to + left - 4, &last, 4);
-        return;
-    }
-    for (; left > 0; --left)
-        *to++ = (*from >= 'a' && *from <= 'z') ? static_cast<char>(*from++ - 'a' + 'A') : *from++;
-}
-
 // Whether two texts hold the same bytes. Names are short: they are
 // compared through whole loads of eight or four bytes, overlapping at the
 // end, rather than through a call.
@@ -144,11 +90,10 @@ inline bool sameBytes(std::string_view a, std::string_view b)
 }
 
 // Whether two texts are equal when the letters a to z are upper-cased.
-bool equalIgnoringAsciiCaseSlowly(std::string_view a, std::string_view b);
 inline bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     // Neighbouring records mostly spell a name alike.
-    return a.size() == b.size() && (sameBytes(a, b) || equalIgnoringAsciiCaseSlowly(a, b));
+    return a.size() == b.size() && (sameBytes(a, b) || SameTextIgnoringCase(a, b));
 }
 
 // The name key: upper-cased unit padded with blanks to 40 characters, the

@@ -461,7 +461,7 @@ void rankSortedRecords(ViewerState &state)
         } else {
             key.assign(r.UnitName);
             key += r.ClassName;
-            key = upperAscii(key);
+            key = UpperCase(key);
         }
         r.SortKey = key;
         return true;
@@ -477,7 +477,7 @@ void rankSortedRecords(ViewerState &state)
         byRTSumChild.offer(r.RTSumChild, 0, s);
         const bool sameUnit = sameUnitAsBefore(s);
         if (!sameUnit) {
-            key = upperAscii(r.UnitName);
+            key = UpperCase(r.UnitName);
             group = units.groupOf(key, false);
         }
         units.add(group, s, r.RTSum);
@@ -491,7 +491,7 @@ void rankSortedRecords(ViewerState &state)
     const std::int32_t unitGroups = units.count();
     if (count > 0 && !units.topPlaces(std::min(unitGroups, n), places)) {
         for (std::int32_t s = 1; s <= count; ++s)
-            state.slot(s).SortKey = upperAscii(state.slot(s).UnitName);
+            state.slot(s).SortKey = UpperCase(state.slot(s).UnitName);
         places = groupPlacesBySorting(state, n, GroupMode::Units);
         // That took SortKey and GroupSum for the units: the class keys again.
         for (std::int32_t s = 1; s <= count; ++s)

@@ -340,20 +340,20 @@ void RunRecordReader::addKey(std::string_view unit, std::string_view cls, std::s
         std::memcpy(to, m_keys.get() + m_keyStart[m_keyStart.size() - 2], 2 * kHalf);
         to += 2 * kHalf;
     } else {
-        copyUpperAscii(to, unit);
+        CopyUpperCase(to, unit);
         to += unit.size();
         if (to < start + kHalf) {
             std::memset(to, ' ', static_cast<std::size_t>(start + kHalf - to));
             to = start + kHalf;
         }
-        copyUpperAscii(to, cls);
+        CopyUpperCase(to, cls);
         to += cls.size();
         if (to < start + 2 * kHalf) {
             std::memset(to, ' ', static_cast<std::size_t>(start + 2 * kHalf - to));
             to = start + 2 * kHalf;
         }
     }
-    copyUpperAscii(to, method);
+    CopyUpperCase(to, method);
     to += method.size();
     m_keysSize += static_cast<std::size_t>(to - start);
 }

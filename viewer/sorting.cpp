@@ -132,8 +132,8 @@ bool SortDetails(ViewerState &state, SortOrder order)
         entries.reserve(static_cast<std::size_t>(count));
         for (std::int32_t s = 1; s <= count; ++s) {
             const TMessDaten &r = state.slot(s);
-            entries.push_back({upperAscii(classFirst ? r.ClassName : r.MethodName),
-                               upperAscii(classFirst ? r.MethodName : r.ClassName), s});
+            entries.push_back({UpperCase(classFirst ? r.ClassName : r.MethodName),
+                               UpperCase(classFirst ? r.MethodName : r.ClassName), s});
         }
         sortOutOfOrder(entries, 0, entries.size() - 1, [](const TextEntry &a, const TextEntry &b) {
             const int c = a.first.compare(b.first);
@@ -216,7 +216,7 @@ int FindInColumn(const ViewerState &state, const std::string &text, int column, 
         return start;
     const ResultGrid &grid = state.grid(ViewTable::Details);
     const auto matches = [&](int row) {
-        return upperAscii(grid.cell(column, row)).find(text) != std::string::npos;
+        return UpperCase(grid.cell(column, row)).find(text) != std::string::npos;
     };
     int row = start;
     if (skip && matches(start))
@@ -230,7 +230,7 @@ int FindInColumn(const ViewerState &state, const std::string &text, int column, 
 
 void SearchDetails(ViewerState &state, int column, const std::string &text)
 {
-    const std::string wanted = upperAscii(text);
+    const std::string wanted = UpperCase(text);
     const int current = state.detailsCurrentRow;
     int row = FindInColumn(state, wanted, column, true, current);
     if (row == current)

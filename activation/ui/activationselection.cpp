@@ -1,5 +1,8 @@
 #include "activation/ui/activationselection.h"
 
+#include "base/ascii.h"
+#include "base/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,11 +16,6 @@
 namespace tickmeter {
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && MethodListTable::UpperCase(a) == MethodListTable::UpperCase(b);
-}
 
 bool plainDecimal(std::string_view text)
 {
@@ -60,21 +58,6 @@ bool linesMatchTable(const MethodListTable &table, const std::vector<ListLine> &
     return true;
 }
 
-int writeAll(int fd, const std::string &text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -errno;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 } // namespace
 
 TreeNodeNames NamesOfTreeNode(const std::vector<std::string> &texts, bool hasChildren)
@@ -85,7 +68,7 @@ TreeNodeNames NamesOfTreeNode(const std::vector<std::string> &texts, bool hasChi
         names.cls = texts[1];
         names.method = texts[2];
     } else if (texts.size() == 2) {
-        names.unit = MethodListTable::UpperCase(texts[0]);
+        names.unit = UpperCase(texts[0]);
         if (hasChildren) {
             names.cls = texts[1];
         } else {
@@ -114,7 +97,7 @@ SlotRun FindUnitRun(const MethodListTable &table, std::string_view unitName)
 {
     SlotRun run;
     for (int slot = 1; slot <= table.MethodCount(); ++slot) {
-        if (equalsIgnoringCase(table.entry(slot).UnitName, unitName)) {
+        if (SameTextIgnoringCase(table.entry(slot).UnitName, unitName)) {
             if (run.first == 0)
                 run.first = slot;
             ++run.count;
@@ -129,9 +112,8 @@ bool NameFilter::matches(std::string_view name) const
 {
     if (m_text.empty())
         return true;
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
     return std::search(name.begin(), name.end(), m_text.begin(), m_text.end(),
-                       [&upper](char a, char b) { return upper(a) == upper(b); }) != name.end();
+                       [](char a, char b) { return UpperChar(a) == UpperChar(b); }) != name.end();
 }
 
 bool NameFilter::matchesBelowUnit(const SortEintrag &entry) const
@@ -257,7 +239,7 @@ int ReplaceFileText(const std::string &path, const std::string &text)
     }
     int result = ::fchmod(fd, mode) == 0 ? 0 : -errno;
     if (result == 0)
-        result = writeAll(fd, text);
+        result = WriteAll(fd, text) ? 0 : -errno;
     if (result == 0 && ::fsync(fd) != 0)
         result = -errno;
     if (::close(fd) != 0 && result == 0)
@@ -328,8 +310,8 @@ bool ActivationSelection::IsInGrid(std::string_view unit, std::string_view cls,
                                    std::string_view method) const
 {
     for (const ActivationRow &row : m_rows) {
-        if (equalsIgnoringCase(row.UnitName, unit) && equalsIgnoringCase(row.ClassName, cls) &&
-            equalsIgnoringCase(row.MethodName, method))
+        if (SameTextIgnoringCase(row.UnitName, unit) && SameTextIgnoringCase(row.ClassName, cls) &&
+            SameTextIgnoringCase(row.MethodName, method))
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "activation/ui/tactform.h"
 
+#include "base/ascii.h"
 #include "widgets/tstringgridplus.h"
 
 #include <QCloseEvent>
@@ -295,7 +296,7 @@ void TActForm::AddUnitNode(const std::string &unitName)
 {
     // The table is sorted by key, so the entries of one unit follow each other.
     // The whole name is compared: units that share a long prefix stay apart.
-    std::string key = MethodListTable::UpperCase(unitName);
+    std::string key = UpperCase(unitName);
     if (LastUnitNode && key == LastUnitKey)
         return;
     auto *node = new QTreeWidgetItem(TreeViewA, QStringList{latin1(unitName)});
@@ -341,7 +342,7 @@ void TActForm::FillUnitNode(const std::string &unitText)
 
 void TActForm::AddMethodNode(const std::string &className, const std::string &methodName)
 {
-    std::string key = MethodListTable::UpperCase(className);
+    std::string key = UpperCase(className);
     if (key != LastClassKey) {
         // Routines outside any class hang directly under the unit node.
         if (key == MethodListTable::NoClass)

@@ -1,6 +1,7 @@
 #include "app/ui/startup.h"
 
 #include "app/settings.h"
+#include "base/files.h"
 #include "instrument/paths.h"
 
 #include <sys/stat.h>
@@ -10,14 +11,6 @@ namespace tickmeter {
 namespace {
 
 constexpr const char *Unknown = "???";
-
-bool fileExists(const std::string &path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 } // namespace
 
@@ -34,7 +27,7 @@ StartupProject ResolveStartupProject(const std::vector<std::string> &args, Setti
         if (slash != std::string::npos) {
             const std::string candidateName = exe.substr(slash + 1);
             const std::string candidateDir = exe.substr(0, slash);
-            if (!candidateName.empty() && fileExists(candidateDir + "/" + candidateName + ".dpr")) {
+            if (!candidateName.empty() && FileExists(candidateDir + "/" + candidateName + ".dpr")) {
                 dir = candidateDir;
                 name = candidateName;
                 fromCommandLine = true;
@@ -53,7 +46,7 @@ StartupProject ResolveStartupProject(const std::vector<std::string> &args, Setti
         return project;
     project.dir = dir;
     if (!name.empty() && name != Unknown &&
-        (fileExists(dir + "/" + name + ".dpr") || fileExists(dir + "/" + name + ".lpi")))
+        (FileExists(dir + "/" + name + ".dpr") || FileExists(dir + "/" + name + ".lpi")))
         project.name = name;
     return project;
 }

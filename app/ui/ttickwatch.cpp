@@ -7,6 +7,7 @@
 #include "app/ui/tlogform.h"
 #include "app/ui/tsaveform.h"
 #include "app/ui/tstepform.h"
+#include "base/files.h"
 #include "instrument/rundriver.h"
 #include "instrument/runobserver.h"
 
@@ -63,14 +64,6 @@ QString qs(const std::string &text)
 std::string ss(const QString &text)
 {
     return text.toLocal8Bit().toStdString();
-}
-
-bool fileExists(const std::string &path)
-{
-    struct stat info
-    {
-    };
-    return !path.empty() && ::stat(path.c_str(), &info) == 0;
 }
 
 std::string joinDir(const std::string &dir, const std::string &name)
@@ -745,7 +738,7 @@ void TTickwatch::UpdateViewButton()
         ViewIt->setEnabled(false);
         return;
     }
-    const bool exists = fileExists(ss(file));
+    const bool exists = FileExists(ss(file));
     ViewIt->setEnabled(exists);
     LabProject->setEnabled(exists);
 }
@@ -755,7 +748,7 @@ void TTickwatch::UpdateActivationControls()
     if (EventBut->isChecked()) {
         PreparePro->setText(QStringLiteral("Profile and select activ. meth."));
         const std::string list = methodListPath();
-        Events->setEnabled(!list.empty() && fileExists(list));
+        Events->setEnabled(!list.empty() && FileExists(list));
     } else {
         Events->setEnabled(false);
         PreparePro->setText(QStringLiteral("Profile"));
@@ -861,7 +854,7 @@ void TTickwatch::HelpButClick()
 void TTickwatch::showActForm()
 {
     const std::string listPath = methodListPath();
-    if (!listPath.empty() && fileExists(listPath))
+    if (!listPath.empty() && FileExists(listPath))
         openActivationEditor(listPath);
 }
 

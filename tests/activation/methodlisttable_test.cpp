@@ -1,4 +1,5 @@
 #include "activation/methodlisttable.h"
+#include "base/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST(MethodListLine, SortKeyPadsUnitAndClass)
     EXPECT_EQ(MethodListTable::MakeSortKey("U", std::string(80, 'c'), "m"),
               "U" + std::string(39, ' ') + std::string(80, 'C') + " M");
     // Only a to z change case.
-    EXPECT_EQ(MethodListTable::UpperCase("a_z\xe4{"), "A_Z\xe4{");
+    EXPECT_EQ(UpperCase("a_z\xe4{"), "A_Z\xe4{");
 }
 
 TEST_F(MethodListTableTest, LoadsSortedByKeyWithFilePositions)

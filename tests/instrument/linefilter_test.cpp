@@ -128,7 +128,8 @@ FilterRun runFilter(const std::string &text, bool optimisation = false, int leve
     EngineOptions options;
     EngineState state(run, options);
     state.mode = RunMode::Profile;
-    state.level = level;
+    for (int i = 0; i < level; ++i)
+        state.openHeader();
     if (optimisation)
         state.conditionals.AddSymbol("O+");
     StringLineReader in(text);

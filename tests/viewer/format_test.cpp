@@ -136,28 +136,6 @@ TEST(ResultFields, RunNumberMustBeComplete)
     }
 }
 
-TEST(NameKeys, UpperCasingKeepsEveryOtherByte)
-{
-    // Every length up to a few words, so that each way through whole words,
-    // half words and single bytes is taken; bytes next to the letters and
-    // bytes from 0x80 on stay as they are.
-    const std::string pattern = std::string("a@[`{zAZm\x80\xe1\xfa\0q;,", 16) + "xyzXYZ_09";
-    for (std::size_t length = 0; length <= 2 * pattern.size(); ++length) {
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i)
-            text += pattern[(i * 7 + length) % pattern.size()];
-        std::string expected = text;
-        for (char &c : expected) {
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        }
-        std::string out(length + 2, '#');
-        copyUpperAscii(out.data() + 1, text);
-        EXPECT_EQ(out, "#" + expected + "#") << "length " << length;
-        EXPECT_EQ(upperAscii(text), expected);
-    }
-}
-
 TEST(ResultFields, CompanionFileNames)
 {
     EXPECT_EQ(runHeaderPath("out/prog.txt"), "out/prog.tx2");

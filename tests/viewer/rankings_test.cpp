@@ -147,6 +147,56 @@ TEST(Rankings, OneMethodIsFirstEverywhere)
     EXPECT_EQ(r.grid(ViewTable::Classes).cell(3, 1), "solo");
 }
 
+// The rows of a group page as "unit class method total" lines.
+std::vector<std::string> groupRows(const Ranked &r, ViewTable table)
+{
+    std::vector<std::string> rows;
+    for (int row = 1; row <= r.filled(table); ++row) {
+        const ResultGrid &g = r.grid(table);
+        rows.push_back(std::string(g.cell(1, row)) + " " + std::string(g.cell(2, row)) + " " +
+                       std::string(g.cell(3, row)) + " " + std::string(g.cell(4, row)));
+    }
+    return rows;
+}
+
+TEST(Rankings, GroupPagesAgreeWhetherFoundByKeysOrBySorting)
+{
+    // Group pages are found from the keys alone while every group's total is
+    // above 0; a group with a total of 0 makes the viewer sort all records
+    // instead. Both ways must give the same places, ties included: equal
+    // totals and, within a group, equal RT-Sums of the methods that could
+    // represent it.
+    const std::vector<std::vector<std::string>> cases = {
+        // Three units and three classes of equal totals.
+        {record(1, "UA", "TA", "a1", 1, 0, 100, 0, 100),
+         record(1, "UB", "TB", "b1", 1, 0, 100, 0, 100),
+         record(1, "UC", "TC", "c1", 1, 0, 100, 0, 100)},
+        // Two methods of equal RT-Sum in each group, and two tied groups
+        // below a larger one.
+        {record(1, "UA", "TA", "a1", 1, 0, 50, 0, 50), record(1, "UA", "TA", "a2", 1, 0, 50, 0, 50),
+         record(1, "UB", "TB", "b1", 1, 0, 70, 0, 70), record(1, "UB", "TX", "b2", 1, 0, 30, 0, 30),
+         record(1, "UC", "TC", "c1", 1, 0, 80, 0, 80), record(1, "UC", "TC", "c2", 1, 0, 80, 0, 80),
+         record(1, "UC", "---", "c3", 1, 0, 80, 0, 80)},
+        // Names that differ in case only, tied with others.
+        {record(1, "Ua", "Tq", "m1", 1, 0, 20, 0, 20), record(1, "UA", "TQ", "m2", 1, 0, 20, 0, 20),
+         record(1, "Ub", "Tr", "m3", 1, 0, 40, 0, 40)},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> withZero = cases[i];
+        withZero.push_back(record(1, "UZ", "TZ", "idle", 1, 0, 0, 0, 0));
+        const Ranked byKeys(cases[i]);
+        const Ranked bySorting(withZero);
+        for (const ViewTable table : {ViewTable::Units, ViewTable::Classes}) {
+            std::vector<std::string> quick = groupRows(byKeys, table);
+            std::vector<std::string> sorted = groupRows(bySorting, table);
+            ASSERT_EQ(sorted.size(), quick.size() + 1) << "case " << i;
+            EXPECT_EQ(sorted.back().substr(0, 3), "UZ ") << "the idle group is last";
+            sorted.pop_back();
+            EXPECT_EQ(quick, sorted) << "case " << i;
+        }
+    }
+}
+
 TEST(Rankings, TwelvePlacesOfMany)
 {
     std::vector<std::string> records;
@@ -162,7 +212,7 @@ TEST(Rankings, TwelvePlacesOfMany)
     // Slots end in name order and ResultOrder as identity.
     const ViewerState &s = r.state();
     for (int i = 1; i < s.measuredCount; ++i)
-        ASSERT_LE(upperAscii(s.slot(i).UnitName), upperAscii(s.slot(i + 1).UnitName));
+        ASSERT_LE(UpperCase(s.slot(i).UnitName), UpperCase(s.slot(i + 1).UnitName));
     for (int i = 1; i <= s.measuredCount; ++i)
         ASSERT_EQ(s.order[static_cast<std::size_t>(i)], i);
 }

@@ -17,14 +17,14 @@ std::string upperCell(const ViewerState &state, int column, int row)
     const ResultGrid &details = state.grid(ViewTable::Details);
     if (row < 0 || row >= details.rowCount())
         return {};
-    return upperAscii(details.cell(column, row));
+    return UpperCase(details.cell(column, row));
 }
 
 } // namespace
 
 std::string treeKey(std::string_view name)
 {
-    return upperAscii(name.substr(0, std::min(name.size(), kKeyLength)));
+    return UpperCase(name.substr(0, std::min(name.size(), kKeyLength)));
 }
 
 std::vector<std::string> unitNodeTexts(const ViewerState &state, std::int32_t first,
@@ -89,15 +89,15 @@ TreePick pickFromPath(const std::vector<std::string> &path, bool hasChildren)
     TreePick pick;
     if (path.empty())
         return pick;
-    pick.unit = upperAscii(path[0]);
+    pick.unit = UpperCase(path[0]);
     if (path.size() == 2) {
         if (hasChildren)
-            pick.cls = upperAscii(path[1]);
+            pick.cls = UpperCase(path[1]);
         else
-            pick.method = upperAscii(path[1]);
+            pick.method = UpperCase(path[1]);
     } else if (path.size() >= 3) {
-        pick.cls = upperAscii(path[1]);
-        pick.method = upperAscii(path[2]);
+        pick.cls = UpperCase(path[1]);
+        pick.method = UpperCase(path[2]);
     }
     return pick;
 }
