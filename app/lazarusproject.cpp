@@ -794,11 +794,12 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
         return -1;
     }
 
-    // The executable: Target/Filename, else the main source without its
-    // extension, both relative to the project directory.
+    // The executable: Target/Filename relative to the project directory;
+    // without one, Lazarus links the main source's name into the unit output
+    // directory (the project directory when the project names none).
     std::string target = options.targetFile;
     if (target.empty()) {
-        target = fs::path(m_project.mainSource).replace_extension().string();
+        target = m_project.unitOutputDir + "/" + fs::path(m_project.mainSource).stem().string();
     } else {
         std::vector<std::string> unknown;
         const std::string expanded = macros.expand(target, unknown);
