@@ -14,27 +14,14 @@
 #
 #   bench/lazarus_compare.sh [WORKDIR]      (default: build/lazarus-compare)
 #
-# TICKMETER and LAZARUS_SRC as for bench/lazarus_cycle.sh.
+# TICKMETER and LAZARUS_SRC as in bench/lazarus_tree.sh.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 work=${1:-$root/build/lazarus-compare}
-lazsrc=${LAZARUS_SRC:-$(ls -d /usr/lib/lazarus/2.2* 2>/dev/null | sort -V | tail -n1)}
-if [[ -z ${TICKMETER:-} ]]; then
-  TICKMETER=$root/build/release/cli/tickmeter
-  [[ -x $TICKMETER ]] || TICKMETER=$root/build/dev/cli/tickmeter
-fi
-for tool in lazbuild fpc "$TICKMETER"; do
-  command -v "$tool" >/dev/null || { echo "lazarus_compare: $tool is missing" >&2; exit 2; }
-done
-[[ -d $lazsrc/lcl ]] || { echo "lazarus_compare: no Lazarus sources in '$lazsrc'" >&2; exit 2; }
-
-rm -rf "$work"
-mkdir -p "$work/logs"
-laz=$work/lazarus
-cp -r "$lazsrc" "$laz"
-config=$work/config
-lazarus=(--lazarus-dir "$laz" --lazarus-config "$config")
+script=lazarus_compare
+tools=(lazbuild fpc)
+source bench/lazarus_tree.sh
 
 # Project, its .lpi below the Lazarus tree, and the build modes to compare.
 projects=(
@@ -52,7 +39,7 @@ for entry in "${projects[@]}"; do
   for mode in $modes; do
     log=$work/logs/$name-$mode
     echo "== $name $mode" >&2
-    lazbuild -B --verbose "--pcp=$config" "--lazarusdir=$laz" "--bm=$mode" "$lpi" \
+    "${lazbuild[@]}" -B --verbose "--bm=$mode" "$lpi" \
       >"$log.lazbuild" 2>&1
     # The project's own compile: the command line whose last word is the main source.
     cmdline=$(grep -F '[TCompiler.Compile] CmdLine=' "$log.lazbuild" |

@@ -18,30 +18,15 @@
 #
 #   bench/lazarus_cycle.sh [WORKDIR]      (default: build/lazarus-cycle)
 #
-# TICKMETER names the tickmeter command (default: the release build, else the
-# dev build), LAZARUS_SRC the Lazarus sources (default: Debian's lazarus-src),
+# TICKMETER and LAZARUS_SRC as in bench/lazarus_tree.sh;
 # PROJECTS a blank-separated subset of the project names below.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 work=${1:-$root/build/lazarus-cycle}
-lazsrc=${LAZARUS_SRC:-$(ls -d /usr/lib/lazarus/2.2* 2>/dev/null | sort -V | tail -n1)}
-if [[ -z ${TICKMETER:-} ]]; then
-  TICKMETER=$root/build/release/cli/tickmeter
-  [[ -x $TICKMETER ]] || TICKMETER=$root/build/dev/cli/tickmeter
-fi
-for tool in lazbuild fpc xvfb-run "$TICKMETER"; do
-  command -v "$tool" >/dev/null || { echo "lazarus_cycle: $tool is missing" >&2; exit 2; }
-done
-[[ -d $lazsrc/lcl ]] || { echo "lazarus_cycle: no Lazarus sources in '$lazsrc'" >&2; exit 2; }
-
-rm -rf "$work"
-mkdir -p "$work/logs"
-laz=$work/lazarus
-cp -r "$lazsrc" "$laz"
-config=$work/config
-lazbuild=(lazbuild "--pcp=$config" "--lazarusdir=$laz")
-lazarus=(--lazarus-dir "$laz" --lazarus-config "$config")
+script=lazarus_cycle
+tools=(lazbuild fpc xvfb-run)
+source bench/lazarus_tree.sh
 # codetools reads where Free Pascal's and Lazarus's sources are from these.
 export FPCDIR=${FPCDIR:-/usr/share/fpcsrc/$(fpc -iV)} LAZARUSDIR=$laz PP=$(command -v fpc)
 
