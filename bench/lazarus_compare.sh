@@ -4,11 +4,13 @@
 # with --verbose, which prints the compiler's command line and every unit
 # compiled. Prints one table:
 #
-#   project  mode  defines  same defines  units  outside
+#   project  mode  defines  same defines  same target  units  outside
 #
 # defines: the -d symbols of lazbuild's command line for the project;
 # same defines: whether tickmeter's "Defined compiler symbols" (without
 # PROFILE and the compiler's own symbols) are exactly these, in any order;
+# same target: whether the executable lazbuild links (its -o) is the one
+# beside which tickmeter puts the results;
 # units: the project's units lazbuild compiled (not those of packages);
 # outside: how many of them lie in no directory tickmeter profiles.
 #
@@ -29,6 +31,7 @@ projects=(
   "pochecker|components/pochecker/Proj/pochecker.lpi|Release Debug"
   "lhelp|components/chmhelp/lhelp/lhelp.lpi|default Debug Release"
   "finddeclaration|components/codetools/examples/finddeclaration.lpi|default"
+  "jcf|components/jcf2/CommandLine/Lazarus/jcf.lpi|default"
 )
 
 rows=()
@@ -45,7 +48,7 @@ for entry in "${projects[@]}"; do
     cmdline=$(grep -F '[TCompiler.Compile] CmdLine=' "$log.lazbuild" |
       grep -F " $(basename "$main")\"" | tail -n1)
     if [[ -z $cmdline ]]; then
-      rows+=("$name|$mode|lazbuild fails|-|-|-")
+      rows+=("$name|$mode|lazbuild fails|-|-|-|-")
       continue
     fi
     tr ' ' '\n' <<<"${cmdline%\"}" | sed -n 's/^-d//p' | sort -u >"$log.lazbuild-defines"
@@ -55,6 +58,14 @@ for entry in "${projects[@]}"; do
       sort -u >"$log.tickmeter-defines"
     if cmp -s "$log.lazbuild-defines" "$log.tickmeter-defines"; then same=yes; else same=NO; fi
     defines=$(tr '\n' ' ' <"$log.lazbuild-defines")
+    # The executable: lazbuild's -o, tickmeter's results file without ".txt".
+    exe=$(tr ' ' '\n' <<<"$cmdline" | sed -n 's/^-o//p' | tail -n1)
+    [[ $exe = /* ]] || exe=$(dirname "$lpi")/$exe
+    if [[ $(sed -n 's/^Results:\t\(.*\)\.txt$/\1/p' "$log.info") == "$exe" ]]; then
+      target=yes
+    else
+      target=NO
+    fi
     # Units compiled after the project's command line: those of the project.
     # A relative name is relative to the project directory.
     dir=$(dirname "$lpi")
@@ -71,12 +82,12 @@ for entry in "${projects[@]}"; do
         echo "outside: $unit" >>"$log.outside"
       fi
     done <"$log.units"
-    rows+=("$name|$mode|${defines:-(none)}|$same|$units|$outside")
+    rows+=("$name|$mode|${defines:-(none)}|$same|$target|$units|$outside")
   done
 done
 
 {
-  echo "project|mode|defines|same defines|units|outside"
+  echo "project|mode|defines|same defines|same target|units|outside"
   printf '%s\n' "${rows[@]}"
 } | column -t -s '|'
 echo "Logs: $work/logs"
