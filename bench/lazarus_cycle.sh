@@ -27,6 +27,8 @@ work=${1:-$root/build/lazarus-cycle}
 script=lazarus_cycle
 tools=(lazbuild fpc xvfb-run)
 source bench/lazarus_tree.sh
+# fpc-profile keeps the runtime's compiled units here.
+export TICKMETER_UNITS=$work/units
 # codetools reads where Free Pascal's and Lazarus's sources are from these.
 export FPCDIR=${FPCDIR:-/usr/share/fpcsrc/$(fpc -iV)} LAZARUSDIR=$laz PP=$(command -v fpc)
 

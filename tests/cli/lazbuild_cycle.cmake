@@ -43,6 +43,8 @@ set(EXE "${TREE}/prj/bin/x86_64-linux/cycle")
 # Lazarus's configuration of its own; no Lazarus installation takes part in tickmeter's reading.
 set(LAZBUILD_RUN ${LAZBUILD} "--pcp=${WORK}/config" --quiet)
 set(ISOLATED --lazarus-dir "${WORK}/none" --lazarus-config "${WORK}/config")
+# fpc-profile keeps the runtime's compiled units here.
+set(ENV{TICKMETER_UNITS} "${WORK}/units")
 
 run(out ${LAZBUILD_RUN} "${LPI}")
 run(plain "${EXE}")
