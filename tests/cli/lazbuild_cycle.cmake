@@ -85,3 +85,16 @@ endif()
 if(EXISTS "${EXE}.txt")
   fail("the results were not deleted")
 endif()
+
+# The Default build mode names no target file: lazbuild links the program
+# into the unit output directory, and that is where tickmeter expects it.
+run(info "${TICKMETER}" info "${LPI}" --build-mode Default ${ISOLATED})
+set(default_exe "${TREE}/prj/lib/x86_64-linux/cycle")
+string(FIND "${info}" "Results:\t${default_exe}.txt\n" at)
+if(at EQUAL -1)
+  fail("tickmeter info --build-mode Default:\n${info}")
+endif()
+run(out ${LAZBUILD_RUN} --build-mode=Default "${LPI}")
+if(NOT EXISTS "${default_exe}")
+  fail("lazbuild did not link ${default_exe}")
+endif()
