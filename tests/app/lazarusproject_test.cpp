@@ -78,9 +78,9 @@ TEST(LazarusProject, BuildModesGiveTheirPathsDefinesAndTarget)
         const char *target, *unitOutput;
         bool rangeChecks, assertions;
     } rows[] = {
-        {"", "Release", {"RELEASE", "USE_FAST_PATH", "FROM_MATRIX", "HAS_MATHPKG"}, {"prj", "prj/src"},
-         {"prj", "prj/inc", "prj/lib/x86_64-linux-Release"}, "prj/bin/x86_64-linux/demo",
-         "prj/lib/x86_64-linux-Release", true, false},
+        {"", "Release", {"RELEASE", "USE_FAST_PATH", "FROM_MATRIX", "HAS_MATHPKG"},
+         {"prj", "prj/src"}, {"prj", "prj/inc", "prj/lib/x86_64-linux-Release"},
+         "prj/bin/x86_64-linux/demo", "prj/lib/x86_64-linux-Release", true, false},
         {"default", "Default", {"DEBUG", "HAS_MATHPKG"}, {"prj", "prj/src"},
          {"prj", "prj/lib/x86_64-linux"}, "prj/demo", "prj/lib/x86_64-linux", false, true},
     };
