@@ -106,11 +106,7 @@ for entry in "${projects[@]}"; do
   "$TICKMETER" profile "$lpi" "${lazarus[@]}" "${opts[@]}" >"$log.profile" 2>&1
   units=$(grep -c '^Processing ' "$log.profile")
   methods=$(grep -c '' "$(dirname "$exe")/proflst.asc" 2>/dev/null || echo 0)
-  # Build all of the project's units (lazbuild -B, the IDE's "Clean up and
-  # Build"): the code formatter's command-line project, for one, finds its own
-  # units' old compiled units first and cannot rebuild them otherwise once
-  # their interface changed, instrumented or edited by hand.
-  if "${lazbuild[@]}" -B --compiler="$root/scripts/fpc-profile" "$lpi" >"$log.build" 2>&1; then
+  if "${lazbuild[@]}" --compiler="$root/scripts/fpc-profile" "$lpi" >"$log.build" 2>&1; then
     build=ok
     rm -f "${exe}".{txt,tx2,nev,cgr}
     run_program "$name" "$exe" "$work/run-$name-profiled"
