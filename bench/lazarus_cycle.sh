@@ -106,6 +106,12 @@ for entry in "${projects[@]}"; do
   "$TICKMETER" profile "$lpi" "${lazarus[@]}" "${opts[@]}" >"$log.profile" 2>&1
   units=$(grep -c '^Processing ' "$log.profile")
   methods=$(grep -c '' "$(dirname "$exe")/proflst.asc" 2>/dev/null || echo 0)
+  # The code formatter's command-line project finds the compiled units of its
+  # last build before its units' sources and cannot build again once one of
+  # their interfaces changed, edited by hand as much as instrumented (its IDE
+  # package's units were compiled against the old ones): its unit output
+  # directory is emptied first, as its users must do too.
+  [[ $name == jcf ]] && rm -f "$laz/components/jcf2/Output/Lazarus/"*.{ppu,o}
   if "${lazbuild[@]}" --compiler="$root/scripts/fpc-profile" "$lpi" >"$log.build" 2>&1; then
     build=ok
     rm -f "${exe}".{txt,tx2,nev,cgr}
