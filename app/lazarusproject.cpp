@@ -743,6 +743,35 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
         if (sameName(ss(item.attribute(QStringLiteral("Name"))), "LCLWidgetType"))
             m_widgetType = ss(item.attribute(QStringLiteral("Value")));
     }
+    // The build matrix ("Additions and overrides"): options and macro values
+    // for the build modes each item names, for the project unless its
+    // targets say otherwise. Custom options are taken once the macros are set.
+    std::string matrixOptions;
+    for (const QDomElement &item :
+         listItems(element(modes, "SharedMatrixOptions"), QStringLiteral("Item"))) {
+        const std::vector<std::string> itemModes =
+            splitList(ss(item.attribute(QStringLiteral("Modes"))), '\n');
+        const bool inMode =
+            std::any_of(itemModes.begin(), itemModes.end(), [&](const std::string &mode) {
+                return sameName(mode, m_project.buildMode);
+            });
+        const std::vector<std::string> targets =
+            splitList(ss(item.attribute(QStringLiteral("Targets"), QStringLiteral("#project"))),
+                      ',');
+        const bool forProject =
+            std::any_of(targets.begin(), targets.end(), [](const std::string &target) {
+                return target == "*" || sameName(target, "#project");
+            });
+        if (!inMode || !forProject)
+            continue;
+        const std::string type = ss(item.attribute(QStringLiteral("Type")));
+        const std::string itemValue = ss(item.attribute(QStringLiteral("Value")));
+        if (type.empty() || sameName(type, "Custom"))
+            matrixOptions += " " + itemValue;
+        else if (sameName(type, "IDEMacro") &&
+                 sameName(ss(item.attribute(QStringLiteral("MacroName"))), "LCLWidgetType"))
+            m_widgetType = itemValue;
+    }
 
     Macros macros = baseMacros();
     // $(ProjOutDir) comes from the unit output directory, which may use the
@@ -767,6 +796,8 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
     m_project.ansiStrings = options.ansiStrings;
     m_project.optimizationLevel = options.optimizationLevel;
     m_project.defines = options.defines;
+    for (const std::string &d : definesOf(matrixOptions, macros, lpiPath))
+        addOnce(m_project.defines, d);
 
     // The project's files: the main one (MainUnit, by default the first)
     // and every file that is part of the project.
@@ -794,11 +825,12 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
         return -1;
     }
 
-    // The executable: Target/Filename, else the main source without its
-    // extension, both relative to the project directory.
+    // The executable: Target/Filename relative to the project directory;
+    // without one, Lazarus links the main source's name into the unit output
+    // directory (the project directory when the project names none).
     std::string target = options.targetFile;
     if (target.empty()) {
-        target = fs::path(m_project.mainSource).replace_extension().string();
+        target = m_project.unitOutputDir + "/" + fs::path(m_project.mainSource).stem().string();
     } else {
         std::vector<std::string> unknown;
         const std::string expanded = macros.expand(target, unknown);

@@ -410,6 +410,7 @@ void Scanner::Reset()
 {
     m_inParenComment = false;
     m_inBraceComment = false;
+    m_firstLine = true;
 }
 
 std::string Scanner::ScanLine(std::string_view line)
@@ -423,6 +424,12 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
 {
     const std::size_t n = line.size();
     w.assign(line);
+    // Lazarus saves many units with a UTF-8 byte order mark before "unit".
+    if (m_firstLine) {
+        m_firstLine = false;
+        if (w.starts_with("\xEF\xBB\xBF"))
+            std::memset(w.data(), ' ', 3);
+    }
     // Active code without comment, string or directive scans to itself (a
     // line without "{" cannot switch the conditional state).
     if (!m_inParenComment && !m_inBraceComment && m_conditionals.IsActive() &&

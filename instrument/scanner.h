@@ -22,7 +22,8 @@ class Scanner
 public:
     explicit Scanner(Conditionals &conditionals);
 
-    // Forget any open comment (start of a file).
+    // Forget any open comment (start of a file); the next line is a file's
+    // first, whose UTF-8 byte order mark scans as blanks.
     void Reset();
 
     // The scanned copy of `line` (tabs become blanks); interprets the
@@ -42,6 +43,7 @@ private:
     Conditionals &m_conditionals;
     bool m_inParenComment = false;
     bool m_inBraceComment = false;
+    bool m_firstLine = true;
     std::string m_directive; // reused buffer for the upper-cased directive text
     std::string m_directiveAsWritten;
 };

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fpc fpc-source binutils qemu-user valgrind
+  fpc fpc-source lcl-utils binutils qemu-user valgrind
   clang libclang-rt-14-dev
   ca-certificates dpkg-dev file
 )

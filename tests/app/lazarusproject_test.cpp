@@ -72,14 +72,15 @@ TEST(LazarusProject, BuildModesGiveTheirPathsDefinesAndTarget)
     {
         const char *mode; // as asked for; empty: the project's active mode
         const char *read;
-        std::vector<std::string> defines; // the project's and the packages' usage defines
+        // the project's (its build matrix's too) and the packages' usage defines
+        std::vector<std::string> defines;
         std::vector<std::string> sourceDirs, includeDirs;
         const char *target, *unitOutput;
         bool rangeChecks, assertions;
     } rows[] = {
-        {"", "Release", {"RELEASE", "USE_FAST_PATH", "HAS_MATHPKG"}, {"prj", "prj/src"},
-         {"prj", "prj/inc", "prj/lib/x86_64-linux-Release"}, "prj/bin/x86_64-linux/demo",
-         "prj/lib/x86_64-linux-Release", true, false},
+        {"", "Release", {"RELEASE", "USE_FAST_PATH", "FROM_MATRIX", "HAS_MATHPKG"},
+         {"prj", "prj/src"}, {"prj", "prj/inc", "prj/lib/x86_64-linux-Release"},
+         "prj/bin/x86_64-linux/demo", "prj/lib/x86_64-linux-Release", true, false},
         {"default", "Default", {"DEBUG", "HAS_MATHPKG"}, {"prj", "prj/src"},
          {"prj", "prj/lib/x86_64-linux"}, "prj/demo", "prj/lib/x86_64-linux", false, true},
     };
@@ -261,7 +262,7 @@ TEST(LazarusProject, FillsTheProjectStateThatRunsAndTheWindowRead)
               f.at("prj") + ":" + f.at("prj/inc") + ":" + f.at("prj/lib/x86_64-linux-Release"));
     EXPECT_EQ(state.OutputDir, f.at("prj/bin/x86_64-linux"));
     EXPECT_EQ(state.ResultFilePath, f.at("prj/bin/x86_64-linux/demo.txt"));
-    EXPECT_EQ(state.AlleDefinitionen.rfind("RELEASE USE_FAST_PATH HAS_MATHPKG PROFILE FPC ", 0),
+    EXPECT_EQ(state.AlleDefinitionen.rfind("RELEASE USE_FAST_PATH FROM_MATRIX HAS_MATHPKG PROFILE FPC ", 0),
               0u)
         << state.AlleDefinitionen;
     EXPECT_EQ(state.AlleOptionen, "D+ H+ R+ X+ ");

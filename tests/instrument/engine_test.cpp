@@ -652,6 +652,10 @@ TEST(Engine, PortableStyleUnits)
         {"mode in an include file", "unit U;\ninterface\n{$I platform.inc}\n\n  uses Classes;\n"
                                     "implementation\n" + body,
          "{$I platform.inc}\n\n"},
+        {"UTF-8 byte order mark before the unit clause",
+         "\xEF\xBB\xBFunit U;\n{$mode delphi}{$H+}\ninterface\nuses\n  Classes;\nprocedure P;\n"
+         "implementation\n" + body,
+         "interface\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -662,6 +666,7 @@ TEST(Engine, PortableStyleUnits)
         EXPECT_EQ(out.text.find(std::string(ExceptionsSwitchLine), sw + 1), std::string::npos);
         const std::size_t line = out.text.rfind(c.switchAfter, sw);
         EXPECT_EQ(line + c.switchAfter.size(), sw) << out.text;
+        EXPECT_NE(out.text.find("Meascore;{$ENDIF}"), std::string::npos) << out.text;
         EXPECT_NE(out.text.find("{$IFDEF PROFILE}Meascore.ProfIn(0); Try; {$ENDIF}"),
                   std::string::npos);
         EXPECT_NE(out.text.find("{$IFDEF PROFILE}finally; Meascore.ProfOut(0); end; {$ENDIF}"),
