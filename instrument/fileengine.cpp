@@ -125,9 +125,6 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
 
     m_usesInInterface = false;
     m_sawImplementationCode = false;
-    m_skipInterfaceUses =
-        kind == FileKind::Unit && m_s.options.statements == StatementStyle::Portable;
-    m_interfaceUsesSkipped = false;
     if (kind == FileKind::IncludeFile) {
         m_s.unitName = name;
     } else {
@@ -146,21 +143,11 @@ int FileEngine::InstrumentFile(FileKind kind, const std::string &name)
             m_s.run.optimisation = optimisationAtStart;
             openStreams();
             InitFile();
-            if (m_usesInInterface && m_interfaceUsesSkipped) {
-                // The implementation's clause comes from an include file:
-                // the runtime's unit joins the interface's clause after all.
-                m_skipInterfaceUses = false;
-                if (UsesStep(kind) == Uses::EndInClause)
-                    return 0;
-                if (!m_s.implementationSeen && !CopyToImplementation())
-                    return 0;
-            } else {
-                if (!CopyToImplementation())
-                    return 0;
-                m_s.implementationSeen = true;
-                if (!m_s.options.noUsesInsertion && !m_usesInInterface)
-                    m_out->writeNew(ImplementationUsesLine());
-            }
+            if (!CopyToImplementation())
+                return 0;
+            m_s.implementationSeen = true;
+            if (!m_s.options.noUsesInsertion && !m_usesInInterface)
+                m_out->writeNew(ImplementationUsesLine());
         } else if (!m_s.implementationSeen) {
             if (!CopyToImplementation())
                 return 0;

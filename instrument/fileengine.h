@@ -195,12 +195,6 @@ private:
     // then goes into the interface: into its clause, or a clause of its own.
     bool m_usesInInterface = false;
     bool m_sawImplementationCode = false;
-    // Portable style: the runtime's unit goes into the implementation's uses
-    // clause, so that the unit's interface (and with it the interface
-    // checksum of its compiled form, which other compiled units rely on)
-    // stays as it is. The interface's clause is then copied unchanged.
-    bool m_skipInterfaceUses = false;
-    bool m_interfaceUsesSkipped = false;
     // Note whether `cur`, the first line of code behind IMPLEMENTATION,
     // includes a file that starts with a uses clause.
     void noteImplementationStart(const Current &cur);

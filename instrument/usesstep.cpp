@@ -95,19 +95,6 @@ FileEngine::Uses FileEngine::UsesStep(FileKind kind)
         // The clause ends at the first ";" of code behind USES; on later lines,
         // at their first ";". A ";" in a comment or a string does not count.
         std::size_t semicolon = cur.scanned.find(';', uses - 1 + 4);
-        if (kind == FileKind::Unit && m_skipInterfaceUses && !m_s.implementationSeen) {
-            while (semicolon == std::string::npos) {
-                m_out->write(cur.line);
-                if (!fetchScanned(cur))
-                    return Uses::EndInClause;
-                semicolon = cur.scanned.find(';');
-            }
-            m_out->write(cur.line);
-            m_interfaceUsesSkipped = true;
-            if (FindImplementation(cur.upper, cur.pairs) > semicolon)
-                m_s.implementationSeen = true;
-            continue;
-        }
         while (semicolon == std::string::npos) {
             m_out->write(cur.line);
             if (!fetchScanned(cur))

@@ -674,10 +674,15 @@ TEST(Engine, PortableStyleUnits)
         EXPECT_EQ(out.text.find("ProfIn(1)"), std::string::npos) << "assembler body";
         EXPECT_EQ(out.text.find("asm DW"), std::string::npos);
         EXPECT_EQ(out.counter, 2) << out.list;
-        // The runtime's unit joins the implementation: the interface stays as it is.
+        // One uses clause takes the runtime's unit: the interface's where there
+        // is one, as generic methods that other units specialize reach only
+        // what the interface uses.
         const std::size_t meascore = out.text.find("Meascore;{$ENDIF}");
-        EXPECT_GT(meascore, out.text.find("implementation")) << out.text;
+        ASSERT_NE(meascore, std::string::npos);
         EXPECT_EQ(out.text.find("Meascore;{$ENDIF}", meascore + 1), std::string::npos);
+        if (c.source.find("uses Classes") != std::string::npos) {
+            EXPECT_LT(meascore, out.text.find("implementation")) << out.text;
+        }
         EXPECT_EQ(clean(out.text), c.source);
 
         // Profiled in the other style on top: both come out again.

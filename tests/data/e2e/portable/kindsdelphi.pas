@@ -8,7 +8,7 @@ function DelphiKinds: string;
 implementation
 
 uses
-  SysUtils;
+  SysUtils, kindsobjfpc;
 
 type
   TStack<T> = class
@@ -21,6 +21,7 @@ type
   end;
 
   ENotFound = class(Exception);
+  TIntPair = TPair<Integer>;
 
 procedure TStack<T>.Push(const Item: T);
 begin
@@ -71,6 +72,19 @@ begin
   Result := Fib(N - 1) + Fib(N - 2);
 end;
 
+function PairText: string;
+var
+  P, Q: TIntPair;
+begin
+  P := TIntPair.Create;
+  P.First := 1;
+  P.Second := 2;
+  Q := P.Swapped;
+  Result := IntToStr(Q.First) + IntToStr(Q.Second);
+  Q.Free;
+  P.Free;
+end;
+
 function DelphiKinds: string;
 var
   S: TStack<Integer>;
@@ -79,7 +93,7 @@ begin
   try
     S.Push(Fib(10));
     S.Push(Find('abc', 'c'));
-    Result := IntToStr(S.Pop) + ' ' + IntToStr(S.Pop) + ' ' + IntToStr(S.Size) + ' ' + Unwound;
+    Result := IntToStr(S.Pop) + ' ' + IntToStr(S.Pop) + ' ' + IntToStr(S.Size) + ' ' + Unwound + ' ' + PairText;
   finally
     S.Free;
   end;

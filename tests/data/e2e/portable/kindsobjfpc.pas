@@ -4,12 +4,31 @@ unit kindsobjfpc;
 
 interface
 
+uses
+  Classes;
+
+type
+  { Specialized in another unit too: its methods' statements must reach
+    the runtime from there. }
+  generic TPair<T> = class
+  public
+    First, Second: T;
+    function Swapped: TPair;
+  end;
+
 function ObjFpcKinds: string;
 
 implementation
 
 uses
-  SysUtils, Classes;
+  SysUtils;
+
+function TPair.Swapped: TPair;
+begin
+  Result := TPair.Create;
+  Result.First := Second;
+  Result.Second := First;
+end;
 
 type
   TVec = record
