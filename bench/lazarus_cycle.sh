@@ -12,6 +12,10 @@
 # run loads and has measured time; clean: every source file of the Lazarus
 # tree is back byte for byte and no backup is left.
 #
+# Needs Debian's lazarus-src, lcl-utils, lcl-units and lcl-gtk2 (the links to
+# the Lazarus packages and the compiled LCL), xvfb and fonts-liberation (the
+# chart demo draws its text with it).
+#
 # Everything happens in a copy of the Lazarus tree with its own Lazarus
 # configuration, so neither the installation nor the user's ~/.lazarus
 # changes. LCL programs run under xvfb-run and end by themselves.
