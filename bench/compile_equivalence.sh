@@ -154,6 +154,26 @@ sources_back() {
   return $bad
 }
 
+# same_run DIR PLAIN PROFILED RESULTS TAG [RUNNER...]: run the plain and the
+# profiled build, each on a fresh copy of the sources; ok=0 when both print
+# the same and the profiled run's result file loads in the viewer.
+same_run() {
+  local d="$1" plain="$2" profiled="$3" results="$4" tag="$5"
+  shift 5
+  ok=1
+  rm -rf "$d/run" && cp -r "$d/pristine" "$d/run"
+  (cd "$d/run" && timeout 300 "$@" "$plain" </dev/null >"$d/out$tag.orig" 2>&1)
+  rm -rf "$d/run" && cp -r "$d/pristine" "$d/run"
+  (cd "$d/run" && timeout 300 "$@" "$profiled" </dev/null >"$d/out$tag.prof" 2>&1)
+  if ! cmp -s "$d/out$tag.orig" "$d/out$tag.prof"; then
+    echo "  $name: output differs (see $d/out$tag.orig, $d/out$tag.prof)" >>"$work/details.txt"
+  elif [ -s "$results" ] && "$tickmeter" view "$results" >"$d/view$tag.log" 2>&1; then
+    ok=0
+  else
+    echo "  $name: no result file that the viewer loads (see $d/view$tag.log)" >>"$work/details.txt"
+  fi
+}
+
 all_options=(--local --init-final --asm --threads --inherited --deactivate --ascii --cycles --on-top
   --activation start)
 
@@ -244,21 +264,8 @@ while IFS='|' read -r name main dirs run; do
   [ "$c_64" = yes ] || echo "  $name: portable PROFILE build: $(grep -m3 -E 'Error|Fatal' "$dir/prof64.log" | tr '\n' ' ')" >>"$work/details.txt"
   c_64out="-"
   if [ "$run" = run ] && [ -x "$dir/prof64/prog" ]; then
-    ok=1
     cp "$dir/project/profile.ini" "$dir/project/proflst.asc" "$dir/prof64/"
-    rm -rf "$dir/run" && cp -r "$dir/pristine" "$dir/run"
-    (cd "$dir/run" && timeout 300 "$dir/orig/prog" </dev/null >"$dir/out64.orig" 2>&1)
-    rm -rf "$dir/run" && cp -r "$dir/pristine" "$dir/run"
-    (cd "$dir/run" && timeout 300 "$dir/prof64/prog" </dev/null >"$dir/out64.prof" 2>&1)
-    if cmp -s "$dir/out64.orig" "$dir/out64.prof"; then
-      if [ -s "$dir/prof64/prog.txt" ] && "$tickmeter" view "$dir/prof64/prog.txt" >"$dir/view64.log" 2>&1; then
-        ok=0
-      else
-        echo "  $name: no native result file that the viewer loads (see $dir/view64.log)" >>"$work/details.txt"
-      fi
-    else
-      echo "  $name: native output differs (see $dir/out64.orig, $dir/out64.prof)" >>"$work/details.txt"
-    fi
+    same_run "$dir" "$dir/orig/prog" "$dir/prof64/prog" "$dir/prof64/prog.txt" 64
     verdict "$name" output64 $ok
     c_64out="$cell"
   fi
@@ -290,24 +297,10 @@ while IFS='|' read -r name main dirs run; do
       c_386="$cell"
       [ "$c_386" = yes ] || echo "  $name: 32-bit PROFILE build: $(grep -m3 -E 'Error|Fatal' "$dir/prof386.log" | tr '\n' ' ')" >>"$work/details.txt"
       if [ "$run" = run ] && [ -x "$dir/prof386/$name" ]; then
-        ok=1
         # The runtime reads profile.ini and proflst.asc beside the program and
         # writes its results there (<program>.txt).
         cp "$dir/project/profile.ini" "$dir/project/proflst.asc" "$dir/prof386/"
-        rm -rf "$dir/run" && cp -r "$dir/pristine" "$dir/run"
-        (cd "$dir/run" && timeout 300 "$run386" "$dir/orig386/$name" </dev/null >"$dir/out.orig" 2>&1)
-        rm -rf "$dir/run" && cp -r "$dir/pristine" "$dir/run"
-        (cd "$dir/run" && timeout 300 "$run386" "$dir/prof386/$name" </dev/null >"$dir/out.prof" 2>&1)
-        if cmp -s "$dir/out.orig" "$dir/out.prof"; then
-          if [ -s "$dir/prof386/$name.txt" ] &&
-            "$tickmeter" view "$dir/prof386/$name.txt" >"$dir/view.log" 2>&1; then
-            ok=0
-          else
-            echo "  $name: no result file that the viewer loads (see $dir/view.log)" >>"$work/details.txt"
-          fi
-        else
-          echo "  $name: output differs (see $dir/out.orig, $dir/out.prof)" >>"$work/details.txt"
-        fi
+        same_run "$dir" "$dir/orig386/$name" "$dir/prof386/$name" "$dir/prof386/$name.txt" "" "$run386"
         verdict "$name" output $ok
         c_out="$cell"
       fi
