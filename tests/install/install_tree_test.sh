@@ -39,14 +39,14 @@ diff -u "$scratch/help.txt" "$scratch/man.txt" || fail "the man page and tickmet
 
 # The cycle on a copy of the installed example; the prefix stays as it was.
 (cd "$prefix" && find . | sort) >"$scratch/before"
-cp -r "$prefix/share/tickmeter/examples/PROFILE-ME" "$scratch/work"
-"$prefix/bin/tickmeter" profile "$scratch/work/profileme.dpr" --statements portable >"$scratch/profile.log" ||
+cp -r "$prefix/share/tickmeter/examples/PROFILE-ME" "$scratch/example"
+"$prefix/bin/tickmeter" profile "$scratch/example/profileme.dpr" --statements portable >"$scratch/profile.log" ||
   { cat "$scratch/profile.log"; fail "tickmeter profile"; }
-grep -q "Meascore" "$scratch/work/numbers.pas" || fail "numbers.pas got no runtime uses clause"
-"$prefix/bin/tickmeter" clean "$scratch/work/profileme.dpr" >"$scratch/clean.log" ||
+grep -q "Meascore" "$scratch/example/numbers.pas" || fail "numbers.pas got no runtime uses clause"
+"$prefix/bin/tickmeter" clean "$scratch/example/profileme.dpr" >"$scratch/clean.log" ||
   { cat "$scratch/clean.log"; fail "tickmeter clean"; }
 for f in "$prefix"/share/tickmeter/examples/PROFILE-ME/*; do
-  cmp "$f" "$scratch/work/$(basename "$f")" || fail "$(basename "$f") is not back as it was"
+  cmp "$f" "$scratch/example/$(basename "$f")" || fail "$(basename "$f") is not back as it was"
 done
 (cd "$prefix" && find . | sort) >"$scratch/after"
 diff -u "$scratch/before" "$scratch/after" || fail "the cycle wrote into the prefix"
