@@ -269,6 +269,28 @@ bool Conditionals::expr(std::string_view &text, bool single) const
     return result;
 }
 
+bool ParseIncludeDirective(std::string_view directive, std::string &name)
+{
+    name.clear();
+    const std::size_t close = directive.find('}');
+    if (close == std::string_view::npos || directive.size() < 4 || directive.substr(0, 2) != "{$" ||
+        (directive[2] != 'I' && directive[2] != 'i'))
+        return false;
+    std::size_t word = 3;
+    const std::string upper = UpperCase(directive.substr(0, std::min<std::size_t>(close, 10)));
+    if (upper.compare(0, 9, "{$INCLUDE") == 0)
+        word = 9;
+    if (word >= close || (directive[word] != ' ' && directive[word] != '\t'))
+        return false;
+    name = TrimBoth(directive.substr(word, close - word));
+    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+        name = name.substr(1, name.size() - 2);
+    // {$I %DATE%} and the like insert compile-time texts, not files.
+    if (!name.empty() && name.front() == '%')
+        name.clear();
+    return true;
+}
+
 DirectiveAction Conditionals::InterpretDirective(std::string_view t, std::string_view original)
 {
     const std::size_t close = t.find('}');
@@ -340,18 +362,11 @@ DirectiveAction Conditionals::InterpretDirective(std::string_view t, std::string
             RemoveSymbol(TrimBoth(argument(7)));
         return consumed;
     }
-    // {$I name} and {$INCLUDE name}; {$I+}, {$I-} and {$IOCHECKS ...} are switches.
-    const std::size_t word =
-        startsWith(t, "{$I ") ? 3 : startsWith(t, "{$INCLUDE ") ? 9 : std::string_view::npos;
-    if (word != std::string_view::npos && hasClose) {
-        if (m_include && IsActive() && original.size() >= close) {
-            std::string name = TrimBoth(original.substr(word, close - word));
-            if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
-                name = name.substr(1, name.size() - 2);
-            // {$I %DATE%} and the like insert compile-time texts, not files.
-            if (!name.empty() && name.front() != '%')
-                m_include->Include(name, *this);
-        }
+    // {$I name} and {$INCLUDE name}; the file name is taken as written.
+    std::string name;
+    if (hasClose && ParseIncludeDirective(original.size() > close ? original : t, name)) {
+        if (m_include && IsActive() && original.size() > close && !name.empty())
+            m_include->Include(name, *this);
         return consumed;
     }
     if (hasClose && t.size() > 2 && t[2] != ' ') {

@@ -57,6 +57,13 @@ struct DirectiveAction
 
 class Conditionals;
 
+// For "{$I name}" or "{$INCLUDE name}" (either case) at the start of
+// `directive`, which runs at least to the directive's "}": true, with `name`
+// the file it names, trimmed and with enclosing quotes taken off; `name` is
+// empty for a compile-time text such as {$I %DATE%}. False for any other
+// directive, {$I+}, {$I-} and {$IOCHECKS ...} among them.
+bool ParseIncludeDirective(std::string_view directive, std::string &name);
+
 // Follows the include directives of a source for its conditional state: the
 // symbols that an included file defines or undefines hold for the rest of the
 // including file, as they do for the compiler.

@@ -193,22 +193,10 @@ void FileEngine::noteImplementationStart(const Current &cur)
     if (!m_s.includes || m_usesInInterface)
         return;
     const std::string &text = cur.line.text;
-    const std::string upper = UpperCase(text);
-    for (std::size_t at = upper.find("{$I"); at != std::string::npos;
-         at = upper.find("{$I", at + 3)) {
-        const std::size_t word = upper.compare(at, 4, "{$I ") == 0           ? 4
-                                 : upper.compare(at, 10, "{$INCLUDE ") == 0 ? 10
-                                                                             : std::string::npos;
-        const std::size_t close = text.find('}', at);
-        if (word == std::string::npos || close == std::string::npos)
-            continue;
-        std::string name = text.substr(at + word, close - at - word);
-        const std::size_t a = name.find_first_not_of(" \t'");
-        const std::size_t b = name.find_last_not_of(" \t'");
-        if (a == std::string::npos)
-            continue;
-        name = name.substr(a, b - a + 1);
-        if (m_s.includes->StartsWithUses(name)) {
+    std::string name;
+    for (std::size_t at = text.find("{$"); at != std::string::npos; at = text.find("{$", at + 2)) {
+        if (ParseIncludeDirective(std::string_view(text).substr(at), name) && !name.empty() &&
+            m_s.includes->StartsWithUses(name)) {
             m_usesInInterface = true;
             return;
         }
