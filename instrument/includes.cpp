@@ -22,12 +22,6 @@ bool isFile(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string directoryOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 std::string lowerAscii(std::string text)
 {
     for (char &c : text)
@@ -66,6 +60,12 @@ template <typename Done> void scanLines(const std::string &text, Scanner &scanne
 }
 
 } // namespace
+
+std::string DirectoryOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
 
 std::vector<std::string> SplitPathList(const std::string &list)
 {
@@ -137,7 +137,7 @@ std::string IncludeFollower::Resolve(const std::string &name, const std::string 
 
 void IncludeFollower::Include(const std::string &name, Conditionals &conditionals)
 {
-    const std::string fromDir = m_open.empty() ? m_sourceDir : directoryOf(m_open.back());
+    const std::string fromDir = m_open.empty() ? m_sourceDir : DirectoryOf(m_open.back());
     const std::string path = Resolve(name, fromDir);
     if (path.empty()) {
         if (m_observer && m_warned.insert(name).second)

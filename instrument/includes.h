@@ -46,6 +46,9 @@ private:
     std::vector<std::string> m_open; // the files being read, innermost last
 };
 
+// The directory part of `path` without its last "/"; "." for a bare name.
+std::string DirectoryOf(const std::string &path);
+
 // The directories of a ":"-separated list, empty entries left out.
 std::vector<std::string> SplitPathList(const std::string &list);
 

@@ -897,8 +897,7 @@ int RunDriver::rewrite(int inFd, int outFd, const std::string &path, RunMode mod
         request.options.initFinal = true;
     request.definedSymbols = run.definedSymbols;
     request.switches = run.switches;
-    const std::size_t slash = path.rfind('/');
-    request.sourceDir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    request.sourceDir = DirectoryOf(path);
     request.includeDirs = SplitPathList(run.includePath);
     for (std::string &dir : SplitPathList(run.searchPath))
         request.includeDirs.push_back(std::move(dir));
