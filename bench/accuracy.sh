@@ -18,7 +18,13 @@
 # method's time exceeds the run's wall time and, when the run wrote a call
 # graph, that no node's children exceed it.
 #
-# Usage: accuracy.sh [--rounds N] [--runtime DIR] [--tickmeter PATH] [--keep DIR]
+# Both builds run on one processor (--cpu, 0 by default; "any" lets the
+# system choose). On a virtual machine the processors can differ in speed,
+# and each one's speed changes over minutes with what other guests do:
+# a plain run on one and a profiled run on the other compare the two
+# processors, not the measurement.
+#
+# Usage: accuracy.sh [--rounds N] [--cpu N|any] [--runtime DIR] [--tickmeter PATH] [--keep DIR]
 #        accuracy.sh --rows DIR/rows [--rounds N]   (the table of a kept run again)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,14 +33,16 @@ runtime="$root/runtime"
 tickmeter="${TICKMETER:-$root/build/dev/cli/tickmeter}"
 keep=""
 rows=""
+cpu=0
 while [ $# -gt 0 ]; do
   case "$1" in
   --rows) rows="$2"; shift 2 ;;
   --rounds) rounds="$2"; shift 2 ;;
+  --cpu) cpu="$2"; shift 2 ;;
   --runtime) runtime="$(cd "$2" && pwd)"; shift 2 ;;
   --tickmeter) tickmeter="$2"; shift 2 ;;
   --keep) keep="$2"; shift 2 ;;
-  *) echo "usage: accuracy.sh [--rounds N] [--runtime DIR] [--tickmeter PATH] [--keep DIR]" >&2; exit 2 ;;
+  *) echo "usage: accuracy.sh [--rounds N] [--cpu N|any] [--runtime DIR] [--tickmeter PATH] [--keep DIR]" >&2; exit 2 ;;
   esac
 done
 fpcsrc="$(ls -d /usr/share/fpcsrc/*/ | sort -V | tail -1)"
@@ -123,11 +131,16 @@ for p in "${programs[@]}"; do
   build "$work/$name/prof" "$prog" -dPROFILE -Fu"$runtime"
 done
 
+pin=()
+if [ "$cpu" != any ]; then
+  command -v taskset >/dev/null || fail "taskset is missing (package util-linux), or pass --cpu any"
+  pin=(taskset -c "$cpu")
+fi
 for r in $(seq "$rounds"); do
   for p in "${programs[@]}"; do
     read -r name prog <<<"$p"
-    (cd "$work/$name/plain" && "./$prog") >"$work/$name/plain.$r" || fail "$name (plain) failed"
-    (cd "$work/$name/prof" && "./$prog") >"$work/$name/prof.$r" || fail "$name (profiled) failed"
+    (cd "$work/$name/plain" && "${pin[@]}" "./$prog") >"$work/$name/plain.$r" || fail "$name (plain) failed"
+    (cd "$work/$name/prof" && "${pin[@]}" "./$prog") >"$work/$name/prof.$r" || fail "$name (profiled) failed"
   done
 done
 
