@@ -362,8 +362,8 @@ void UpdateWarnings(ProjectState &state, Settings &settings)
     bool usable = true;
     if (!selected) {
         // Without a project there are no options to warn about.
-        w.NoDof1 = w.NoDof2 = false;
-        w.NoPro1 = w.NoPro2 = w.NoPro3 = false;
+        w.NoOptionFileWarning = w.CompileWarning = false;
+        w.DefineSymbolWarning = w.ProfileSymbolWarning = w.SaveProjectWarning = false;
         w.WarnLab = true;
         return;
     }
@@ -375,15 +375,15 @@ void UpdateWarnings(ProjectState &state, Settings &settings)
         usable = settings.ReadOptionInt("Compiler", "A", 9) != 9;
     }
     if (usable) {
-        w.NoDof1 = w.NoDof2 = false;
+        w.NoOptionFileWarning = w.CompileWarning = false;
         // A plain substring test: NOPROFILE counts as well.
         const bool profile = UpperCase(state.AlleDefinitionen).find("PROFILE") != std::string::npos;
-        w.NoPro1 = w.NoPro2 = w.NoPro3 = !profile;
+        w.DefineSymbolWarning = w.ProfileSymbolWarning = w.SaveProjectWarning = !profile;
     } else {
-        w.NoDof1 = w.NoDof2 = true;
-        w.NoPro1 = w.NoPro2 = w.NoPro3 = true;
+        w.NoOptionFileWarning = w.CompileWarning = true;
+        w.DefineSymbolWarning = w.ProfileSymbolWarning = w.SaveProjectWarning = true;
     }
-    w.WarnLab = w.NoDof1 || w.NoSelect || w.NoPro1;
+    w.WarnLab = w.NoOptionFileWarning || w.NoSelect || w.DefineSymbolWarning;
 }
 
 void ClearProjectFields(ProjectState &state)

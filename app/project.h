@@ -21,13 +21,13 @@ inline constexpr const char *DefaultSwitchText = "A+ C+ D+ H+ I+ J+ O+ P+ V+ X+"
 // The warning labels of the main window; true means shown, false greyed.
 struct ProjectWarnings
 {
-    bool NoDof1 = false;   // "Project has no kof-file !"
-    bool NoDof2 = false;   // "Please compile !!!"
-    bool NoSelect = false; // "No project selected ! !"
-    bool NoPro1 = false;   // "Please define the symbol"
-    bool NoPro2 = false;   // "PROFILE for your project !"
-    bool NoPro3 = false;   // "After that save the project !"
-    bool WarnLab = false;  // "Warnings :"
+    bool NoOptionFileWarning = false;  // "Project has no kof-file !"
+    bool CompileWarning = false;       // "Please compile !!!"
+    bool NoSelect = false;             // "No project selected ! !"
+    bool DefineSymbolWarning = false;  // "Please define the symbol"
+    bool ProfileSymbolWarning = false; // "PROFILE for your project !"
+    bool SaveProjectWarning = false;   // "After that save the project !"
+    bool WarnLab = false;              // "Warnings :"
 };
 
 // The selected project and everything derived from its option file: one

@@ -138,14 +138,14 @@ private:
     QWidget *RightPanel = nullptr;
     QLineEdit *FilterEdit = nullptr;
     QTreeWidget *TreeViewA = nullptr;
-    QProgressBar *Gauge1 = nullptr;
-    QSplitter *Splitter1 = nullptr;
+    QProgressBar *LoadProgress = nullptr;
+    QSplitter *TreeGridSplitter = nullptr;
     TStringGridPlus *AuswahlGrid = nullptr;
     QWidget *ButtonBar = nullptr;
     QPushButton *AddBut = nullptr;
     QPushButton *DeleteBut = nullptr;
     QPushButton *SaveBut = nullptr;
-    QPushButton *Button1 = nullptr;
+    QPushButton *CloseBut = nullptr;
 };
 
 } // namespace tickmeter

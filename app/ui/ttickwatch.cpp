@@ -164,19 +164,19 @@ public:
     }
     void repaint() override
     {
-        m_window.StatusBar1->repaint();
+        m_window.StatusLine->repaint();
         if (TLogForm *log = m_window.m_logForm)
             log->repaint();
     }
     void progressRange(int minimum, int maximum) override
     {
-        m_window.Gauge1->setRange(minimum, std::max(minimum, maximum));
-        m_window.Gauge1->repaint();
+        m_window.RunProgress->setRange(minimum, std::max(minimum, maximum));
+        m_window.RunProgress->repaint();
     }
     void progressPosition(int position) override
     {
-        m_window.Gauge1->setValue(position);
-        m_window.Gauge1->repaint();
+        m_window.RunProgress->setValue(position);
+        m_window.RunProgress->repaint();
     }
     int AskUser(const std::string &text, int kind, int style) override
     {
@@ -206,9 +206,9 @@ void TTickwatch::buildControls()
     small.setPointSizeF(8.5);
     setFont(small);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(4, 4, WindowWidth - 8, 292);
+    ModeTabs = new QTabWidget(this);
+    ModeTabs->setObjectName(QStringLiteral("ModeTabs"));
+    ModeTabs->setGeometry(4, 4, WindowWidth - 8, 292);
 
     // "Profiling"
     auto *prof = new QWidget;
@@ -272,7 +272,7 @@ void TTickwatch::buildControls()
     Events->setEnabled(false);
     PreparePro =
         place<QPushButton>(prof, "PreparePro", QStringLiteral("Profile"), 380, 238, 186, 22);
-    PageControl1->addTab(prof, QStringLiteral("Profiling"));
+    ModeTabs->addTab(prof, QStringLiteral("Profiling"));
 
     // "PM Review"
     auto *pm = new QWidget;
@@ -288,7 +288,7 @@ void TTickwatch::buildControls()
                                   16, 110, 260);
     PMRProtect->hide();
     PreparePomo = place<QPushButton>(pm, "PreparePomo", QStringLiteral("Run"), 380, 238, 186, 22);
-    PageControl1->addTab(pm, QStringLiteral("PM Review"));
+    ModeTabs->addTab(pm, QStringLiteral("PM Review"));
 
     // "Clean sources"
     auto *clean = new QWidget;
@@ -307,7 +307,7 @@ void TTickwatch::buildControls()
     CleanProtect->hide();
     InVaccinate =
         place<QPushButton>(clean, "InVaccinate", QStringLiteral("Run"), 380, 238, 186, 22);
-    PageControl1->addTab(clean, QStringLiteral("Clean sources"));
+    ModeTabs->addTab(clean, QStringLiteral("Clean sources"));
 
     // "View results"
     auto *view = new QWidget;
@@ -352,7 +352,7 @@ void TTickwatch::buildControls()
         w->setEnabled(false);
     label(view, QStringLiteral("( With reduced accuracy ! )"), 34, 200, 260);
     ViewIt = place<QPushButton>(view, "ViewIt", QStringLiteral("View"), 380, 238, 186, 22);
-    PageControl1->addTab(view, QStringLiteral("View results"));
+    ModeTabs->addTab(view, QStringLiteral("View results"));
     // Nothing to run until a project is selected.
     for (QWidget *w : std::initializer_list<QWidget *>{PreparePro, PreparePomo, InVaccinate})
         w->setEnabled(false);
@@ -373,11 +373,15 @@ void TTickwatch::buildControls()
     bold.setBold(true);
     WarnLab->setFont(bold);
     NoSelect = warning("NoSelect", QStringLiteral("No project selected ! !"), 320);
-    NoDof1 = warning("NoDof1", QStringLiteral("Project has no kof-file !"), 338);
-    NoDof2 = warning("NoDof2", QStringLiteral("Please compile !!!"), 354);
-    NoPro1 = warning("NoPro1", QStringLiteral("Please define the symbol"), 372);
-    NoPro2 = warning("NoPro2", QStringLiteral("PROFILE for your project !"), 388);
-    NoPro3 = warning("NoPro3", QStringLiteral("After that save the project !"), 404);
+    NoOptionFileWarning =
+        warning("NoOptionFileWarning", QStringLiteral("Project has no kof-file !"), 338);
+    CompileWarning = warning("CompileWarning", QStringLiteral("Please compile !!!"), 354);
+    DefineSymbolWarning =
+        warning("DefineSymbolWarning", QStringLiteral("Please define the symbol"), 372);
+    ProfileSymbolWarning =
+        warning("ProfileSymbolWarning", QStringLiteral("PROFILE for your project !"), 388);
+    SaveProjectWarning =
+        warning("SaveProjectWarning", QStringLiteral("After that save the project !"), 404);
     int noticeY = 426;
     for (const char *line : {"Files in and below the", "Delphi library and source",
                              "directories will not be", "profiled or cleaned !!!"}) {
@@ -430,23 +434,23 @@ void TTickwatch::buildControls()
     resize(WindowWidth, WindowHeight);
     buildLazarusRow(labelX, fieldX, y);
 
-    Gauge1 = new QProgressBar(this);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(labelX, y + 60, WindowWidth - labelX - 6, 16);
-    Gauge1->setRange(0, 100);
-    Gauge1->setValue(0);
-    Gauge1->setTextVisible(false);
+    RunProgress = new QProgressBar(this);
+    RunProgress->setObjectName(QStringLiteral("RunProgress"));
+    RunProgress->setGeometry(labelX, y + 60, WindowWidth - labelX - 6, 16);
+    RunProgress->setRange(0, 100);
+    RunProgress->setValue(0);
+    RunProgress->setTextVisible(false);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setGeometry(0, WindowHeight - 24, WindowWidth, 24);
-    StatusBar1->showMessage(QStringLiteral("Waiting"));
+    StatusLine = new QStatusBar(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setSizeGripEnabled(false);
+    StatusLine->setGeometry(0, WindowHeight - 24, WindowWidth, 24);
+    StatusLine->showMessage(QStringLiteral("Waiting"));
 }
 
 void TTickwatch::connectHandlers()
 {
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TTickwatch::VerzeichnisPruefen);
+    connect(ModeTabs, &QTabWidget::currentChanged, this, &TTickwatch::VerzeichnisPruefen);
     connect(PreparePro, &QPushButton::clicked, this, &TTickwatch::VaccinatePro);
     connect(PreparePomo, &QPushButton::clicked, this, &TTickwatch::VaccinatePomo);
     connect(InVaccinate, &QPushButton::clicked, this, &TTickwatch::DeVaccinate);
@@ -636,11 +640,11 @@ void TTickwatch::applyWarnings()
 {
     const ProjectWarnings &w = m_project.warnings;
     NoSelect->setEnabled(w.NoSelect);
-    NoDof1->setEnabled(w.NoDof1);
-    NoDof2->setEnabled(w.NoDof2);
-    NoPro1->setEnabled(w.NoPro1);
-    NoPro2->setEnabled(w.NoPro2);
-    NoPro3->setEnabled(w.NoPro3);
+    NoOptionFileWarning->setEnabled(w.NoOptionFileWarning);
+    CompileWarning->setEnabled(w.CompileWarning);
+    DefineSymbolWarning->setEnabled(w.DefineSymbolWarning);
+    ProfileSymbolWarning->setEnabled(w.ProfileSymbolWarning);
+    SaveProjectWarning->setEnabled(w.SaveProjectWarning);
     WarnLab->setEnabled(w.WarnLab);
     for (QWidget *w2 :
          std::initializer_list<QWidget *>{PreparePro, PreparePomo, InVaccinate, LabProject})
@@ -649,7 +653,8 @@ void TTickwatch::applyWarnings()
 
 void TTickwatch::greyWarnings()
 {
-    for (QLabel *l : {NoDof1, NoDof2, NoSelect, NoPro1, NoPro2, NoPro3, WarnLab})
+    for (QLabel *l : {NoOptionFileWarning, CompileWarning, NoSelect, DefineSymbolWarning,
+                      ProfileSymbolWarning, SaveProjectWarning, WarnLab})
         l->setEnabled(false);
 }
 
@@ -665,7 +670,7 @@ void TTickwatch::VerzeichnisPruefen(int index)
 
 void TTickwatch::UpdateTabMode()
 {
-    const int tab = PageControl1->currentIndex() + 1;
+    const int tab = ModeTabs->currentIndex() + 1;
     const int mode = tab <= 2 ? 1 : tab == 3 ? 2 : 3;
     if (mode == m_project.WindowMode)
         return;
@@ -1154,13 +1159,13 @@ void TTickwatch::closeEvent(QCloseEvent *e)
 
 void TTickwatch::setStatus(const QString &text)
 {
-    StatusBar1->showMessage(text);
-    StatusBar1->repaint();
+    StatusLine->showMessage(text);
+    StatusLine->repaint();
 }
 
 QString TTickwatch::statusText() const
 {
-    return StatusBar1->currentMessage();
+    return StatusLine->currentMessage();
 }
 
 void TTickwatch::checkStore(int result)

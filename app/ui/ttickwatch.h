@@ -173,7 +173,7 @@ private:
     Viewer m_viewer;
     ActivationEditor m_activationEditor;
 
-    QTabWidget *PageControl1 = nullptr;
+    QTabWidget *ModeTabs = nullptr;
     // "Profiling"
     QCheckBox *IniBut, *LocalBut, *AssemblerBut, *ProfIntBut, *ProfProtect;
     QCheckBox *InhBut, *ThreadBut, *MainThreadBut, *DeactBut, *AsciiBut, *CycleBut, *OnTopBut;
@@ -195,7 +195,8 @@ private:
     QLabel *LabPfad, *DefLabel, *OptLabel, *ExeLabel, *PathLabel, *Exlabel;
     QLineEdit *LabProject, *AlleDefinitionen, *AlleOptionen, *ExeAusgabe, *Suchpfad, *ExPfad;
     QPushButton *SelButton;
-    QLabel *WarnLab, *NoDof1, *NoDof2, *NoSelect, *NoPro1, *NoPro2, *NoPro3;
+    QLabel *WarnLab, *NoOptionFileWarning, *CompileWarning, *NoSelect, *DefineSymbolWarning,
+        *ProfileSymbolWarning, *SaveProjectWarning;
     QComboBox *SelectVersion;
     // Lazarus projects: build mode, packages to profile, package directories.
     QLabel *ModeLabel, *PkgLabel, *PkgDirLabel;
@@ -203,8 +204,8 @@ private:
     // The statement style of the next Profile or PM run.
     QComboBox *StatementsBox;
     QLineEdit *WithPackages, *PackageDirs;
-    QProgressBar *Gauge1;
-    QStatusBar *StatusBar1;
+    QProgressBar *RunProgress;
+    QStatusBar *StatusLine;
 };
 
 } // namespace tickmeter

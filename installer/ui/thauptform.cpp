@@ -65,7 +65,7 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
     makeMaroonBold(heading);
 
     m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->setObjectName(QStringLiteral("Pages"));
 
     // ---- install page
     auto *install = new QWidget;
