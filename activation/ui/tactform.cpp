@@ -91,7 +91,21 @@ void TActForm::buildControls()
     TreeGridSplitter->setChildrenCollapsible(false);
     layout->addWidget(TreeGridSplitter);
 
-    // Left: the tree above the progress bar.
+    buildTreePanel();
+    buildGridPanel();
+    TreeGridSplitter->addWidget(LeftPanel);
+    TreeGridSplitter->addWidget(RightPanel);
+    TreeGridSplitter->setStretchFactor(0, 0);
+    TreeGridSplitter->setStretchFactor(1, 1);
+    TreeGridSplitter->setSizes({216, 492 - 216 - 7});
+
+    connectHandlers();
+    TreeViewA->setFocus();
+}
+
+// Left: the filter box and the tree above the progress bar.
+void TActForm::buildTreePanel()
+{
     LeftPanel = new QWidget(TreeGridSplitter);
     LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
     LeftPanel->setMinimumWidth(120);
@@ -125,8 +139,11 @@ void TActForm::buildControls()
         QStringLiteral("QProgressBar { border: 1px solid #808080; background: "
                        "white; } QProgressBar::chunk { background: #800000; }"));
     left->addWidget(LoadProgress);
+}
 
-    // Right: the grid of chosen methods above the button bar.
+// Right: the grid of chosen methods above the button bar.
+void TActForm::buildGridPanel()
+{
     RightPanel = new QWidget(TreeGridSplitter);
     RightPanel->setObjectName(QStringLiteral("RightPanel"));
     auto *right = new QVBoxLayout(RightPanel);
@@ -171,13 +188,10 @@ void TActForm::buildControls()
         button("CloseBut", "Close", "Close the editor (asks before unsaved changes are lost)", 202);
     // The buttons stand at fixed places: the splitter leaves them room.
     RightPanel->setMinimumWidth(202 + 50 + 10);
+}
 
-    TreeGridSplitter->addWidget(LeftPanel);
-    TreeGridSplitter->addWidget(RightPanel);
-    TreeGridSplitter->setStretchFactor(0, 0);
-    TreeGridSplitter->setStretchFactor(1, 1);
-    TreeGridSplitter->setSizes({216, 492 - 216 - 7});
-
+void TActForm::connectHandlers()
+{
     connect(AddBut, &QPushButton::clicked, this, &TActForm::AddIt);
     connect(DeleteBut, &QPushButton::clicked, this, &TActForm::Loeschen);
     connect(SaveBut, &QPushButton::clicked, this, &TActForm::SaveIt);
@@ -201,8 +215,6 @@ void TActForm::buildControls()
     });
     connect(TreeGridSplitter, &QSplitter::splitterMoved, this,
             [this] { SpaltenbreiteJustieren(); });
-
-    TreeViewA->setFocus();
 }
 
 // --- opening and loading ----------------------------------------------------

@@ -95,6 +95,9 @@ protected:
 
 private:
     void buildControls();
+    void buildTreePanel();
+    void buildGridPanel();
+    void connectHandlers();
     void ResetEditor();
     void clearTree();
     // The unit nodes of the loaded list that pass the filter.
