@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -82,7 +83,7 @@ public:
     };
 
     const ProjectState &project() const { return m_project; }
-    int windowMode() const { return m_project.WindowMode; }
+    TabMode windowMode() const { return m_project.WindowMode; }
     const RunOptions &runOptions() const { return m_runOptions; }
     double exclusionThreshold() const { return m_threshold; }
     QString statusText() const;
@@ -98,7 +99,8 @@ public:
     void UpdateActivationControls();
     void RefreshProject();
     bool ConfirmSourcesSaved();
-    void StartRun(int mode);
+    // A Profile or PM Review run (any other mode is taken as PM Review).
+    void StartRun(RunMode mode);
 
 public slots:
     void VaccinatePro();
@@ -124,6 +126,13 @@ private:
     class Observer;
 
     void buildControls();
+    // One function per tab; each returns the tab's page.
+    QWidget *buildProfilingTab();
+    QWidget *buildPmReviewTab();
+    QWidget *buildCleanTab();
+    QWidget *buildViewTab();
+    void buildWarningColumn();
+    int buildPathRows();
     void connectHandlers();
     void sharehint();
     void loadConfigControls();
@@ -145,7 +154,8 @@ private:
     void OnTopButClick();
     void VTimeButClick();
     void VCycleButClick();
-    int activationMode() const;
+    ActivationMode activationMode() const;
+    void showActivationMode(std::optional<ActivationMode> mode);
     void setStatus(const QString &text);
     void checkStore(int result);
     void openActivationEditor(const std::string &listPath);

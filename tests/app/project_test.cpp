@@ -224,7 +224,7 @@ TEST(Project, ChoosingAFile)
 
     Fixture f("[Compiler]\nA=8\n");
     writeFile(f.dir / "u/prj/my.app.dpr", "program my;\nend.\n");
-    f.state.WindowMode = 2;
+    f.state.WindowMode = TabMode::Clean;
     f.state.run.optimisation = true;
     ASSERT_EQ(SelectProjectFile(f.state, f.settings, f.dir / "u/prj/my.app.dpr"), 0);
     EXPECT_EQ(f.state.LabProject, f.dir / "u/prj/my.dpr"); // rebuilt from its parts

@@ -433,11 +433,11 @@ private slots:
         w->DeVaccinate();
         const QString status = w->statusText();
         tabs->setCurrentIndex(1);
-        QCOMPARE(w->windowMode(), 1);
+        QVERIFY(w->windowMode() == TabMode::Instrument);
         QCOMPARE(w->statusText(), status);
 
         tabs->setCurrentIndex(3);
-        QCOMPARE(w->windowMode(), 3);
+        QVERIFY(w->windowMode() == TabMode::ViewResults);
         QCOMPARE(labPfad->text(), QStringLiteral("Results:"));
         QCOMPARE(sel->text(), QStringLiteral("Select results"));
         QCOMPARE(lab->text(), QString::fromStdString(dir + "/prj.txt"));
@@ -468,7 +468,7 @@ private slots:
         saveShot(w, "main-window-view.png");
 
         tabs->setCurrentIndex(2);
-        QCOMPARE(w->windowMode(), 2);
+        QVERIFY(w->windowMode() == TabMode::Clean);
         QCOMPARE(lab->text(), project);
         QCOMPARE(labPfad->text(), QStringLiteral("Project:"));
         QCOMPARE(sel->text(), QStringLiteral("Select project"));
