@@ -293,6 +293,22 @@ public:
     int readProject(const std::string &lpiPath, std::string &error);
 
 private:
+    // The steps of readProject, in the order it takes them.
+    std::string activeModeName(const std::string &lpiPath, const QDomElement &modes) const;
+    int chooseBuildMode(const std::string &lpiPath, const QDomElement &modes,
+                        const std::vector<QDomElement> &modeItems, std::size_t &modeIndex,
+                        std::string &error);
+    void readTarget(const QDomElement &compilerOptions, const QDomElement &macroValues);
+    std::string readBuildMatrix(const QDomElement &modes);
+    Macros projectMacros(const QDomElement &compilerOptions);
+    void takeChecks(const CompilerOptions &options);
+    int readUnits(const QDomElement &projectOptions, const std::string &lpiPath,
+                  std::vector<std::string> &unitDirs, std::string &error);
+    void findTargetFile(const std::string &targetFile, const Macros &macros,
+                        const std::string &lpiPath);
+    void addProjectDirectories(const CompilerOptions &options,
+                               const std::vector<std::string> &unitDirs);
+    void addPackageContributions();
     // A ";"-separated path list of `file` (whose directory is `baseDir`),
     // expanded and made absolute; entries with unknown macros are left out
     // and reported.
@@ -668,44 +684,34 @@ int Reader::readPackage(const std::string &name, const std::string &lpkFile, std
     return requirePackages(element(package, "RequiredPkgs"), dir, error);
 }
 
-int Reader::readProject(const std::string &lpiPath, std::string &error)
+std::string Reader::activeModeName(const std::string &lpiPath, const QDomElement &modes) const
 {
-    QDomDocument doc;
-    if (!loadXml(lpiPath, doc, error))
-        return -1;
-    const QDomElement root = doc.documentElement();
-    const QDomElement projectOptions = element(root, "ProjectOptions");
-    if (projectOptions.isNull()) {
-        error = lpiPath + ": not a Lazarus project: it has no <ProjectOptions> element";
-        return -1;
+    std::string wanted = ss(modes.attribute(QStringLiteral("Active")));
+    // The session file may remember another active mode.
+    const std::string session =
+        m_project.projectDir + "/" + fs::path(lpiPath).stem().string() + ".lps";
+    QDomDocument sessionDoc;
+    std::string ignored;
+    if (isFile(session) && loadXml(session, sessionDoc, ignored)) {
+        const QDomElement sessionModes =
+            element(sessionDoc.documentElement(), "ProjectSession/BuildModes");
+        if (sessionModes.hasAttribute(QStringLiteral("Active")))
+            wanted = ss(sessionModes.attribute(QStringLiteral("Active")));
     }
-    m_project.lpiFile = lpiPath;
-    m_project.projectDir = directoryOf(lpiPath);
+    return wanted;
+}
 
-    // Build modes: the first one's options are the file's top-level
-    // <CompilerOptions>, every other mode carries its own.
-    const QDomElement modes = element(projectOptions, "BuildModes");
-    const std::vector<QDomElement> modeItems = listItems(modes, QStringLiteral("Item"));
+int Reader::chooseBuildMode(const std::string &lpiPath, const QDomElement &modes,
+                            const std::vector<QDomElement> &modeItems, std::size_t &modeIndex,
+                            std::string &error)
+{
     for (const QDomElement &item : modeItems)
         m_project.buildModes.push_back(ss(item.attribute(QStringLiteral("Name"))));
     if (m_project.buildModes.empty())
         m_project.buildModes.push_back("default");
-    std::string wanted = m_options.buildMode;
-    if (wanted.empty()) {
-        wanted = ss(modes.attribute(QStringLiteral("Active")));
-        // The session file may remember another active mode.
-        const std::string session =
-            m_project.projectDir + "/" + fs::path(lpiPath).stem().string() + ".lps";
-        QDomDocument sessionDoc;
-        std::string ignored;
-        if (isFile(session) && loadXml(session, sessionDoc, ignored)) {
-            const QDomElement sessionModes =
-                element(sessionDoc.documentElement(), "ProjectSession/BuildModes");
-            if (sessionModes.hasAttribute(QStringLiteral("Active")))
-                wanted = ss(sessionModes.attribute(QStringLiteral("Active")));
-        }
-    }
-    std::size_t modeIndex = 0;
+    const std::string wanted =
+        m_options.buildMode.empty() ? activeModeName(lpiPath, modes) : m_options.buildMode;
+    modeIndex = 0;
     bool found = wanted.empty();
     for (std::size_t i = 0; i < m_project.buildModes.size(); ++i) {
         if (!wanted.empty() && sameName(m_project.buildModes[i], wanted)) {
@@ -726,26 +732,11 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
         modeIndex = 0; // a stale active mode: Lazarus takes the first
     }
     m_project.buildMode = m_project.buildModes[modeIndex];
-    const QDomElement compilerOptions =
-        modeIndex == 0 ? element(root, "CompilerOptions")
-                       : element(modeItems[modeIndex], "CompilerOptions");
-    const QDomElement macroValues = modeIndex == 0
-                                        ? element(projectOptions, "MacroValues")
-                                        : element(modeItems[modeIndex], "MacroValues");
+    return 0;
+}
 
-    findLazarusDir();
-    loadPackageLinks();
-    std::string cpu = value(compilerOptions, "CodeGeneration/TargetCPU");
-    std::string os = value(compilerOptions, "CodeGeneration/TargetOS");
-    m_project.targetCPU = cpu.empty() ? "x86_64" : cpu;
-    m_project.targetOS = os.empty() ? "linux" : os;
-    for (const QDomElement &item : listItems(macroValues, QStringLiteral("Macro"))) {
-        if (sameName(ss(item.attribute(QStringLiteral("Name"))), "LCLWidgetType"))
-            m_widgetType = ss(item.attribute(QStringLiteral("Value")));
-    }
-    // The build matrix ("Additions and overrides"): options and macro values
-    // for the build modes each item names, for the project unless its
-    // targets say otherwise. Custom options are taken once the macros are set.
+std::string Reader::readBuildMatrix(const QDomElement &modes)
+{
     std::string matrixOptions;
     for (const QDomElement &item :
          listItems(element(modes, "SharedMatrixOptions"), QStringLiteral("Item"))) {
@@ -772,21 +763,38 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
                  sameName(ss(item.attribute(QStringLiteral("MacroName"))), "LCLWidgetType"))
             m_widgetType = itemValue;
     }
+    return matrixOptions;
+}
 
+void Reader::readTarget(const QDomElement &compilerOptions, const QDomElement &macroValues)
+{
+    const std::string cpu = value(compilerOptions, "CodeGeneration/TargetCPU");
+    const std::string os = value(compilerOptions, "CodeGeneration/TargetOS");
+    m_project.targetCPU = cpu.empty() ? "x86_64" : cpu;
+    m_project.targetOS = os.empty() ? "linux" : os;
+    for (const QDomElement &item : listItems(macroValues, QStringLiteral("Macro"))) {
+        if (sameName(ss(item.attribute(QStringLiteral("Name"))), "LCLWidgetType"))
+            m_widgetType = ss(item.attribute(QStringLiteral("Value")));
+    }
+}
+
+Macros Reader::projectMacros(const QDomElement &compilerOptions)
+{
     Macros macros = baseMacros();
     // $(ProjOutDir) comes from the unit output directory, which may use the
     // other macros but not itself.
-    {
-        std::vector<std::string> unknown;
-        const std::string outDir = value(compilerOptions, "SearchPaths/UnitOutputDirectory");
-        const std::string expanded = macros.expand(outDir, unknown);
-        m_project.unitOutputDir = outDir.empty() || !unknown.empty()
-                                      ? m_project.projectDir
-                                      : absolutePath(expanded, m_project.projectDir);
-        macros.set("ProjOutDir", m_project.unitOutputDir);
-    }
-    CompilerOptions options;
-    readCompilerOptions(compilerOptions, macros, m_project.projectDir, lpiPath, options);
+    std::vector<std::string> unknown;
+    const std::string outDir = value(compilerOptions, "SearchPaths/UnitOutputDirectory");
+    const std::string expanded = macros.expand(outDir, unknown);
+    m_project.unitOutputDir = outDir.empty() || !unknown.empty()
+                                  ? m_project.projectDir
+                                  : absolutePath(expanded, m_project.projectDir);
+    macros.set("ProjOutDir", m_project.unitOutputDir);
+    return macros;
+}
+
+void Reader::takeChecks(const CompilerOptions &options)
+{
     m_project.syntaxMode = options.syntaxMode;
     m_project.ioChecks = options.ioChecks;
     m_project.rangeChecks = options.rangeChecks;
@@ -795,17 +803,15 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
     m_project.assertions = options.assertions;
     m_project.ansiStrings = options.ansiStrings;
     m_project.optimizationLevel = options.optimizationLevel;
-    m_project.defines = options.defines;
-    for (const std::string &d : definesOf(matrixOptions, macros, lpiPath))
-        addOnce(m_project.defines, d);
+}
 
-    // The project's files: the main one (MainUnit, by default the first)
-    // and every file that is part of the project.
+int Reader::readUnits(const QDomElement &projectOptions, const std::string &lpiPath,
+                      std::vector<std::string> &unitDirs, std::string &error)
+{
     const std::vector<QDomElement> units =
         listItems(element(projectOptions, "Units"), QStringLiteral("Unit"));
     const std::string mainText = value(projectOptions, "General/MainUnit", "0");
     const int mainIndex = std::atoi(mainText.c_str());
-    std::vector<std::string> unitDirs;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const std::string file = value(units[i], "Filename");
         if (file.empty())
@@ -824,21 +830,29 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
         error = lpiPath + ": its main source " + m_project.mainSource + " does not exist";
         return -1;
     }
+    return 0;
+}
 
-    // The executable: Target/Filename relative to the project directory;
-    // without one, Lazarus links the main source's name into the unit output
-    // directory (the project directory when the project names none).
-    std::string target = options.targetFile;
-    if (target.empty()) {
-        target = m_project.unitOutputDir + "/" + fs::path(m_project.mainSource).stem().string();
-    } else {
-        std::vector<std::string> unknown;
-        const std::string expanded = macros.expand(target, unknown);
-        reportUnknown(unknown, target, lpiPath);
-        target = absolutePath(expanded, m_project.projectDir);
+void Reader::findTargetFile(const std::string &targetFile, const Macros &macros,
+                            const std::string &lpiPath)
+{
+    // Target/Filename relative to the project directory; without one,
+    // Lazarus links the main source's name into the unit output directory
+    // (the project directory when the project names none).
+    if (targetFile.empty()) {
+        m_project.targetFile =
+            m_project.unitOutputDir + "/" + fs::path(m_project.mainSource).stem().string();
+        return;
     }
-    m_project.targetFile = target;
+    std::vector<std::string> unknown;
+    const std::string expanded = macros.expand(targetFile, unknown);
+    reportUnknown(unknown, targetFile, lpiPath);
+    m_project.targetFile = absolutePath(expanded, m_project.projectDir);
+}
 
+void Reader::addProjectDirectories(const CompilerOptions &options,
+                                   const std::vector<std::string> &unitDirs)
+{
     m_project.sourceDirs.push_back(m_project.projectDir);
     for (const std::string &d : options.unitDirs)
         addOnce(m_project.sourceDirs, d);
@@ -847,10 +861,10 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
     m_project.includeDirs.push_back(m_project.projectDir);
     for (const std::string &d : options.includeDirs)
         addOnce(m_project.includeDirs, d);
+}
 
-    if (requirePackages(element(projectOptions, "RequiredPackages"), m_project.projectDir,
-                        error) < 0)
-        return -1;
+void Reader::addPackageContributions()
+{
     for (const LazarusPackage &pkg : m_project.packages) {
         for (const std::string &d : pkg.usageDefines)
             addOnce(m_project.defines, d);
@@ -871,6 +885,63 @@ int Reader::readProject(const std::string &lpiPath, std::string &error)
             m_project.warnings.push_back("Package \"" + wantedPackage +
                                          "\" to be profiled is not required by the project");
     }
+}
+
+int Reader::readProject(const std::string &lpiPath, std::string &error)
+{
+    QDomDocument doc;
+    if (!loadXml(lpiPath, doc, error))
+        return -1;
+    const QDomElement root = doc.documentElement();
+    const QDomElement projectOptions = element(root, "ProjectOptions");
+    if (projectOptions.isNull()) {
+        error = lpiPath + ": not a Lazarus project: it has no <ProjectOptions> element";
+        return -1;
+    }
+    m_project.lpiFile = lpiPath;
+    m_project.projectDir = directoryOf(lpiPath);
+
+    // Build modes: the first one's options are the file's top-level
+    // <CompilerOptions>, every other mode carries its own.
+    const QDomElement modes = element(projectOptions, "BuildModes");
+    const std::vector<QDomElement> modeItems = listItems(modes, QStringLiteral("Item"));
+    std::size_t modeIndex = 0;
+    if (chooseBuildMode(lpiPath, modes, modeItems, modeIndex, error) < 0)
+        return -1;
+    const bool firstMode = modeIndex == 0;
+    const QDomElement compilerOptions =
+        element(firstMode ? root : modeItems[modeIndex], "CompilerOptions");
+    const QDomElement macroValues =
+        element(firstMode ? projectOptions : modeItems[modeIndex], "MacroValues");
+
+    findLazarusDir();
+    loadPackageLinks();
+    readTarget(compilerOptions, macroValues);
+    // The build matrix ("Additions and overrides"): options and macro values
+    // for the build modes each item names, for the project unless its
+    // targets say otherwise. Custom options are taken once the macros are set.
+    const std::string matrixOptions = readBuildMatrix(modes);
+
+    const Macros macros = projectMacros(compilerOptions);
+    CompilerOptions options;
+    readCompilerOptions(compilerOptions, macros, m_project.projectDir, lpiPath, options);
+    takeChecks(options);
+    m_project.defines = options.defines;
+    for (const std::string &d : definesOf(matrixOptions, macros, lpiPath))
+        addOnce(m_project.defines, d);
+
+    // The project's files: the main one (MainUnit, by default the first)
+    // and every file that is part of the project.
+    std::vector<std::string> unitDirs;
+    if (readUnits(projectOptions, lpiPath, unitDirs, error) < 0)
+        return -1;
+    findTargetFile(options.targetFile, macros, lpiPath);
+    addProjectDirectories(options, unitDirs);
+
+    const QDomElement required = element(projectOptions, "RequiredPackages");
+    if (requirePackages(required, m_project.projectDir, error) < 0)
+        return -1;
+    addPackageContributions();
     return 0;
 }
 

@@ -16,7 +16,7 @@ const char *flag(bool on)
 }
 
 // AUTOSTART of the radio buttons: "1" at start, "0" by API call, "2" otherwise.
-const char *activationText(int activation)
+const char *activationText(ActivationMode activation)
 {
     if (activation == ActivateAtStart)
         return "1";
@@ -66,6 +66,18 @@ std::string ProjectMeasureFile(const std::string &projectPath)
     return dir + MeasureFileName;
 }
 
+std::optional<ActivationMode> ActivationModeFromNumber(int number)
+{
+    switch (number) {
+    case ActivateByApi:
+    case ActivateAtStart:
+    case ActivateByMethod:
+        return static_cast<ActivationMode>(number);
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<StoredMeasureSettings> LoadMeasureSettings(Settings &settings,
                                                          const std::string &projectPath)
 {
@@ -80,9 +92,12 @@ std::optional<StoredMeasureSettings> LoadMeasureSettings(Settings &settings,
     stored.ascii = box("ASCIIEXPORT");
     stored.cycles = box("CYCLES");
     stored.onTop = box("ONTOP");
-    stored.autostart = settings.ReadMeasureInt("AUTOSTART", ActivateAtStart);
+    stored.autostart =
+        ActivationModeFromNumber(settings.ReadMeasureInt("AUTOSTART", ActivateAtStart));
     stored.exclude = settings.ReadMeasureText("EXCLUDE", "");
-    stored.statements = settings.ReadMeasureText("STATEMENTS", "");
+    StatementStyle style = StatementStyle::Kylix;
+    if (ParseStatementStyle(settings.ReadMeasureText("STATEMENTS", ""), style))
+        stored.statements = style;
     return stored;
 }
 
@@ -118,7 +133,8 @@ int StoreOnTop(Settings &settings, const std::string &projectPath, bool checked)
     return storeKeys(settings, projectPath, {{"ONTOP", flag(checked)}});
 }
 
-int StoreActivationMode(Settings &settings, const std::string &projectPath, int activation)
+int StoreActivationMode(Settings &settings, const std::string &projectPath,
+                        ActivationMode activation)
 {
     return storeKeys(settings, projectPath, {{"AUTOSTART", activationText(activation)}});
 }

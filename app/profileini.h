@@ -23,6 +23,10 @@ enum ActivationMode : int {
     ActivateByMethod = 2, // "By entering a selected method"
 };
 
+// The mode stored as `number` (AUTOSTART, profiler.cfi's AUTO); nothing for
+// any other number.
+std::optional<ActivationMode> ActivationModeFromNumber(int number);
+
 // The values the window reads back from a project's profile.ini.
 struct StoredMeasureSettings
 {
@@ -33,9 +37,11 @@ struct StoredMeasureSettings
     bool ascii = false;
     bool cycles = false;
     bool onTop = false;
-    int autostart = ActivateAtStart; // a value other than 0, 1, 2 selects no radio button
+    // Nothing when AUTOSTART holds a number other than 0, 1, 2: no radio button is selected.
+    std::optional<ActivationMode> autostart = ActivateAtStart;
     std::string exclude;
-    std::string statements; // STATEMENTS: "portable", "kylix", or empty when not stored
+    // STATEMENTS; nothing when not stored or neither "portable" nor "kylix".
+    std::optional<StatementStyle> statements;
 };
 
 // The project's profile.ini: in the directory of `projectPath` (the .dpr).
@@ -59,7 +65,8 @@ int StoreAsciiExport(Settings &settings, const std::string &projectPath, bool ch
 int StoreCycles(Settings &settings, const std::string &projectPath, bool checked);
 int StoreOnTop(Settings &settings, const std::string &projectPath, bool checked);
 // AUTOSTART: "1", "0" or "2".
-int StoreActivationMode(Settings &settings, const std::string &projectPath, int activation);
+int StoreActivationMode(Settings &settings, const std::string &projectPath,
+                        ActivationMode activation);
 // STATEMENTS: "portable" or "kylix", the style the next run inserts.
 int StoreStatements(Settings &settings, const std::string &projectPath, StatementStyle style);
 // EXCLUDE: the text of "Exclude from profiling:", written at each tab change.

@@ -111,7 +111,7 @@ void refreshLazarusProject(ProjectState &state)
     const std::filesystem::path target(lp.targetFile);
     state.OutputDir = target.parent_path().string();
     state.ResultFilePath = state.OutputDir + "/" + target.stem().string() + ".txt";
-    if (state.WindowMode == 1)
+    if (state.WindowMode == TabMode::Instrument)
         state.ExeAusgabe = state.OutputDir;
 }
 
@@ -224,8 +224,8 @@ namespace {
 StatementStyle storedStatements(const ProjectState &state)
 {
     StatementStyle style = StatementStyle::Kylix;
-    if (state.measureSettings && ParseStatementStyle(state.measureSettings->statements, style))
-        return style;
+    if (state.measureSettings && state.measureSettings->statements)
+        return *state.measureSettings->statements;
     if (!state.OutputDir.empty()) {
         const IniFile ini(state.OutputDir + "/" + MeasureFileName);
         if (ParseStatementStyle(ini.readText("PROFILER", "STATEMENTS", ""), style))
@@ -246,6 +246,86 @@ void RefreshProject(ProjectState &state, Settings &settings)
 }
 
 namespace {
+
+// Without a usable option file the IDE's defaults hold: the usual switches,
+// and the project directory as the only source and output directory.
+void fillDefaultOptions(ProjectState &state, const std::string &projectDir)
+{
+    state.AlleOptionen = DefaultSwitchText;
+    for (char letter : std::string("ACDHIJOPVX"))
+        state.switches.setState(letter, SwitchTable::On);
+    state.Suchpfad = projectDir;
+    state.OutputDir = projectDir;
+    state.ResultFilePath = state.OutputDir + "/" + state.ProjectName + ".txt";
+    if (state.WindowMode == TabMode::Instrument)
+        state.ExeAusgabe = state.OutputDir;
+}
+
+// The switch table and the switch text ("X+ " for each switch on) from the
+// option file's [Compiler] section.
+void readSwitches(ProjectState &state, Settings &settings)
+{
+    std::string switchText;
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+        if (state.switches.state(letter) == SwitchTable::Unknown)
+            continue;
+        const int value = settings.ReadOptionInt("Compiler", std::string(1, letter), 0);
+        if (letter == 'A') {
+            // A holds the alignment in bytes: wider than one byte is "A+".
+            state.switches.setState('A', value > 1 ? SwitchTable::On : SwitchTable::Off);
+            if (value > 1)
+                switchText += "A+ ";
+            continue;
+        }
+        state.switches.setState(letter, switchByte(value));
+        if (value > 0)
+            switchText += std::string(1, letter) + "+ ";
+    }
+    state.AlleOptionen = switchText;
+}
+
+// The directories a run visits: the option file's SearchPath without the
+// IDE's own trees, resolved against the project directory, which comes first.
+std::string searchPathList(const ProjectState &state, Settings &settings, const std::string &home,
+                           const std::string &projectDir)
+{
+    std::string listed = settings.ReadOptionText("SearchPath", "");
+    // The IDE's own library and source trees are never profiled.
+    for (const std::string &ideDir : {std::string("$(DELPHI)/lib"), state.KylixDir + "/lib",
+                                      std::string("$(DELPHI)/source"), state.KylixDir + "/source"})
+        listed = RemovePathEntries(listed, ideDir);
+    listed = ExpandDirectoryMacros(listed, state.KylixDir, home);
+    if (listed.empty())
+        return projectDir;
+    std::string list = NormalizePathList(listed);
+    std::string resolved = list;
+    if (ResolvePathList(resolved, state.ProjectDir) == 0)
+        list = resolved;
+    list += ":";
+    // The project directory comes first unless the list already names it.
+    const std::string first = projectDir + ":";
+    if ((":" + list).find(":" + first) == std::string::npos)
+        list = first + list;
+    removeTrailing(list, ':');
+    return list;
+}
+
+// The option file's OutPutDir, resolved against the project directory; the
+// project directory when it names none.
+std::string outputDirectory(const ProjectState &state, Settings &settings, const std::string &home,
+                            const std::string &projectDir)
+{
+    std::string dir =
+        ExpandDirectoryMacros(settings.ReadOptionText("OutPutDir", ""), state.KylixDir, home);
+    if (dir.empty())
+        return projectDir;
+    dir = NormalizePathList(dir);
+    removeTrailing(dir, ':');
+    std::string resolved = dir;
+    if (ResolvePathList(resolved, state.ProjectDir) == 0)
+        dir = resolved;
+    return dir;
+}
 
 void refreshOptionFields(ProjectState &state, Settings &settings)
 {
@@ -275,14 +355,7 @@ void refreshOptionFields(ProjectState &state, Settings &settings)
     settings.SetOptionFile(state.OptionFilePath);
     const std::string projectDir = NormalizePathList(state.ProjectDir);
     if (settings.ReadOptionInt("Compiler", "A", 9) == 9) {
-        state.AlleOptionen = DefaultSwitchText;
-        for (char letter : std::string("ACDHIJOPVX"))
-            state.switches.setState(letter, SwitchTable::On);
-        state.Suchpfad = projectDir;
-        state.OutputDir = projectDir;
-        state.ResultFilePath = state.OutputDir + "/" + state.ProjectName + ".txt";
-        if (state.WindowMode == 1)
-            state.ExeAusgabe = state.OutputDir;
+        fillDefaultOptions(state, projectDir);
         return;
     }
 
@@ -291,63 +364,14 @@ void refreshOptionFields(ProjectState &state, Settings &settings)
     const std::string conditionals = settings.ReadOptionText("Conditionals", "");
     if (!conditionals.empty())
         state.AlleDefinitionen = conditionals + " " + PredefinedSymbols;
-
-    std::string switchText;
-    for (char letter = 'A'; letter <= 'Y'; ++letter) {
-        if (state.switches.state(letter) == SwitchTable::Unknown)
-            continue;
-        const int value = settings.ReadOptionInt("Compiler", std::string(1, letter), 0);
-        if (letter == 'A') {
-            // A holds the alignment in bytes: wider than one byte is "A+".
-            state.switches.setState('A', value > 1 ? SwitchTable::On : SwitchTable::Off);
-            if (value > 1)
-                switchText += "A+ ";
-            continue;
-        }
-        state.switches.setState(letter, switchByte(value));
-        if (value > 0)
-            switchText += std::string(1, letter) + "+ ";
-    }
-    state.AlleOptionen = switchText;
+    readSwitches(state, settings);
 
     const std::string home = UserHomeDirectory();
-    std::string sp = settings.ReadOptionText("SearchPath", "");
-    // The IDE's own library and source trees are never profiled.
-    for (const std::string &ideDir : {std::string("$(DELPHI)/lib"), state.KylixDir + "/lib",
-                                      std::string("$(DELPHI)/source"), state.KylixDir + "/source"})
-        sp = RemovePathEntries(sp, ideDir);
-    sp = ExpandDirectoryMacros(sp, state.KylixDir, home);
-    if (sp.empty()) {
-        state.Suchpfad = projectDir;
-    } else {
-        std::string p = NormalizePathList(sp);
-        std::string resolved = p;
-        if (ResolvePathList(resolved, state.ProjectDir) == 0)
-            p = resolved;
-        p += ":";
-        // The project directory comes first unless the list already names it.
-        const std::string d = projectDir + ":";
-        if ((":" + p).find(":" + d) == std::string::npos)
-            p = d + p;
-        removeTrailing(p, ':');
-        state.Suchpfad = p;
-    }
-
-    std::string od =
-        ExpandDirectoryMacros(settings.ReadOptionText("OutPutDir", ""), state.KylixDir, home);
-    if (od.empty()) {
-        od = projectDir;
-    } else {
-        od = NormalizePathList(od);
-        removeTrailing(od, ':');
-        std::string resolved = od;
-        if (ResolvePathList(resolved, state.ProjectDir) == 0)
-            od = resolved;
-    }
-    state.OutputDir = od;
-    if (state.WindowMode == 1)
-        state.ExeAusgabe = od;
-    state.ResultFilePath = od + "/" + state.ProjectName + ".txt";
+    state.Suchpfad = searchPathList(state, settings, home, projectDir);
+    state.OutputDir = outputDirectory(state, settings, home, projectDir);
+    if (state.WindowMode == TabMode::Instrument)
+        state.ExeAusgabe = state.OutputDir;
+    state.ResultFilePath = state.OutputDir + "/" + state.ProjectName + ".txt";
 }
 
 } // namespace
@@ -362,8 +386,8 @@ void UpdateWarnings(ProjectState &state, Settings &settings)
     bool usable = true;
     if (!selected) {
         // Without a project there are no options to warn about.
-        w.NoDof1 = w.NoDof2 = false;
-        w.NoPro1 = w.NoPro2 = w.NoPro3 = false;
+        w.NoOptionFileWarning = w.CompileWarning = false;
+        w.DefineSymbolWarning = w.ProfileSymbolWarning = w.SaveProjectWarning = false;
         w.WarnLab = true;
         return;
     }
@@ -375,20 +399,20 @@ void UpdateWarnings(ProjectState &state, Settings &settings)
         usable = settings.ReadOptionInt("Compiler", "A", 9) != 9;
     }
     if (usable) {
-        w.NoDof1 = w.NoDof2 = false;
+        w.NoOptionFileWarning = w.CompileWarning = false;
         // A plain substring test: NOPROFILE counts as well.
         const bool profile = UpperCase(state.AlleDefinitionen).find("PROFILE") != std::string::npos;
-        w.NoPro1 = w.NoPro2 = w.NoPro3 = !profile;
+        w.DefineSymbolWarning = w.ProfileSymbolWarning = w.SaveProjectWarning = !profile;
     } else {
-        w.NoDof1 = w.NoDof2 = true;
-        w.NoPro1 = w.NoPro2 = w.NoPro3 = true;
+        w.NoOptionFileWarning = w.CompileWarning = true;
+        w.DefineSymbolWarning = w.ProfileSymbolWarning = w.SaveProjectWarning = true;
     }
-    w.WarnLab = w.NoDof1 || w.NoSelect || w.NoPro1;
+    w.WarnLab = w.NoOptionFileWarning || w.NoSelect || w.DefineSymbolWarning;
 }
 
 void ClearProjectFields(ProjectState &state)
 {
-    if (state.WindowMode == 2) {
+    if (state.WindowMode == TabMode::Clean) {
         state.AlleDefinitionen.clear();
         state.AlleOptionen.clear();
     }

@@ -18,16 +18,25 @@ inline constexpr const char *PredefinedSymbols = "CPU386 LINUX VER140 Conditiona
 // Switch text without a usable option file.
 inline constexpr const char *DefaultSwitchText = "A+ C+ D+ H+ I+ J+ O+ P+ V+ X+";
 
+// What the main window's tabs work on: "Profiling" and "PM Review" insert
+// statements and need the compiler settings, "Clean sources" needs the
+// project only, "View results" a result file.
+enum class TabMode : int {
+    Instrument = 1,  // "Profiling" and "PM Review"
+    Clean = 2,       // "Clean sources"
+    ViewResults = 3, // "View results"
+};
+
 // The warning labels of the main window; true means shown, false greyed.
 struct ProjectWarnings
 {
-    bool NoDof1 = false;   // "Project has no kof-file !"
-    bool NoDof2 = false;   // "Please compile !!!"
-    bool NoSelect = false; // "No project selected ! !"
-    bool NoPro1 = false;   // "Please define the symbol"
-    bool NoPro2 = false;   // "PROFILE for your project !"
-    bool NoPro3 = false;   // "After that save the project !"
-    bool WarnLab = false;  // "Warnings :"
+    bool NoOptionFileWarning = false;  // "Project has no kof-file !"
+    bool CompileWarning = false;       // "Please compile !!!"
+    bool NoSelect = false;             // "No project selected ! !"
+    bool DefineSymbolWarning = false;  // "Please define the symbol"
+    bool ProfileSymbolWarning = false; // "PROFILE for your project !"
+    bool SaveProjectWarning = false;   // "After that save the project !"
+    bool WarnLab = false;              // "Warnings :"
 };
 
 // The selected project and everything derived from its option file: one
@@ -48,10 +57,10 @@ struct ProjectState
     std::string AlleDefinitionen; // defined symbols
     std::string AlleOptionen;     // switches that are on, "X+ " each
     std::string Suchpfad;         // directories a run visits, project directory first
-    std::string ExeAusgabe;       // output directory as shown in window mode 1
+    std::string ExeAusgabe;       // output directory as shown on the instrumenting tabs
 
-    // 1 on "Profiling" and "PM Review", 2 on "Clean sources", 3 on "View results".
-    int WindowMode = 1;
+    // What the active tab works on.
+    TabMode WindowMode = TabMode::Instrument;
 
     // The statements a run inserts: stored in profile.ini by the last run or
     // the window, else the default of the project's kind (kylix for .dpr).
@@ -112,7 +121,7 @@ void RefreshProject(ProjectState &state, Settings &settings);
 // Decide which warning labels show and whether the run buttons are enabled.
 void UpdateWarnings(ProjectState &state, Settings &settings);
 
-// Blank the fields the current window mode does not use (mode 2: symbols and switches).
+// Blank the fields the current window mode does not use (cleaning: symbols and switches).
 void ClearProjectFields(ProjectState &state);
 
 // `list` without the entries that contain `entry` (a plain substring test);

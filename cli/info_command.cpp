@@ -96,9 +96,12 @@ int infoCommand(const std::vector<std::string> &args)
     }
     const ProjectWarnings &w = state.warnings;
     const std::pair<bool, const char *> labels[] = {
-        {w.NoDof1, "Project has no kof-file !"},  {w.NoDof2, "Please compile !!!"},
-        {w.NoSelect, "No project selected ! !"},  {w.NoPro1, "Please define the symbol"},
-        {w.NoPro2, "PROFILE for your project !"}, {w.NoPro3, "After that save the project !"},
+        {w.NoOptionFileWarning, "Project has no kof-file !"},
+        {w.CompileWarning, "Please compile !!!"},
+        {w.NoSelect, "No project selected ! !"},
+        {w.DefineSymbolWarning, "Please define the symbol"},
+        {w.ProfileSymbolWarning, "PROFILE for your project !"},
+        {w.SaveProjectWarning, "After that save the project !"},
     };
     for (const auto &[shown, text] : labels)
         if (shown)

@@ -102,9 +102,9 @@ int Installer::ReadArguments(const std::vector<std::string> &args, const std::st
     // The distribution holds one build per IDE generation, "installer1" and
     // "installer2"; the name tells which one is running.
     const std::string programName = NamePart(programPath);
-    int index = kDefaultVersionIndex;
+    KylixGeneration generation = kDefaultGeneration;
     if (!programName.empty() && programName.back() == '1')
-        index = 0;
+        generation = KylixGeneration::Kylix1;
     if (args.size() >= 2) {
         const std::string &g = args[1];
         if (g != "1" && g != "2") {
@@ -112,7 +112,7 @@ int Installer::ReadArguments(const std::vector<std::string> &args, const std::st
                                    "\" named ! (Usage: sh startsetup kylixpath [1|2]) ");
             return InstallBadVersion;
         }
-        index = g == "1" ? 0 : 1;
+        generation = g == "1" ? KylixGeneration::Kylix1 : KylixGeneration::Kylix2And3;
     }
 
     const std::string cwd = CurrentDirectory();
@@ -133,21 +133,21 @@ int Installer::ReadArguments(const std::vector<std::string> &args, const std::st
     if (m_sourceDir.back() != '/')
         m_sourceDir += '/';
     m_kylixDir = kylix;
-    m_versionIndex = index;
+    m_generation = generation;
     WorkOutPaths();
     return InstallOk;
 }
 
-void Installer::SetVersionIndex(int index)
+void Installer::SetGeneration(KylixGeneration generation)
 {
-    m_versionIndex = index == 0 ? 0 : 1;
+    m_generation = generation;
     WorkOutPaths();
 }
 
 void Installer::WorkOutPaths()
 {
     m_installDir = (m_kylixDir == "/" ? "" : m_kylixDir) + "/" + "tickmeter";
-    m_rcName = m_versionIndex == 0 ? "delphi60rc" : "delphi65rc";
+    m_rcName = m_generation == KylixGeneration::Kylix1 ? "delphi60rc" : "delphi65rc";
     std::string dirPart = DirectoryPart(m_kylixDir);
     if (dirPart.empty())
         dirPart = m_kylixDir;
@@ -354,7 +354,6 @@ int Installer::StartInstall(bool accepted)
         m_observer.statusText(" You have to accept the license conditions !");
         return InstallNotAccepted;
     }
-    const std::string v = VersionDigit();
     m_observer.installStarting();
     m_configFailures = 0;
     m_log = InstallLog();
@@ -393,11 +392,45 @@ int Installer::StartInstall(bool accepted)
     // create.log is written anew at once and again after every file, so an
     // installation that stops half-way can still be removed.
     int rc = saveLog();
+    if (rc >= 0)
+        rc = installProgramFiles();
+    if (rc >= 0)
+        rc = installExamples();
+    if (rc >= 0)
+        rc = installRuntime(kylix);
     if (rc < 0)
         return rc;
+
+    IntegrateIntoToolsMenu();
+    for (const auto &[kind, path] : m_registered)
+        m_log.addConfig(kind, path);
+    if (!m_rcPath.empty())
+        m_log.addKylixTools(VersionDigit());
+    rc = saveLog();
+    if (rc < 0)
+        return rc;
+
+    for (const char *line :
+         {"   ", "Installation finished", "   ",
+          "In the installation directory the file create.log",
+          "is stored. It contents the names of all files that", "have been copied to your system"})
+        m_observer.logLine(line);
+    m_observer.statusText(" Installation finished ");
+
+    if (!m_integrationDone) {
+        m_observer.information("     File " + m_rcName + " not found !\n" +
+                               "    See Install-Log for details !\n" +
+                               "The rest of the installation is O.K. !");
+    }
+    return m_configFailures > 0 ? InstallToolsIncomplete : InstallOk;
+}
+
+int Installer::installProgramFiles()
+{
+    const std::string v = VersionDigit();
     m_observer.logLine("Copying files to installation directory:");
     m_observer.logLine("   " + m_installDir);
-    rc = copyPatterns(DocumentationPatterns(), m_installHandle);
+    int rc = copyPatterns(DocumentationPatterns(), m_installHandle);
     if (rc < 0)
         return rc;
 
@@ -424,17 +457,18 @@ int Installer::StartInstall(bool accepted)
     rc = copyInto(m_installHandle, m_sourceDir + "Profiler" + v, "Profiler", 0755);
     if (rc < 0)
         return rc;
-    rc = copyInto(m_installHandle, m_sourceDir + "installer" + v, "installer", 0755);
-    if (rc < 0)
-        return rc;
+    return copyInto(m_installHandle, m_sourceDir + "installer" + v, "installer", 0755);
+}
 
+int Installer::installExamples()
+{
     const std::pair<std::string, std::string> examples[] = {
         {kExampleDirs[0], "Copying example application #1 to:"},
         {kExampleDirs[1], "Copying example application #2 to:"},
     };
     for (const auto &[sub, heading] : examples) {
         SafeDirectory dir;
-        rc = openInstallSub(m_installHandle, sub, dir);
+        int rc = openInstallSub(m_installHandle, sub, dir);
         if (rc < 0)
             return rc;
         m_observer.logLine(heading);
@@ -443,41 +477,25 @@ int Installer::StartInstall(bool accepted)
         if (rc < 0)
             return rc;
     }
+    return InstallOk;
+}
 
+int Installer::installRuntime(const SafeDirectory &kylix)
+{
     m_observer.logLine("Copying meascalib.pas, measaux.pas, measinit.pas,");
     m_observer.logLine("        meascore.pas, measlive.pas and Measlive.xfm to:");
     SafeDirectory lib;
+    bool created = false;
+    std::string error;
     if (kylix.openSub("lib", false, lib, created, error) < 0)
         return refuse(error);
     m_observer.logLine("   " + lib.path());
     for (const std::string &name : RuntimeFiles()) {
-        rc = copyInto(lib, m_sourceDir + name, name, 0644);
+        const int rc = copyInto(lib, m_sourceDir + name, name, 0644);
         if (rc < 0)
             return rc;
     }
-
-    IntegrateIntoToolsMenu();
-    for (const auto &[kind, path] : m_registered)
-        m_log.addConfig(kind, path);
-    if (!m_rcPath.empty())
-        m_log.addKylixTools(v);
-    rc = saveLog();
-    if (rc < 0)
-        return rc;
-
-    for (const char *line :
-         {"   ", "Installation finished", "   ",
-          "In the installation directory the file create.log",
-          "is stored. It contents the names of all files that", "have been copied to your system"})
-        m_observer.logLine(line);
-    m_observer.statusText(" Installation finished ");
-
-    if (!m_integrationDone) {
-        m_observer.information("     File " + m_rcName + " not found !\n" +
-                               "    See Install-Log for details !\n" +
-                               "The rest of the installation is O.K. !");
-    }
-    return m_configFailures > 0 ? InstallToolsIncomplete : InstallOk;
+    return InstallOk;
 }
 
 // ---------------------------------------------------------------- Tools menu
@@ -511,6 +529,87 @@ void splitConfigPath(const std::string &path, const std::vector<std::string> &ro
 
 } // namespace
 
+namespace {
+
+// The key `name` of Tools-menu entry `index`: "Title0", "Path3", ...
+std::string toolKey(const char *name, int index)
+{
+    return std::string(name) + std::to_string(index);
+}
+
+// Refresh the entry titled "Tickmeter", else fill the first empty entry,
+// else add one at the end.
+void registerKylixTool(RcDocument &doc, int count, const std::string &installDir,
+                       const std::string &versionDigit)
+{
+    int index = count;
+    bool isNew = true;
+    for (int i = 0; i < count; ++i) {
+        if (UpperCase(doc.readText(kTransfer, toolKey("Title", i), "0")) == "TICKMETER") {
+            index = i;
+            isNew = false;
+            break;
+        }
+    }
+    if (isNew) {
+        for (int i = 0; i < count; ++i) {
+            bool empty = true;
+            for (const char *k : kToolKeys)
+                empty = empty && doc.readText(kTransfer, toolKey(k, i), "").empty();
+            if (empty) {
+                index = i;
+                isNew = false;
+                break;
+            }
+        }
+    }
+    doc.writeText(kTransfer, toolKey("Title", index), "Tickmeter");
+    doc.writeText(kTransfer, toolKey("Path", index), installDir + "/" + "Profiler");
+    doc.writeText(kTransfer, toolKey("WorkingDir", index), installDir + "/");
+    doc.writeText(kTransfer, toolKey("Params", index), "$SAVEALL $EXENAME /D" + versionDigit);
+    if (isNew)
+        doc.writeText(kTransfer, "Count", std::to_string(count + 1));
+}
+
+// Take the entry titled "Tickmeter" out: later entries move down one number
+// and empty entries at the end go. False when there is no such entry.
+bool unregisterKylixTool(RcDocument &doc, int count)
+{
+    int index = -1;
+    for (int i = 0; i < count && index < 0; ++i) {
+        if (UpperCase(doc.readText(kTransfer, toolKey("Title", i), "")) == "TICKMETER")
+            index = i;
+    }
+    if (index < 0)
+        return false;
+    for (int j = index; j <= count - 2; ++j) {
+        for (const char *k : kToolKeys) {
+            // A key the later entry lacks is taken away, not written empty.
+            const std::string later = toolKey(k, j + 1);
+            if (doc.hasKey(kTransfer, later))
+                doc.writeText(kTransfer, toolKey(k, j), doc.readText(kTransfer, later, ""));
+            else
+                doc.deleteKey(kTransfer, toolKey(k, j));
+        }
+    }
+    do {
+        --count;
+        for (const char *k : {"Params", "Path", "WorkingDir", "Title"})
+            doc.deleteKey(kTransfer, toolKey(k, count));
+        if (count == 0)
+            break;
+        bool anySet = false;
+        for (const char *k : kToolKeys)
+            anySet = anySet || !doc.readText(kTransfer, toolKey(k, count - 1), "").empty();
+        if (anySet)
+            break;
+    } while (true);
+    doc.writeText(kTransfer, "Count", std::to_string(count));
+    return true;
+}
+
+} // namespace
+
 std::string Installer::editKylixConfig(const std::string &base,
                                        const std::vector<std::string> &below,
                                        const std::string &name, const std::string &shownPath,
@@ -534,68 +633,10 @@ std::string Installer::editKylixConfig(const std::string &base,
         ++m_configFailures;
         return {};
     }
-    auto key = [](const char *k, int i) { return std::string(k) + std::to_string(i); };
-
-    if (doRegister) {
-        int index = count;
-        bool isNew = true;
-        for (int i = 0; i < count; ++i) {
-            if (UpperCase(doc.readText(kTransfer, key("Title", i), "0")) == "TICKMETER") {
-                index = i;
-                isNew = false;
-                break;
-            }
-        }
-        if (isNew) {
-            for (int i = 0; i < count; ++i) {
-                bool empty = true;
-                for (const char *k : kToolKeys)
-                    empty = empty && doc.readText(kTransfer, key(k, i), "").empty();
-                if (empty) {
-                    index = i;
-                    isNew = false;
-                    break;
-                }
-            }
-        }
-        doc.writeText(kTransfer, key("Title", index), "Tickmeter");
-        doc.writeText(kTransfer, key("Path", index), m_installDir + "/" + "Profiler");
-        doc.writeText(kTransfer, key("WorkingDir", index), m_installDir + "/");
-        doc.writeText(kTransfer, key("Params", index), "$SAVEALL $EXENAME /D" + versionDigit);
-        if (isNew)
-            doc.writeText(kTransfer, "Count", std::to_string(count + 1));
-    } else {
-        int index = -1;
-        for (int i = 0; i < count && index < 0; ++i) {
-            if (UpperCase(doc.readText(kTransfer, key("Title", i), "")) == "TICKMETER")
-                index = i;
-        }
-        if (index < 0)
-            return shownPath;
-        for (int j = index; j <= count - 2; ++j) {
-            for (const char *k : kToolKeys) {
-                // A key the later entry lacks is taken away, not written empty.
-                const std::string later = key(k, j + 1);
-                if (doc.hasKey(kTransfer, later))
-                    doc.writeText(kTransfer, key(k, j), doc.readText(kTransfer, later, ""));
-                else
-                    doc.deleteKey(kTransfer, key(k, j));
-            }
-        }
-        do {
-            --count;
-            for (const char *k : {"Params", "Path", "WorkingDir", "Title"})
-                doc.deleteKey(kTransfer, key(k, count));
-            if (count == 0)
-                break;
-            bool anySet = false;
-            for (const char *k : kToolKeys)
-                anySet = anySet || !doc.readText(kTransfer, key(k, count - 1), "").empty();
-            if (anySet)
-                break;
-        } while (true);
-        doc.writeText(kTransfer, "Count", std::to_string(count));
-    }
+    if (doRegister)
+        registerKylixTool(doc, count, m_installDir, versionDigit);
+    else if (!unregisterKylixTool(doc, count))
+        return shownPath;
 
     if (file.save(doc.serialize(), error) < 0) {
         m_observer.logLine("Skipped " + shownPath + ": " + error);
@@ -770,17 +811,83 @@ bool Installer::isConfigPath(InstallLog::Entry::Kind kind, const std::string &pa
     return name == kLazarusFile && endsWith("/.lazarus/");
 }
 
-int Installer::StartUnInst()
+// The directories the removal deletes from: each opened once, from the
+// installation directory or the Kylix directory beside it, without following
+// links.
+class Installer::RemovalDirectories
+{
+public:
+    RemovalDirectories(SafeDirectory &installHandle, const std::string &logDir)
+        : m_install(installHandle), m_logDir(logDir),
+          m_kylixDir(withoutSlash(DirectoryPart(logDir)))
+    {
+    }
+
+    // The opened directory that holds `path`, or null with `why` set.
+    const SafeDirectory *holderOf(const std::string &path, std::string &why)
+    {
+        const std::string parent = withoutSlash(DirectoryPart(path));
+        if (parent == m_logDir)
+            return &m_install;
+        for (auto &[p, d] : m_opened) {
+            if (p == parent)
+                return &d;
+        }
+        bool made = false;
+        SafeDirectory sub;
+        int rc = 0;
+        if (parent == m_kylixDir + "/lib") {
+            if (!m_kylix.isOpen())
+                rc = m_kylix.openChosen(m_kylixDir, why);
+            if (rc == 0)
+                rc = m_kylix.openSub("lib", false, sub, made, why);
+        } else {
+            rc = m_install.openSub(NamePart(parent), false, sub, made, why);
+        }
+        if (rc < 0)
+            return nullptr;
+        m_opened.emplace_back(parent, std::move(sub));
+        return &m_opened.back().second;
+    }
+
+    // Remove the directory `path` if it is empty; false when it stays
+    // because it holds other files.
+    bool removeIfEmpty(const std::string &path)
+    {
+        m_opened.clear();
+        const std::string parent = withoutSlash(DirectoryPart(path));
+        std::string why;
+        const bool inKylix = parent == m_kylixDir;
+        if (inKylix && !m_kylix.isOpen() && m_kylix.openChosen(m_kylixDir, why) < 0)
+            return true;
+        const SafeDirectory &from = inKylix ? m_kylix : m_install;
+        return from.removeDirectory(NamePart(path), why) == 0 || errno == ENOENT;
+    }
+
+private:
+    SafeDirectory &m_install;
+    std::string m_logDir;
+    std::string m_kylixDir;
+    SafeDirectory m_kylix;
+    std::vector<std::pair<std::string, SafeDirectory>> m_opened;
+};
+
+// What the removal did so far.
+struct Installer::RemovalTally
+{
+    std::vector<std::string> kept;   // files changed since installation, with the reason
+    std::vector<std::string> failed; // why a file could not be removed
+    std::vector<std::string> directories;
+    int removed = 0;
+};
+
+bool Installer::openInstallLog(std::string &logDir, std::string &logPath, std::string &text,
+                               struct stat &st, std::string &error)
 {
     // The log lies beside the running program; an installer started from
     // elsewhere (the distribution) removes the installation in KylixDir.
-    m_configFailures = 0;
-    std::string logDir = withoutSlash(m_sourceDir);
-    std::string logPath = m_sourceDir + "create.log";
-    std::string text, error;
-    struct stat st
-    {
-    };
+    logDir = withoutSlash(m_sourceDir);
+    logPath = m_sourceDir + "create.log";
     bool missing = true;
     if (m_installHandle.openChosen(logDir, error) == 0)
         m_installHandle.readFile("create.log", text, st, missing, error);
@@ -798,16 +905,12 @@ int Installer::StartUnInst()
             logPath = m_installDir + "/create.log";
         }
     }
-    struct HandleCloser
-    {
-        SafeDirectory &handle;
-        ~HandleCloser() { handle = SafeDirectory(); }
-    } closer{m_installHandle};
-    if (missing) {
-        m_observer.information("File " + m_sourceDir + "create.log" +
-                               " not found, uninstall manually");
-        return UninstallNoLog;
-    }
+    return !missing;
+}
+
+int Installer::checkInstallLog(const std::string &logPath, const std::string &text,
+                               const struct stat &st, std::string error, InstallLog &log)
+{
     const std::string refused = "; nothing was removed, uninstall manually";
     if (!error.empty() && !S_ISREG(st.st_mode)) {
         m_observer.information(error + refused);
@@ -821,7 +924,6 @@ int Installer::StartUnInst()
         m_observer.information("File " + logPath + " can be changed by other users" + refused);
         return UninstallRefused;
     }
-    InstallLog log;
     if (log.parse(text, error) < 0) {
         m_observer.information("File " + logPath + " cannot be trusted: " + error + refused);
         return UninstallRefused;
@@ -838,101 +940,104 @@ int Installer::StartUnInst()
             return UninstallRefused;
         }
     }
+    return InstallOk;
+}
+
+void Installer::removeRecordedFile(const InstallLog::Entry &e, RemovalDirectories &dirs,
+                                   RemovalTally &tally)
+{
+    std::string why;
+    const SafeDirectory *dir = dirs.holderOf(e.file.path, why);
+    if (!dir) {
+        if (errno != ENOENT)
+            tally.failed.push_back(why);
+        return;
+    }
+    const std::string name = NamePart(e.file.path);
+    struct stat now
+    {
+    };
+    if (!dir->entryStatus(name, now))
+        return; // already gone
+    if (!S_ISREG(now.st_mode)) {
+        tally.kept.push_back(e.file.path + " (now " +
+                             (S_ISLNK(now.st_mode) ? "a symbolic link" : "no regular file") + ")");
+        return;
+    }
+    std::string content;
+    bool gone = false;
+    if (now.st_size != e.file.size || dir->readFile(name, content, now, gone, why) < 0 ||
+        Sha256Hex(content) != e.file.sha256) {
+        tally.kept.push_back(e.file.path + " (changed since installation)");
+        return;
+    }
+    if (dir->removeFile(name, why) < 0)
+        tally.failed.push_back(why);
+    else
+        ++tally.removed;
+}
+
+void Installer::removeEntry(const InstallLog::Entry &e, RemovalDirectories &dirs,
+                            RemovalTally &tally)
+{
+    switch (e.kind) {
+    case InstallLog::Entry::Directory:
+        tally.directories.push_back(e.file.path);
+        break;
+    case InstallLog::Entry::KylixTools:
+        break; // the files are named by their own lines
+    case InstallLog::Entry::KylixConfig:
+        UnregisterTool(e.file.path);
+        break;
+    case InstallLog::Entry::LazarusConfig: {
+        std::string base, name;
+        std::vector<std::string> below;
+        splitConfigPath(e.file.path, {DirectoryPart(m_kylixDir), m_rootHome, m_homeRoot}, base,
+                        below, name);
+        editLazarusConfig(base, below, e.file.path, false);
+        break;
+    }
+    case InstallLog::Entry::FileEntry:
+        removeRecordedFile(e, dirs, tally);
+        break;
+    }
+}
+
+int Installer::StartUnInst()
+{
+    m_configFailures = 0;
+    std::string logDir, logPath, text, error;
+    struct stat st
+    {
+    };
+    const bool found = openInstallLog(logDir, logPath, text, st, error);
+    struct HandleCloser
+    {
+        SafeDirectory &handle;
+        ~HandleCloser() { handle = SafeDirectory(); }
+    } closer{m_installHandle};
+    if (!found) {
+        m_observer.information("File " + m_sourceDir + "create.log" +
+                               " not found, uninstall manually");
+        return UninstallNoLog;
+    }
+    InstallLog log;
+    if (const int rc = checkInstallLog(logPath, text, st, error, log); rc < 0)
+        return rc;
 
     m_observer.logLine("Removing Tickmeter from:");
     m_observer.logLine("   " + logDir);
-    // Each directory is opened once, from the installation directory or the
-    // Kylix directory beside it, without following links.
-    SafeDirectory kylix;
-    const std::string kylixDir = withoutSlash(DirectoryPart(logDir));
-    std::vector<std::pair<std::string, SafeDirectory>> opened;
-    auto directoryOf = [&](const std::string &path, std::string &why) -> const SafeDirectory * {
-        const std::string parent = withoutSlash(DirectoryPart(path));
-        if (parent == logDir)
-            return &m_installHandle;
-        for (auto &[p, d] : opened) {
-            if (p == parent)
-                return &d;
-        }
-        bool made = false;
-        SafeDirectory sub;
-        int rc = 0;
-        if (parent == kylixDir + "/lib") {
-            if (!kylix.isOpen())
-                rc = kylix.openChosen(kylixDir, why);
-            if (rc == 0)
-                rc = kylix.openSub("lib", false, sub, made, why);
-        } else {
-            rc = m_installHandle.openSub(NamePart(parent), false, sub, made, why);
-        }
-        if (rc < 0)
-            return nullptr;
-        opened.emplace_back(parent, std::move(sub));
-        return &opened.back().second;
-    };
+    RemovalDirectories dirs(m_installHandle, logDir);
+    RemovalTally tally;
+    for (const InstallLog::Entry &e : log.entries())
+        removeEntry(e, dirs, tally);
 
-    std::vector<std::string> kept, failed;
-    std::vector<std::string> directories;
-    int removed = 0;
-    for (const InstallLog::Entry &e : log.entries()) {
-        switch (e.kind) {
-        case InstallLog::Entry::Directory:
-            directories.push_back(e.file.path);
-            break;
-        case InstallLog::Entry::KylixTools:
-            break; // the files are named by their own lines
-        case InstallLog::Entry::KylixConfig:
-            UnregisterTool(e.file.path);
-            break;
-        case InstallLog::Entry::LazarusConfig: {
-            std::string base, name;
-            std::vector<std::string> below;
-            splitConfigPath(e.file.path, {DirectoryPart(m_kylixDir), m_rootHome, m_homeRoot}, base,
-                            below, name);
-            editLazarusConfig(base, below, e.file.path, false);
-            break;
-        }
-        case InstallLog::Entry::FileEntry: {
-            std::string why;
-            const SafeDirectory *dir = directoryOf(e.file.path, why);
-            if (!dir) {
-                if (errno != ENOENT)
-                    failed.push_back(why);
-                break;
-            }
-            const std::string name = NamePart(e.file.path);
-            struct stat now
-            {
-            };
-            if (!dir->entryStatus(name, now))
-                break; // already gone
-            std::string content;
-            bool gone = false;
-            if (!S_ISREG(now.st_mode)) {
-                kept.push_back(e.file.path + " (now " +
-                               (S_ISLNK(now.st_mode) ? "a symbolic link" : "no regular file") + ")");
-                break;
-            }
-            if (now.st_size != e.file.size || dir->readFile(name, content, now, gone, why) < 0 ||
-                Sha256Hex(content) != e.file.sha256) {
-                kept.push_back(e.file.path + " (changed since installation)");
-                break;
-            }
-            if (dir->removeFile(name, why) < 0)
-                failed.push_back(why);
-            else
-                ++removed;
-            break;
-        }
-        }
-    }
-
-    for (const std::string &k : kept)
+    for (const std::string &k : tally.kept)
         m_observer.logLine("Kept " + k);
-    for (const std::string &f : failed)
+    for (const std::string &f : tally.failed)
         m_observer.logLine(f);
-    if (!failed.empty() || m_configFailures > 0) {
-        m_observer.logLine("Files removed: " + std::to_string(removed));
+    if (!tally.failed.empty() || m_configFailures > 0) {
+        m_observer.logLine("Files removed: " + std::to_string(tally.removed));
         m_observer.information("Tickmeter could not be removed completely (see the log); " +
                                logPath + " is kept for another attempt");
         return UninstallIncomplete;
@@ -944,26 +1049,18 @@ int Installer::StartUnInst()
     }
     // Directories the installation made go last, deepest first, and only
     // when they are empty: anything the user put there stays.
-    opened.clear();
-    std::reverse(directories.begin(), directories.end());
-    for (const std::string &d : directories) {
-        const std::string parent = withoutSlash(DirectoryPart(d));
-        SafeDirectory holder;
-        std::string why;
-        const bool inKylix = parent == kylixDir;
-        if (inKylix && !kylix.isOpen() && kylix.openChosen(kylixDir, why) < 0)
-            continue;
-        const SafeDirectory &from = inKylix ? kylix : m_installHandle;
-        if (from.removeDirectory(NamePart(d), why) < 0 && errno != ENOENT)
+    std::reverse(tally.directories.begin(), tally.directories.end());
+    for (const std::string &d : tally.directories) {
+        if (!dirs.removeIfEmpty(d))
             m_observer.logLine("Kept directory " + d + ": it holds other files");
     }
-    m_observer.logLine("Files removed: " + std::to_string(removed + 1));
-    if (!kept.empty()) {
-        std::string text2 = "Tickmeter is removed. These files were changed after installation "
-                            "and are kept:";
-        for (const std::string &k : kept)
-            text2 += "\n" + k;
-        m_observer.information(text2);
+    m_observer.logLine("Files removed: " + std::to_string(tally.removed + 1));
+    if (!tally.kept.empty()) {
+        std::string keptText = "Tickmeter is removed. These files were changed after "
+                               "installation and are kept:";
+        for (const std::string &k : tally.kept)
+            keptText += "\n" + k;
+        m_observer.information(keptText);
         return UninstallKeptFiles;
     }
     return InstallOk;

@@ -26,9 +26,17 @@ enum InstallResult : int {
     UninstallIncomplete = -9,   // some files could not be removed; create.log is kept
 };
 
-// The version index taken when neither the command line nor the program's
-// name tells the IDE generation: 1, Kylix 2 and 3.
-inline constexpr int kDefaultVersionIndex = 1;
+// The IDE generation an installation serves. Kylix 1 keeps its settings in
+// delphi60rc, Kylix 2 and 3 in delphi65rc; the Tools-menu entry passes the
+// generation's digit ("/D1", "/D2"). The values index the window's buttons.
+enum class KylixGeneration : int {
+    Kylix1 = 0,
+    Kylix2And3 = 1,
+};
+
+// The generation taken when neither the command line nor the program's name
+// tells it.
+inline constexpr KylixGeneration kDefaultGeneration = KylixGeneration::Kylix2And3;
 
 // Installation, IDE Tools-menu integration (Kylix and Lazarus) and removal of
 // the profiler for one Kylix installation. Holds the installer's state: the
@@ -58,11 +66,10 @@ public:
     // Kylix 2 and 3. The texts of a refusal go to the observer's
     // information(). InstallOk or a negative code.
     int ReadArguments(const std::vector<std::string> &args, const std::string &programPath);
-    // Choose the IDE generation (0 Kylix 1, 1 Kylix 2 and 3) and work the
-    // configuration file paths out again.
-    void SetVersionIndex(int index);
+    // Choose the IDE generation and work the configuration file paths out again.
+    void SetGeneration(KylixGeneration generation);
     // Work out InstallDir, RcName, RcPath and LazarusPath from KylixDir and
-    // the version index.
+    // the generation.
     void WorkOutPaths();
 
     // --- installation -------------------------------------------------------
@@ -102,8 +109,12 @@ public:
     const std::string &RcName() const { return m_rcName; }
     const std::string &RcPath() const { return m_rcPath; }
     const std::string &LazarusPath() const { return m_lazarusPath; }
-    std::string VersionDigit() const { return std::string(1, char('1' + m_versionIndex)); }
-    int VersionIndex() const { return m_versionIndex; }
+    // "1" for Kylix 1, "2" for Kylix 2 and 3.
+    std::string VersionDigit() const
+    {
+        return m_generation == KylixGeneration::Kylix1 ? "1" : "2";
+    }
+    KylixGeneration Generation() const { return m_generation; }
     bool IntegrationDone() const { return m_integrationDone; }
     // Configuration files that exist but could not be updated in this run.
     int ConfigFailures() const { return m_configFailures; }
@@ -122,6 +133,12 @@ private:
     int copyPatterns(const std::vector<std::string> &patterns, const SafeDirectory &dir);
     int openInstallSub(const SafeDirectory &parent, const std::string &name, SafeDirectory &sub);
     int saveLog();
+    // The steps of StartInstall after the installation directory is open:
+    // documentation, profiler.cfi, start scripts and programs; the example
+    // projects; the runtime units into Kylix's lib. 0 or a negative code.
+    int installProgramFiles();
+    int installExamples();
+    int installRuntime(const SafeDirectory &kylix);
     void carryOverDirectories();
     bool isCarriedDirectory(const std::string &path) const;
     int refuse(const std::string &text);
@@ -132,6 +149,18 @@ private:
                            const std::string &shownPath, bool doRegister);
     bool isInstallationPath(const std::string &path, bool directory) const;
     bool isConfigPath(InstallLog::Entry::Kind kind, const std::string &path) const;
+    // The steps of StartUnInst.
+    class RemovalDirectories;
+    struct RemovalTally;
+    // Find and read create.log; false when there is none.
+    bool openInstallLog(std::string &logDir, std::string &logPath, std::string &text,
+                        struct stat &st, std::string &error);
+    // InstallOk when the log may be followed, else UninstallRefused (said to the user).
+    int checkInstallLog(const std::string &logPath, const std::string &text, const struct stat &st,
+                        std::string error, InstallLog &log);
+    void removeEntry(const InstallLog::Entry &e, RemovalDirectories &dirs, RemovalTally &tally);
+    void removeRecordedFile(const InstallLog::Entry &e, RemovalDirectories &dirs,
+                            RemovalTally &tally);
 
     InstallObserver &m_observer;
     std::string m_homeRoot;
@@ -143,7 +172,7 @@ private:
     std::string m_rcName;
     std::string m_rcPath;
     std::string m_lazarusPath;
-    int m_versionIndex = kDefaultVersionIndex;
+    KylixGeneration m_generation = kDefaultGeneration;
 
     bool m_integrationDone = false;
     bool m_lazarusDone = false;

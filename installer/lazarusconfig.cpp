@@ -145,6 +145,12 @@ std::size_t childInsertPoint(const std::string &text, std::size_t endStart, bool
 
 } // namespace
 
+namespace {
+
+constexpr const char *EndsInside = "it is no well-formed XML (it ends inside a tag or an element)";
+
+} // namespace
+
 int LazarusConfig::parse(const std::string &text, std::string &error)
 {
     m_text = text;
@@ -154,136 +160,9 @@ int LazarusConfig::parse(const std::string &text, std::string &error)
     m_config = m_environment = m_externalTools = -1;
     m_count = 0;
 
-    int current = -1;
     std::vector<int> topLevel;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    auto skipPast = [&](const char *terminator) {
-        const auto at = text.find(terminator, i);
-        if (at == std::string::npos)
-            return false;
-        i = at + std::strlen(terminator);
-        return true;
-    };
-    while (i < n) {
-        if (text[i] != '<') {
-            ++i;
-            continue;
-        }
-        if (text.compare(i, 4, "<!--") == 0) {
-            if (!skipPast("-->"))
-                break;
-            continue;
-        }
-        if (text.compare(i, 9, "<![CDATA[") == 0) {
-            if (!skipPast("]]>"))
-                break;
-            continue;
-        }
-        if (text.compare(i, 2, "<?") == 0) {
-            if (!skipPast("?>"))
-                break;
-            continue;
-        }
-        if (text.compare(i, 2, "<!") == 0) {
-            const auto close = text.find('>', i);
-            if (close == std::string::npos || text.find('[', i) < close) {
-                error = "it holds a document type declaration this installer does not read";
-                return -1;
-            }
-            i = close + 1;
-            continue;
-        }
-        if (text.compare(i, 2, "</") == 0) {
-            std::size_t p = i + 2;
-            while (p < n && isNameChar(text[p]))
-                ++p;
-            const std::string name = text.substr(i + 2, p - i - 2);
-            while (p < n && isBlank(text[p]))
-                ++p;
-            if (p >= n || text[p] != '>' || current < 0 || m_elements[current].name != name) {
-                error = "it is no well-formed XML (end tag </" + name + "> out of place)";
-                return -1;
-            }
-            m_elements[current].endStart = i;
-            m_elements[current].end = p + 1;
-            current = m_elements[current].parent;
-            i = p + 1;
-            continue;
-        }
-        Element e;
-        e.start = i;
-        std::size_t p = i + 1;
-        while (p < n && isNameChar(text[p]))
-            ++p;
-        e.name = text.substr(i + 1, p - i - 1);
-        if (e.name.empty()) {
-            error = "it is no well-formed XML (a \"<\" that starts no tag)";
-            return -1;
-        }
-        for (;;) {
-            while (p < n && isBlank(text[p]))
-                ++p;
-            if (p >= n) {
-                error = "it is no well-formed XML (the tag <" + e.name + "> is not closed)";
-                return -1;
-            }
-            if (text[p] == '>') {
-                ++p;
-                break;
-            }
-            if (text.compare(p, 2, "/>") == 0) {
-                e.selfClosing = true;
-                p += 2;
-                break;
-            }
-            const std::size_t nameStart = p;
-            while (p < n && isNameChar(text[p]))
-                ++p;
-            const std::string attr = text.substr(nameStart, p - nameStart);
-            while (p < n && isBlank(text[p]))
-                ++p;
-            if (attr.empty() || p >= n || text[p] != '=') {
-                error = "it is no well-formed XML (a bad attribute in <" + e.name + ">)";
-                return -1;
-            }
-            ++p;
-            while (p < n && isBlank(text[p]))
-                ++p;
-            if (p >= n || (text[p] != '"' && text[p] != '\'')) {
-                error = "it is no well-formed XML (an unquoted attribute in <" + e.name + ">)";
-                return -1;
-            }
-            const char quote = text[p];
-            const auto close = text.find(quote, p + 1);
-            if (close == std::string::npos) {
-                error = "it is no well-formed XML (an attribute of <" + e.name + "> is not closed)";
-                return -1;
-            }
-            e.attributes.emplace_back(attr, text.substr(p + 1, close - p - 1));
-            p = close + 1;
-        }
-        e.tagEnd = p;
-        e.parent = current;
-        const int index = static_cast<int>(m_elements.size());
-        if (current >= 0)
-            m_elements[current].children.push_back(index);
-        else
-            topLevel.push_back(index);
-        if (e.selfClosing) {
-            e.endStart = e.tagEnd;
-            e.end = e.tagEnd;
-        }
-        const bool open = !e.selfClosing;
-        m_elements.push_back(std::move(e));
-        if (open)
-            current = index;
-        i = p;
-    }
-    if (i < n || current >= 0) {
-        error = "it is no well-formed XML (it ends inside a tag or an element)";
+    if (readElements(topLevel, error) < 0)
         return -1;
-    }
     for (int top : topLevel) {
         if (m_elements[top].name == "CONFIG")
             m_config = top;
@@ -297,7 +176,172 @@ int LazarusConfig::parse(const std::string &text, std::string &error)
         m_externalTools = child(m_environment, "ExternalTools");
     if (m_externalTools < 0)
         return 0;
+    return readTools(error);
+}
 
+int LazarusConfig::readElements(std::vector<int> &topLevel, std::string &error)
+{
+    const std::string &text = m_text;
+    int current = -1;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        const int skipped = skipMarkup(i, error);
+        if (skipped < 0)
+            return -1;
+        if (skipped > 0)
+            continue;
+        const int rc = text.compare(i, 2, "</") == 0 ? readEndTag(i, current, error)
+                                                     : readStartTag(i, current, topLevel, error);
+        if (rc < 0)
+            return -1;
+    }
+    if (current >= 0) {
+        error = EndsInside;
+        return -1;
+    }
+    return 0;
+}
+
+int LazarusConfig::skipMarkup(std::size_t &i, std::string &error) const
+{
+    const std::string &text = m_text;
+    const auto skipPast = [&](const char *terminator) {
+        const auto at = text.find(terminator, i);
+        if (at == std::string::npos) {
+            error = EndsInside;
+            return -1;
+        }
+        i = at + std::strlen(terminator);
+        return 1;
+    };
+    if (text.compare(i, 4, "<!--") == 0)
+        return skipPast("-->");
+    if (text.compare(i, 9, "<![CDATA[") == 0)
+        return skipPast("]]>");
+    if (text.compare(i, 2, "<?") == 0)
+        return skipPast("?>");
+    if (text.compare(i, 2, "<!") == 0) {
+        const auto close = text.find('>', i);
+        if (close == std::string::npos || text.find('[', i) < close) {
+            error = "it holds a document type declaration this installer does not read";
+            return -1;
+        }
+        i = close + 1;
+        return 1;
+    }
+    return 0;
+}
+
+int LazarusConfig::readEndTag(std::size_t &i, int &current, std::string &error)
+{
+    const std::string &text = m_text;
+    const std::size_t n = text.size();
+    std::size_t p = i + 2;
+    while (p < n && isNameChar(text[p]))
+        ++p;
+    const std::string name = text.substr(i + 2, p - i - 2);
+    while (p < n && isBlank(text[p]))
+        ++p;
+    if (p >= n || text[p] != '>' || current < 0 || m_elements[current].name != name) {
+        error = "it is no well-formed XML (end tag </" + name + "> out of place)";
+        return -1;
+    }
+    m_elements[current].endStart = i;
+    m_elements[current].end = p + 1;
+    current = m_elements[current].parent;
+    i = p + 1;
+    return 0;
+}
+
+int LazarusConfig::readStartTag(std::size_t &i, int &current, std::vector<int> &topLevel,
+                                std::string &error)
+{
+    const std::string &text = m_text;
+    Element e;
+    e.start = i;
+    std::size_t p = i + 1;
+    while (p < text.size() && isNameChar(text[p]))
+        ++p;
+    e.name = text.substr(i + 1, p - i - 1);
+    if (e.name.empty()) {
+        error = "it is no well-formed XML (a \"<\" that starts no tag)";
+        return -1;
+    }
+    if (readAttributes(p, e, error) < 0)
+        return -1;
+    e.tagEnd = p;
+    e.parent = current;
+    const int index = static_cast<int>(m_elements.size());
+    if (current >= 0)
+        m_elements[current].children.push_back(index);
+    else
+        topLevel.push_back(index);
+    if (e.selfClosing) {
+        e.endStart = e.tagEnd;
+        e.end = e.tagEnd;
+    }
+    const bool open = !e.selfClosing;
+    m_elements.push_back(std::move(e));
+    if (open)
+        current = index;
+    i = p;
+    return 0;
+}
+
+int LazarusConfig::readAttributes(std::size_t &p, Element &e, std::string &error) const
+{
+    const std::string &text = m_text;
+    const std::size_t n = text.size();
+    for (;;) {
+        while (p < n && isBlank(text[p]))
+            ++p;
+        if (p >= n) {
+            error = "it is no well-formed XML (the tag <" + e.name + "> is not closed)";
+            return -1;
+        }
+        if (text[p] == '>') {
+            ++p;
+            return 0;
+        }
+        if (text.compare(p, 2, "/>") == 0) {
+            e.selfClosing = true;
+            p += 2;
+            return 0;
+        }
+        const std::size_t nameStart = p;
+        while (p < n && isNameChar(text[p]))
+            ++p;
+        const std::string attr = text.substr(nameStart, p - nameStart);
+        while (p < n && isBlank(text[p]))
+            ++p;
+        if (attr.empty() || p >= n || text[p] != '=') {
+            error = "it is no well-formed XML (a bad attribute in <" + e.name + ">)";
+            return -1;
+        }
+        ++p;
+        while (p < n && isBlank(text[p]))
+            ++p;
+        if (p >= n || (text[p] != '"' && text[p] != '\'')) {
+            error = "it is no well-formed XML (an unquoted attribute in <" + e.name + ">)";
+            return -1;
+        }
+        const char quote = text[p];
+        const auto close = text.find(quote, p + 1);
+        if (close == std::string::npos) {
+            error = "it is no well-formed XML (an attribute of <" + e.name + "> is not closed)";
+            return -1;
+        }
+        e.attributes.emplace_back(attr, text.substr(p + 1, close - p - 1));
+        p = close + 1;
+    }
+}
+
+int LazarusConfig::readTools(std::string &error)
+{
     const std::string count = unescape(attribute(m_externalTools, "Count"));
     long long value = 0;
     bool ok = count.size() <= 19;

@@ -54,6 +54,18 @@ private:
         std::vector<int> children;
     };
 
+    // The steps of parse: the elements of the whole text, then the Tools-menu
+    // entries. Each returns 0 or negative with the error set; `i` moves past
+    // what was read, `current` is the open element (-1 at the top level).
+    int readElements(std::vector<int> &topLevel, std::string &error);
+    // 1 when `i` is at a comment, CDATA section, processing instruction or
+    // declaration (skipped), 0 when it is not.
+    int skipMarkup(std::size_t &i, std::string &error) const;
+    int readEndTag(std::size_t &i, int &current, std::string &error);
+    int readStartTag(std::size_t &i, int &current, std::vector<int> &topLevel, std::string &error);
+    int readAttributes(std::size_t &p, Element &e, std::string &error) const;
+    int readTools(std::string &error);
+
     int child(int parent, const std::string &name) const;
     std::string attribute(int element, const std::string &name) const;
     int findTickmeter() const;

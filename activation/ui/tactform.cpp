@@ -85,14 +85,28 @@ void TActForm::buildControls()
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(7);
-    Splitter1->setChildrenCollapsible(false);
-    layout->addWidget(Splitter1);
+    TreeGridSplitter = new QSplitter(Qt::Horizontal, this);
+    TreeGridSplitter->setObjectName(QStringLiteral("TreeGridSplitter"));
+    TreeGridSplitter->setHandleWidth(7);
+    TreeGridSplitter->setChildrenCollapsible(false);
+    layout->addWidget(TreeGridSplitter);
 
-    // Left: the tree above the progress bar.
-    LeftPanel = new QWidget(Splitter1);
+    buildTreePanel();
+    buildGridPanel();
+    TreeGridSplitter->addWidget(LeftPanel);
+    TreeGridSplitter->addWidget(RightPanel);
+    TreeGridSplitter->setStretchFactor(0, 0);
+    TreeGridSplitter->setStretchFactor(1, 1);
+    TreeGridSplitter->setSizes({216, 492 - 216 - 7});
+
+    connectHandlers();
+    TreeViewA->setFocus();
+}
+
+// Left: the filter box and the tree above the progress bar.
+void TActForm::buildTreePanel()
+{
+    LeftPanel = new QWidget(TreeGridSplitter);
     LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
     LeftPanel->setMinimumWidth(120);
     auto *left = new QVBoxLayout(LeftPanel);
@@ -115,18 +129,22 @@ void TActForm::buildControls()
     navy.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
     TreeViewA->setPalette(navy);
     left->addWidget(TreeViewA);
-    Gauge1 = new QProgressBar(LeftPanel);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setFixedHeight(15);
-    Gauge1->setTextVisible(false);
-    Gauge1->setRange(0, 1);
-    Gauge1->setValue(0);
-    Gauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: "
-                                         "white; } QProgressBar::chunk { background: #800000; }"));
-    left->addWidget(Gauge1);
+    LoadProgress = new QProgressBar(LeftPanel);
+    LoadProgress->setObjectName(QStringLiteral("LoadProgress"));
+    LoadProgress->setFixedHeight(15);
+    LoadProgress->setTextVisible(false);
+    LoadProgress->setRange(0, 1);
+    LoadProgress->setValue(0);
+    LoadProgress->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid #808080; background: "
+                       "white; } QProgressBar::chunk { background: #800000; }"));
+    left->addWidget(LoadProgress);
+}
 
-    // Right: the grid of chosen methods above the button bar.
-    RightPanel = new QWidget(Splitter1);
+// Right: the grid of chosen methods above the button bar.
+void TActForm::buildGridPanel()
+{
+    RightPanel = new QWidget(TreeGridSplitter);
     RightPanel->setObjectName(QStringLiteral("RightPanel"));
     auto *right = new QVBoxLayout(RightPanel);
     right->setContentsMargins(0, 0, 0, 0);
@@ -166,21 +184,18 @@ void TActForm::buildControls()
     AddBut = button("AddBut", "Add", "Add selected method to list", 10);
     DeleteBut = button("DeleteBut", "Delete", "Delete selected method from list", 75);
     SaveBut = button("SaveBut", "Save", "Save list to file", 138);
-    Button1 = button("Button1", "Close", "Close the editor (asks before unsaved changes are lost)",
-                     202);
+    CloseBut =
+        button("CloseBut", "Close", "Close the editor (asks before unsaved changes are lost)", 202);
     // The buttons stand at fixed places: the splitter leaves them room.
     RightPanel->setMinimumWidth(202 + 50 + 10);
+}
 
-    Splitter1->addWidget(LeftPanel);
-    Splitter1->addWidget(RightPanel);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({216, 492 - 216 - 7});
-
+void TActForm::connectHandlers()
+{
     connect(AddBut, &QPushButton::clicked, this, &TActForm::AddIt);
     connect(DeleteBut, &QPushButton::clicked, this, &TActForm::Loeschen);
     connect(SaveBut, &QPushButton::clicked, this, &TActForm::SaveIt);
-    connect(Button1, &QPushButton::clicked, this, &TActForm::Schliessen);
+    connect(CloseBut, &QPushButton::clicked, this, &TActForm::Schliessen);
     connect(TreeViewA, &QTreeWidget::itemExpanded, this, &TActForm::VorAufklappen);
     connect(TreeViewA, &QTreeWidget::itemCollapsed, this, &TActForm::Zugeklappt);
     connect(TreeViewA, &QTreeWidget::currentItemChanged, this,
@@ -198,9 +213,8 @@ void TActForm::buildControls()
             TreeViewA->setCurrentItem(first);
         TreeViewA->setFocus();
     });
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { SpaltenbreiteJustieren(); });
-
-    TreeViewA->setFocus();
+    connect(TreeGridSplitter, &QSplitter::splitterMoved, this,
+            [this] { SpaltenbreiteJustieren(); });
 }
 
 // --- opening and loading ----------------------------------------------------
@@ -217,8 +231,8 @@ void TActForm::OpenFor(QWidget *caller, const std::string &listPath)
 void TActForm::LoadIntoEditor(const std::string &path)
 {
     bool loadFailed = false;
-    Gauge1->setValue(0);
-    Gauge1->repaint();
+    LoadProgress->setValue(0);
+    LoadProgress->repaint();
     ResetEditor(); // begins the tree update
     const int count = m_selection.Load(path);
     if (count < 0)
@@ -323,8 +337,8 @@ void TActForm::VorAufklappen(QTreeWidgetItem *node)
 void TActForm::FillUnitNode(const std::string &unitText)
 {
     TreeViewA->setUpdatesEnabled(false);
-    Gauge1->setValue(0);
-    Gauge1->repaint();
+    LoadProgress->setValue(0);
+    LoadProgress->repaint();
     const MethodListTable &table = m_selection.table();
     const SlotRun run = FindUnitRun(table, unitText);
     // Below a unit that matches the filter by its name, everything shows.
@@ -473,21 +487,21 @@ void TActForm::SpaltenbreiteJustieren()
 
 void TActForm::startProgress(int items)
 {
-    m_progress = ProgressPlan(items, Gauge1->width() - 2);
-    Gauge1->setRange(0, std::max(m_progress.range, 1));
-    Gauge1->setValue(0);
+    m_progress = ProgressPlan(items, LoadProgress->width() - 2);
+    LoadProgress->setRange(0, std::max(m_progress.range, 1));
+    LoadProgress->setValue(0);
 }
 
 void TActForm::stepProgress(int index)
 {
     const int position = m_progress.positionAfter(index);
     if (position >= 0)
-        Gauge1->setValue(position);
+        LoadProgress->setValue(position);
 }
 
 void TActForm::endProgress()
 {
-    Gauge1->setValue(m_progress.range);
+    LoadProgress->setValue(m_progress.range);
 }
 
 // --- showing, hiding, closing ----------------------------------------------------

@@ -95,6 +95,9 @@ protected:
 
 private:
     void buildControls();
+    void buildTreePanel();
+    void buildGridPanel();
+    void connectHandlers();
     void ResetEditor();
     void clearTree();
     // The unit nodes of the loaded list that pass the filter.
@@ -138,14 +141,14 @@ private:
     QWidget *RightPanel = nullptr;
     QLineEdit *FilterEdit = nullptr;
     QTreeWidget *TreeViewA = nullptr;
-    QProgressBar *Gauge1 = nullptr;
-    QSplitter *Splitter1 = nullptr;
+    QProgressBar *LoadProgress = nullptr;
+    QSplitter *TreeGridSplitter = nullptr;
     TStringGridPlus *AuswahlGrid = nullptr;
     QWidget *ButtonBar = nullptr;
     QPushButton *AddBut = nullptr;
     QPushButton *DeleteBut = nullptr;
     QPushButton *SaveBut = nullptr;
-    QPushButton *Button1 = nullptr;
+    QPushButton *CloseBut = nullptr;
 };
 
 } // namespace tickmeter

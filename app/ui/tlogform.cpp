@@ -11,7 +11,7 @@ TLogForm::TLogForm(QWidget *parent) : QWidget(parent, Qt::Window), m_list(new QL
     setObjectName(QStringLiteral("LogForm"));
     setWindowTitle(QStringLiteral("Tickmeter Profiling Log"));
     resize(377, 382);
-    m_list->setObjectName(QStringLiteral("ListBox1"));
+    m_list->setObjectName(QStringLiteral("LogLines"));
     m_list->setUniformItemSizes(true);
     QPalette pal = m_list->palette();
     pal.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));

@@ -11,7 +11,7 @@ TStepForm::TStepForm(QWidget *parent)
     setObjectName(QStringLiteral("StepForm"));
     setWindowTitle(QStringLiteral("Tickmeter - First Steps"));
     resize(471, 380);
-    m_memo->setObjectName(QStringLiteral("Memo1"));
+    m_memo->setObjectName(QStringLiteral("FirstStepsText"));
     m_memo->setReadOnly(true);
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

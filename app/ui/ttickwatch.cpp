@@ -41,6 +41,9 @@ namespace {
 
 constexpr int WindowWidth = 590;
 constexpr int WindowHeight = 608;
+// Where the labels and the fields of the rows below the tabs begin.
+constexpr int RowLabelX = 162;
+constexpr int RowFieldX = 328;
 constexpr const char *SaveAllHint = "Use Kylix Save all command to update";
 // The method list a profile run writes; the activating-methods editor opens it.
 constexpr const char *MethodListFileName = "proflst.asc";
@@ -164,19 +167,19 @@ public:
     }
     void repaint() override
     {
-        m_window.StatusBar1->repaint();
+        m_window.StatusLine->repaint();
         if (TLogForm *log = m_window.m_logForm)
             log->repaint();
     }
     void progressRange(int minimum, int maximum) override
     {
-        m_window.Gauge1->setRange(minimum, std::max(minimum, maximum));
-        m_window.Gauge1->repaint();
+        m_window.RunProgress->setRange(minimum, std::max(minimum, maximum));
+        m_window.RunProgress->repaint();
     }
     void progressPosition(int position) override
     {
-        m_window.Gauge1->setValue(position);
-        m_window.Gauge1->repaint();
+        m_window.RunProgress->setValue(position);
+        m_window.RunProgress->repaint();
     }
     int AskUser(const std::string &text, int kind, int style) override
     {
@@ -206,11 +209,38 @@ void TTickwatch::buildControls()
     small.setPointSizeF(8.5);
     setFont(small);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(4, 4, WindowWidth - 8, 292);
+    ModeTabs = new QTabWidget(this);
+    ModeTabs->setObjectName(QStringLiteral("ModeTabs"));
+    ModeTabs->setGeometry(4, 4, WindowWidth - 8, 292);
+    ModeTabs->addTab(buildProfilingTab(), QStringLiteral("Profiling"));
+    ModeTabs->addTab(buildPmReviewTab(), QStringLiteral("PM Review"));
+    ModeTabs->addTab(buildCleanTab(), QStringLiteral("Clean sources"));
+    ModeTabs->addTab(buildViewTab(), QStringLiteral("View results"));
+    // Nothing to run until a project is selected.
+    for (QWidget *w : std::initializer_list<QWidget *>{PreparePro, PreparePomo, InVaccinate})
+        w->setEnabled(false);
 
-    // "Profiling"
+    buildWarningColumn();
+    const int y = buildPathRows();
+    resize(WindowWidth, WindowHeight);
+    buildLazarusRow(RowLabelX, RowFieldX, y);
+
+    RunProgress = new QProgressBar(this);
+    RunProgress->setObjectName(QStringLiteral("RunProgress"));
+    RunProgress->setGeometry(RowLabelX, y + 60, WindowWidth - RowLabelX - 6, 16);
+    RunProgress->setRange(0, 100);
+    RunProgress->setValue(0);
+    RunProgress->setTextVisible(false);
+
+    StatusLine = new QStatusBar(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setSizeGripEnabled(false);
+    StatusLine->setGeometry(0, WindowHeight - 24, WindowWidth, 24);
+    StatusLine->showMessage(QStringLiteral("Waiting"));
+}
+
+QWidget *TTickwatch::buildProfilingTab()
+{
     auto *prof = new QWidget;
     prof->setObjectName(QStringLiteral("TabProfiling"));
     label(prof, QStringLiteral("Insert statements for execution time counting into"), 8, 4, 420,
@@ -272,9 +302,11 @@ void TTickwatch::buildControls()
     Events->setEnabled(false);
     PreparePro =
         place<QPushButton>(prof, "PreparePro", QStringLiteral("Profile"), 380, 238, 186, 22);
-    PageControl1->addTab(prof, QStringLiteral("Profiling"));
+    return prof;
+}
 
-    // "PM Review"
+QWidget *TTickwatch::buildPmReviewTab()
+{
     auto *pm = new QWidget;
     pm->setObjectName(QStringLiteral("TabPMReview"));
     label(pm, QStringLiteral("Insert statements for Post Mortem Review"), 8, 4, 420, true);
@@ -288,9 +320,11 @@ void TTickwatch::buildControls()
                                   16, 110, 260);
     PMRProtect->hide();
     PreparePomo = place<QPushButton>(pm, "PreparePomo", QStringLiteral("Run"), 380, 238, 186, 22);
-    PageControl1->addTab(pm, QStringLiteral("PM Review"));
+    return pm;
+}
 
-    // "Clean sources"
+QWidget *TTickwatch::buildCleanTab()
+{
     auto *clean = new QWidget;
     clean->setObjectName(QStringLiteral("TabClean"));
     label(clean, QStringLiteral("Delete all Tickmeter statements"), 8, 4, 420, true);
@@ -307,9 +341,11 @@ void TTickwatch::buildControls()
     CleanProtect->hide();
     InVaccinate =
         place<QPushButton>(clean, "InVaccinate", QStringLiteral("Run"), 380, 238, 186, 22);
-    PageControl1->addTab(clean, QStringLiteral("Clean sources"));
+    return clean;
+}
 
-    // "View results"
+QWidget *TTickwatch::buildViewTab()
+{
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("TabView"));
     label(view, QStringLiteral("View the results of profiling"), 8, 4, 420, true);
@@ -352,12 +388,12 @@ void TTickwatch::buildControls()
         w->setEnabled(false);
     label(view, QStringLiteral("( With reduced accuracy ! )"), 34, 200, 260);
     ViewIt = place<QPushButton>(view, "ViewIt", QStringLiteral("View"), 380, 238, 186, 22);
-    PageControl1->addTab(view, QStringLiteral("View results"));
-    // Nothing to run until a project is selected.
-    for (QWidget *w : std::initializer_list<QWidget *>{PreparePro, PreparePomo, InVaccinate})
-        w->setEnabled(false);
+    return view;
+}
 
-    // The left column: warnings, the fixed notice and the version selector.
+// The left column: warnings, the fixed notice and the version selector.
+void TTickwatch::buildWarningColumn()
+{
     const int warnX = 4, warnW = 156;
     auto warning = [&](const char *name, const QString &text, int y) {
         QLabel *l = place<QLabel>(this, name, text, warnX, y, warnW, 16);
@@ -373,11 +409,15 @@ void TTickwatch::buildControls()
     bold.setBold(true);
     WarnLab->setFont(bold);
     NoSelect = warning("NoSelect", QStringLiteral("No project selected ! !"), 320);
-    NoDof1 = warning("NoDof1", QStringLiteral("Project has no kof-file !"), 338);
-    NoDof2 = warning("NoDof2", QStringLiteral("Please compile !!!"), 354);
-    NoPro1 = warning("NoPro1", QStringLiteral("Please define the symbol"), 372);
-    NoPro2 = warning("NoPro2", QStringLiteral("PROFILE for your project !"), 388);
-    NoPro3 = warning("NoPro3", QStringLiteral("After that save the project !"), 404);
+    NoOptionFileWarning =
+        warning("NoOptionFileWarning", QStringLiteral("Project has no kof-file !"), 338);
+    CompileWarning = warning("CompileWarning", QStringLiteral("Please compile !!!"), 354);
+    DefineSymbolWarning =
+        warning("DefineSymbolWarning", QStringLiteral("Please define the symbol"), 372);
+    ProfileSymbolWarning =
+        warning("ProfileSymbolWarning", QStringLiteral("PROFILE for your project !"), 388);
+    SaveProjectWarning =
+        warning("SaveProjectWarning", QStringLiteral("After that save the project !"), 404);
     int noticeY = 426;
     for (const char *line : {"Files in and below the", "Delphi library and source",
                              "directories will not be", "profiled or cleaned !!!"}) {
@@ -387,9 +427,13 @@ void TTickwatch::buildControls()
     SelectVersion = new QComboBox(this);
     SelectVersion->setObjectName(QStringLiteral("SelectVersion"));
     SelectVersion->setGeometry(warnX, 490, 120, 22);
+}
 
-    // The project row and the five path fields.
-    const int labelX = 162, labelW = 164, fieldX = 328, fieldW = WindowWidth - fieldX - 6;
+// The project row and the five path fields; returns the y below them.
+int TTickwatch::buildPathRows()
+{
+    const int labelX = RowLabelX, labelW = 164, fieldX = RowFieldX;
+    const int fieldW = WindowWidth - fieldX - 6;
     LabPfad = place<QLabel>(this, "LabPfad", QStringLiteral("Project :"), labelX, 304, 60);
     LabProject = field<PathField>(this, "LabProject", labelX + 62, 302, 252, true);
     LabProject->setEnabled(false);
@@ -426,27 +470,12 @@ void TTickwatch::buildControls()
         }
         y += 28;
     }
-
-    resize(WindowWidth, WindowHeight);
-    buildLazarusRow(labelX, fieldX, y);
-
-    Gauge1 = new QProgressBar(this);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(labelX, y + 60, WindowWidth - labelX - 6, 16);
-    Gauge1->setRange(0, 100);
-    Gauge1->setValue(0);
-    Gauge1->setTextVisible(false);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setGeometry(0, WindowHeight - 24, WindowWidth, 24);
-    StatusBar1->showMessage(QStringLiteral("Waiting"));
+    return y;
 }
 
 void TTickwatch::connectHandlers()
 {
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TTickwatch::VerzeichnisPruefen);
+    connect(ModeTabs, &QTabWidget::currentChanged, this, &TTickwatch::VerzeichnisPruefen);
     connect(PreparePro, &QPushButton::clicked, this, &TTickwatch::VaccinatePro);
     connect(PreparePomo, &QPushButton::clicked, this, &TTickwatch::VaccinatePomo);
     connect(InVaccinate, &QPushButton::clicked, this, &TTickwatch::DeVaccinate);
@@ -496,7 +525,7 @@ void TTickwatch::sharehint()
     SelectVersion->setEnabled(SelectVersion->count() > 1);
 
     setWindowTitle(QStringLiteral("Tickmeter 2.4"));
-    m_project.WindowMode = 1;
+    m_project.WindowMode = TabMode::Instrument;
     m_lastTab = 1;
     UpdateTabMode();
 
@@ -532,19 +561,7 @@ void TTickwatch::sharehint()
 
 void TTickwatch::loadConfigControls()
 {
-    switch (m_settings.ReadConfigInt("AUTO", 1)) {
-    case 1:
-        AutoBut->setChecked(true);
-        break;
-    case 0:
-        APIBut->setChecked(true);
-        break;
-    case 2:
-        EventBut->setChecked(true);
-        break;
-    default:
-        break;
-    }
+    showActivationMode(ActivationModeFromNumber(m_settings.ReadConfigInt("AUTO", 1)));
     auto box = [this](const char *key, int defaultValue = 0) {
         return m_settings.ReadConfigInt(key, defaultValue) == 1;
     };
@@ -597,12 +614,7 @@ void TTickwatch::afterCoreRefresh()
         CycleBut->setChecked(m.cycles);
         OnTopBut->setChecked(m.onTop);
         ExPfad->setText(qs(m.exclude));
-        if (m.autostart == ActivateAtStart)
-            AutoBut->setChecked(true);
-        else if (m.autostart == ActivateByApi)
-            APIBut->setChecked(true);
-        else if (m.autostart == ActivateByMethod)
-            EventBut->setChecked(true);
+        showActivationMode(m.autostart);
     }
     StatementsBox->setCurrentIndex(m_project.statements == StatementStyle::Portable ? 0 : 1);
     UpdateActivationControls();
@@ -636,11 +648,11 @@ void TTickwatch::applyWarnings()
 {
     const ProjectWarnings &w = m_project.warnings;
     NoSelect->setEnabled(w.NoSelect);
-    NoDof1->setEnabled(w.NoDof1);
-    NoDof2->setEnabled(w.NoDof2);
-    NoPro1->setEnabled(w.NoPro1);
-    NoPro2->setEnabled(w.NoPro2);
-    NoPro3->setEnabled(w.NoPro3);
+    NoOptionFileWarning->setEnabled(w.NoOptionFileWarning);
+    CompileWarning->setEnabled(w.CompileWarning);
+    DefineSymbolWarning->setEnabled(w.DefineSymbolWarning);
+    ProfileSymbolWarning->setEnabled(w.ProfileSymbolWarning);
+    SaveProjectWarning->setEnabled(w.SaveProjectWarning);
     WarnLab->setEnabled(w.WarnLab);
     for (QWidget *w2 :
          std::initializer_list<QWidget *>{PreparePro, PreparePomo, InVaccinate, LabProject})
@@ -649,7 +661,8 @@ void TTickwatch::applyWarnings()
 
 void TTickwatch::greyWarnings()
 {
-    for (QLabel *l : {NoDof1, NoDof2, NoSelect, NoPro1, NoPro2, NoPro3, WarnLab})
+    for (QLabel *l : {NoOptionFileWarning, CompileWarning, NoSelect, DefineSymbolWarning,
+                      ProfileSymbolWarning, SaveProjectWarning, WarnLab})
         l->setEnabled(false);
 }
 
@@ -665,16 +678,18 @@ void TTickwatch::VerzeichnisPruefen(int index)
 
 void TTickwatch::UpdateTabMode()
 {
-    const int tab = PageControl1->currentIndex() + 1;
-    const int mode = tab <= 2 ? 1 : tab == 3 ? 2 : 3;
+    const int tab = ModeTabs->currentIndex() + 1;
+    const TabMode mode = tab <= 2   ? TabMode::Instrument
+                         : tab == 3 ? TabMode::Clean
+                                    : TabMode::ViewResults;
     if (mode == m_project.WindowMode)
         return;
     m_project.WindowMode = mode;
     const bool moreVersions = SelectVersion->count() > 1;
 
-    if (mode == 1 || mode == 2) {
+    if (mode != TabMode::ViewResults) {
         RefreshProject();
-        if (mode == 1) {
+        if (mode == TabMode::Instrument) {
             for (QWidget *w : std::initializer_list<QWidget *>{DefLabel, AlleDefinitionen, OptLabel,
                                                                AlleOptionen, ExeLabel, ExeAusgabe})
                 w->setEnabled(true);
@@ -690,7 +705,7 @@ void TTickwatch::UpdateTabMode()
         PathLabel->setEnabled(true);
     }
     clearUnusedFields();
-    if (mode == 3) {
+    if (mode == TabMode::ViewResults) {
         SelectVersion->setEnabled(false);
         LabProject->setText(qs(m_project.ResultFilePath));
         LabPfad->setText(QStringLiteral("Results:"));
@@ -698,7 +713,7 @@ void TTickwatch::UpdateTabMode()
         greyWarnings();
         UpdateViewButton();
     }
-    if (mode == 2) {
+    if (mode == TabMode::Clean) {
         SelectVersion->setEnabled(moreVersions);
         LabPfad->setText(QStringLiteral("Project:"));
         SelButton->setText(QStringLiteral("Select project"));
@@ -712,15 +727,15 @@ void TTickwatch::UpdateTabMode()
 // tabs grey and empty the fields they do not use.
 void TTickwatch::clearUnusedFields()
 {
-    const int mode = m_project.WindowMode;
-    if (mode != 2 && mode != 3)
+    const TabMode mode = m_project.WindowMode;
+    if (mode == TabMode::Instrument)
         return;
     std::vector<std::pair<QLabel *, QLineEdit *>> rows = {
         {DefLabel, AlleDefinitionen}, {OptLabel, AlleOptionen}, {ExeLabel, ExeAusgabe}};
     m_project.AlleDefinitionen.clear();
     m_project.AlleOptionen.clear();
     m_project.ExeAusgabe.clear();
-    if (mode == 3) {
+    if (mode == TabMode::ViewResults) {
         rows.emplace_back(PathLabel, Suchpfad);
         m_project.Suchpfad.clear();
     }
@@ -755,7 +770,18 @@ void TTickwatch::UpdateActivationControls()
     }
 }
 
-int TTickwatch::activationMode() const
+// Nothing leaves the radio buttons as they are.
+void TTickwatch::showActivationMode(std::optional<ActivationMode> mode)
+{
+    if (mode == ActivateAtStart)
+        AutoBut->setChecked(true);
+    else if (mode == ActivateByApi)
+        APIBut->setChecked(true);
+    else if (mode == ActivateByMethod)
+        EventBut->setChecked(true);
+}
+
+ActivationMode TTickwatch::activationMode() const
 {
     if (AutoBut->isChecked())
         return ActivateAtStart;
@@ -880,7 +906,7 @@ void TTickwatch::openActivationEditor(const std::string &listPath)
 
 void TTickwatch::selectProject()
 {
-    const bool results = m_project.WindowMode == 3;
+    const bool results = m_project.WindowMode == TabMode::ViewResults;
     QString title, filter;
     if (results) {
         title = QStringLiteral("Select result file");
@@ -948,7 +974,7 @@ void TTickwatch::VaccinatePro()
         return;
     m_runOptions.ProcessInitFinal = IniBut->isChecked();
     m_runOptions.ProcessWriteProtected = ProfProtect->isChecked();
-    StartRun(0);
+    StartRun(RunMode::Profile);
 }
 
 void TTickwatch::VaccinatePomo()
@@ -956,7 +982,7 @@ void TTickwatch::VaccinatePomo()
     if (!ConfirmSourcesSaved())
         return;
     m_runOptions.ProcessInitFinal = true;
-    StartRun(2);
+    StartRun(RunMode::PostMortem);
 }
 
 void TTickwatch::DeVaccinate()
@@ -969,14 +995,15 @@ void TTickwatch::DeVaccinate()
     runDriver(RunMode::Clean);
 }
 
-void TTickwatch::StartRun(int mode)
+void TTickwatch::StartRun(RunMode mode)
 {
     m_project.run.methodCounter = 0;
     appendProjectDirSlash();
-    m_runOptions.ProfileLocalProcs = mode == 0 ? LocalBut->isChecked() : LocalButPMR->isChecked();
-    const bool started = runDriver(mode == 0 ? RunMode::Profile : RunMode::PostMortem);
+    const bool profile = mode == RunMode::Profile;
+    m_runOptions.ProfileLocalProcs = profile ? LocalBut->isChecked() : LocalButPMR->isChecked();
+    const bool started = runDriver(profile ? RunMode::Profile : RunMode::PostMortem);
     // The driver has closed the method list it wrote.
-    if (started && mode == 0 && EventBut->isChecked())
+    if (started && profile && EventBut->isChecked())
         openActivationEditor(methodListPath());
 }
 
@@ -1096,12 +1123,12 @@ void TTickwatch::applicationActivated()
 {
     if (!m_formActivated) {
         // Aktiviert
-        if (m_project.WindowMode == 3)
+        if (m_project.WindowMode == TabMode::ViewResults)
             UpdateViewButton();
         return;
     }
     // Viewing shows a result file, not the project: only View may change.
-    if (m_project.WindowMode == 3) {
+    if (m_project.WindowMode == TabMode::ViewResults) {
         UpdateViewButton();
         return;
     }
@@ -1154,13 +1181,13 @@ void TTickwatch::closeEvent(QCloseEvent *e)
 
 void TTickwatch::setStatus(const QString &text)
 {
-    StatusBar1->showMessage(text);
-    StatusBar1->repaint();
+    StatusLine->showMessage(text);
+    StatusLine->repaint();
 }
 
 QString TTickwatch::statusText() const
 {
-    return StatusBar1->currentMessage();
+    return StatusLine->currentMessage();
 }
 
 void TTickwatch::checkStore(int result)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -82,7 +83,7 @@ public:
     };
 
     const ProjectState &project() const { return m_project; }
-    int windowMode() const { return m_project.WindowMode; }
+    TabMode windowMode() const { return m_project.WindowMode; }
     const RunOptions &runOptions() const { return m_runOptions; }
     double exclusionThreshold() const { return m_threshold; }
     QString statusText() const;
@@ -98,7 +99,8 @@ public:
     void UpdateActivationControls();
     void RefreshProject();
     bool ConfirmSourcesSaved();
-    void StartRun(int mode);
+    // A Profile or PM Review run (any other mode is taken as PM Review).
+    void StartRun(RunMode mode);
 
 public slots:
     void VaccinatePro();
@@ -124,6 +126,13 @@ private:
     class Observer;
 
     void buildControls();
+    // One function per tab; each returns the tab's page.
+    QWidget *buildProfilingTab();
+    QWidget *buildPmReviewTab();
+    QWidget *buildCleanTab();
+    QWidget *buildViewTab();
+    void buildWarningColumn();
+    int buildPathRows();
     void connectHandlers();
     void sharehint();
     void loadConfigControls();
@@ -145,7 +154,8 @@ private:
     void OnTopButClick();
     void VTimeButClick();
     void VCycleButClick();
-    int activationMode() const;
+    ActivationMode activationMode() const;
+    void showActivationMode(std::optional<ActivationMode> mode);
     void setStatus(const QString &text);
     void checkStore(int result);
     void openActivationEditor(const std::string &listPath);
@@ -173,7 +183,7 @@ private:
     Viewer m_viewer;
     ActivationEditor m_activationEditor;
 
-    QTabWidget *PageControl1 = nullptr;
+    QTabWidget *ModeTabs = nullptr;
     // "Profiling"
     QCheckBox *IniBut, *LocalBut, *AssemblerBut, *ProfIntBut, *ProfProtect;
     QCheckBox *InhBut, *ThreadBut, *MainThreadBut, *DeactBut, *AsciiBut, *CycleBut, *OnTopBut;
@@ -195,7 +205,8 @@ private:
     QLabel *LabPfad, *DefLabel, *OptLabel, *ExeLabel, *PathLabel, *Exlabel;
     QLineEdit *LabProject, *AlleDefinitionen, *AlleOptionen, *ExeAusgabe, *Suchpfad, *ExPfad;
     QPushButton *SelButton;
-    QLabel *WarnLab, *NoDof1, *NoDof2, *NoSelect, *NoPro1, *NoPro2, *NoPro3;
+    QLabel *WarnLab, *NoOptionFileWarning, *CompileWarning, *NoSelect, *DefineSymbolWarning,
+        *ProfileSymbolWarning, *SaveProjectWarning;
     QComboBox *SelectVersion;
     // Lazarus projects: build mode, packages to profile, package directories.
     QLabel *ModeLabel, *PkgLabel, *PkgDirLabel;
@@ -203,8 +214,8 @@ private:
     // The statement style of the next Profile or PM run.
     QComboBox *StatementsBox;
     QLineEdit *WithPackages, *PackageDirs;
-    QProgressBar *Gauge1;
-    QStatusBar *StatusBar1;
+    QProgressBar *RunProgress;
+    QStatusBar *StatusLine;
 };
 
 } // namespace tickmeter

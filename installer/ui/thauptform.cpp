@@ -65,9 +65,25 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
     makeMaroonBold(heading);
 
     m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->setObjectName(QStringLiteral("Pages"));
 
-    // ---- install page
+    QWidget *install = buildInstallPage();
+    QWidget *uninstall = buildUninstallPage();
+    m_pages->addTab(install, QStringLiteral("            Install Tickmeter           "));
+    m_pages->addTab(uninstall, QStringLiteral("            Uninstall Tickmeter       "));
+    // The pages are silver like the window, not the style's white.
+    for (QWidget *page : {install, uninstall}) {
+        page->setPalette(pal);
+        page->setAutoFillBackground(true);
+    }
+
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(heading);
+    main->addWidget(m_pages, 1);
+}
+
+QWidget *THauptForm::buildInstallPage()
+{
     auto *install = new QWidget;
     auto *il = new QVBoxLayout(install);
     il->setSpacing(3);
@@ -83,17 +99,7 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
         il->addWidget(l);
     }
 
-    m_versions = new QGroupBox(
-        QStringLiteral("Check the Kylix version for which to install Tickmeter, please:"), install);
-    m_versions->setObjectName(QStringLiteral("Versions"));
-    auto *vl = new QGridLayout(m_versions);
-    m_versionButtons[0] = new QRadioButton(QStringLiteral("Kylix 1.0"), m_versions);
-    m_versionButtons[1] = new QRadioButton(QStringLiteral("Kylix 2.0"), m_versions);
-    vl->addWidget(m_versionButtons[0], 0, 0);
-    vl->addWidget(m_versionButtons[1], 0, 1);
-    for (QRadioButton *b : m_versionButtons)
-        connect(b, &QRadioButton::clicked, this, &THauptForm::VersAenderung);
-    m_versions->hide();
+    buildVersionBox(install);
     il->addWidget(m_versions);
 
     il->addSpacing(6);
@@ -104,16 +110,16 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
 
     auto *paths = new QGridLayout;
     paths->addWidget(label(QStringLiteral("Tickmeter will be installed under:"), install), 0, 0);
-    m_userLab = label(QString(), install);
-    m_userLab->setObjectName(QStringLiteral("UserLab"));
-    paths->addWidget(m_userLab, 0, 1);
+    m_installDirLab = label(QString(), install);
+    m_installDirLab->setObjectName(QStringLiteral("InstallDirLab"));
+    paths->addWidget(m_installDirLab, 0, 1);
     paths->addWidget(label(QStringLiteral("Kylix found under:"), install), 1, 0);
-    m_delBut = label(QString(), install);
-    m_delBut->setObjectName(QStringLiteral("DelBut"));
-    paths->addWidget(m_delBut, 1, 1);
+    m_kylixDirLab = label(QString(), install);
+    m_kylixDirLab->setObjectName(QStringLiteral("KylixDirLab"));
+    paths->addWidget(m_kylixDirLab, 1, 1);
     paths->setColumnStretch(1, 1);
     // Long paths must not widen the window; they are cut at the right edge.
-    for (QLabel *l : {m_userLab, m_delBut})
+    for (QLabel *l : {m_installDirLab, m_kylixDirLab})
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     il->addLayout(paths);
     auto *warning = label(QStringLiteral("Kylix must be ended before installation !!!"), install);
@@ -127,25 +133,49 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
     il->addWidget(m_editGoingOn);
     il->addStretch(1);
 
+    il->addLayout(buildInstallButtons(install));
+    connect(m_startBut, &QPushButton::clicked, this, &THauptForm::StartInstall);
+    connect(m_finishBut, &QPushButton::clicked, this, &THauptForm::CloseAll);
+    connect(m_tourBut, &QPushButton::clicked, this, &THauptForm::ClickTour);
+    return install;
+}
+
+// The choice of the IDE generation, hidden: the program's name or its
+// command line decides.
+void THauptForm::buildVersionBox(QWidget *page)
+{
+    m_versions = new QGroupBox(
+        QStringLiteral("Check the Kylix version for which to install Tickmeter, please:"), page);
+    m_versions->setObjectName(QStringLiteral("Versions"));
+    auto *vl = new QGridLayout(m_versions);
+    m_versionButtons[0] = new QRadioButton(QStringLiteral("Kylix 1.0"), m_versions);
+    m_versionButtons[1] = new QRadioButton(QStringLiteral("Kylix 2.0"), m_versions);
+    vl->addWidget(m_versionButtons[0], 0, 0);
+    vl->addWidget(m_versionButtons[1], 0, 1);
+    for (QRadioButton *b : m_versionButtons)
+        connect(b, &QRadioButton::clicked, this, &THauptForm::VersAenderung);
+    m_versions->hide();
+}
+
+QHBoxLayout *THauptForm::buildInstallButtons(QWidget *page)
+{
     auto *buttons = new QHBoxLayout;
-    m_startBut = new QPushButton(QStringLiteral("Start"), install);
+    m_startBut = new QPushButton(QStringLiteral("Start"), page);
     m_startBut->setObjectName(QStringLiteral("StartBut"));
-    m_finishBut = new QPushButton(QStringLiteral("End"), install);
+    m_finishBut = new QPushButton(QStringLiteral("End"), page);
     m_finishBut->setObjectName(QStringLiteral("FinishBut"));
     m_finishBut->setEnabled(false);
-    m_tourBut = new QPushButton(QStringLiteral("First steps to profile"), install);
+    m_tourBut = new QPushButton(QStringLiteral("First steps to profile"), page);
     m_tourBut->setObjectName(QStringLiteral("TourBut"));
     m_tourBut->setEnabled(false);
     buttons->addWidget(m_startBut);
     buttons->addWidget(m_finishBut);
     buttons->addWidget(m_tourBut);
-    il->addLayout(buttons);
-    connect(m_startBut, &QPushButton::clicked, this, &THauptForm::StartInstall);
-    connect(m_finishBut, &QPushButton::clicked, this, &THauptForm::CloseAll);
-    connect(m_tourBut, &QPushButton::clicked, this, &THauptForm::ClickTour);
-    m_pages->addTab(install, QStringLiteral("            Install Tickmeter           "));
+    return buttons;
+}
 
-    // ---- uninstall page
+QWidget *THauptForm::buildUninstallPage()
+{
     auto *uninstall = new QWidget;
     auto *ul = new QVBoxLayout(uninstall);
     ul->addWidget(label(QStringLiteral("Uninstalling Tickmeter will remove all files of Tickmeter"),
@@ -170,16 +200,7 @@ THauptForm::THauptForm(QStringList arguments, QString programPath, QString homeR
     ul->addLayout(ub);
     connect(m_unInstBut, &QPushButton::clicked, this, &THauptForm::StartUnInst);
     connect(m_unInstEnd, &QPushButton::clicked, this, &THauptForm::CloseAll);
-    m_pages->addTab(uninstall, QStringLiteral("            Uninstall Tickmeter       "));
-    // The pages are silver like the window, not the style's white.
-    for (QWidget *page : {install, uninstall}) {
-        page->setPalette(pal);
-        page->setAutoFillBackground(true);
-    }
-
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(heading);
-    main->addWidget(m_pages, 1);
+    return uninstall;
 }
 
 THauptForm::~THauptForm()
@@ -209,7 +230,7 @@ void THauptForm::ZeigeLizenz()
             QTimer::singleShot(0, this, &THauptForm::CloseAll);
             return;
         }
-        m_versionButtons[m_installer->VersionIndex()]->setChecked(true);
+        m_versionButtons[static_cast<int>(m_installer->Generation())]->setChecked(true);
         showPaths();
     }
     if (m_installer->KylixDir().empty())
@@ -221,15 +242,16 @@ void THauptForm::ZeigeLizenz()
 
 void THauptForm::showPaths()
 {
-    m_userLab->setText(fromLocal(m_installer->InstallDir()));
-    m_userLab->setToolTip(m_userLab->text());
-    m_delBut->setText(fromLocal(m_installer->KylixDir()));
-    m_delBut->setToolTip(m_delBut->text());
+    m_installDirLab->setText(fromLocal(m_installer->InstallDir()));
+    m_installDirLab->setToolTip(m_installDirLab->text());
+    m_kylixDirLab->setText(fromLocal(m_installer->KylixDir()));
+    m_kylixDirLab->setToolTip(m_kylixDirLab->text());
 }
 
 void THauptForm::VersAenderung()
 {
-    m_installer->SetVersionIndex(m_versionButtons[0]->isChecked() ? 0 : 1);
+    m_installer->SetGeneration(m_versionButtons[0]->isChecked() ? KylixGeneration::Kylix1
+                                                                : KylixGeneration::Kylix2And3);
     showPaths();
 }
 

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +62,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QWidget *buildInstallPage();
+    void buildVersionBox(QWidget *page);
+    QHBoxLayout *buildInstallButtons(QWidget *page);
+    QWidget *buildUninstallPage();
     void ZeigeLizenz();
     void showPaths();
     void message(const QString &text, bool error);
@@ -86,8 +91,8 @@ private:
     QGroupBox *m_versions;
     QRadioButton *m_versionButtons[2];
     QCheckBox *m_acceptCheck;
-    QLabel *m_userLab;
-    QLabel *m_delBut;
+    QLabel *m_installDirLab;
+    QLabel *m_kylixDirLab;
     QLineEdit *m_editGoingOn;
     QPushButton *m_startBut;
     QPushButton *m_finishBut;

@@ -19,7 +19,7 @@ TLizForm::TLizForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Tickmeter License Terms"));
     resize(520, 420);
     m_memo->setReadOnly(true);
-    m_memo->setObjectName(QStringLiteral("Memo1"));
+    m_memo->setObjectName(QStringLiteral("LicenceText"));
     initInstallerResources();
     QFile terms(QStringLiteral(":/installer/license.txt"));
     if (terms.open(QIODevice::ReadOnly))

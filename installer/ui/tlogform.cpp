@@ -10,7 +10,7 @@ TLogForm::TLogForm(QWidget *parent) : QWidget(parent, Qt::Tool), m_memo(new QPla
 {
     setWindowTitle(QStringLiteral("Tickmeter Setup Log"));
     resize(420, 380);
-    m_memo->setObjectName(QStringLiteral("Memo1"));
+    m_memo->setObjectName(QStringLiteral("LogText"));
     m_memo->setReadOnly(true);
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

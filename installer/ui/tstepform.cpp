@@ -43,7 +43,7 @@ TStepForm::TStepForm(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Tickmeter - First Steps"));
     resize(471, 413);
-    m_memo->setObjectName(QStringLiteral("Memo1"));
+    m_memo->setObjectName(QStringLiteral("FirstStepsText"));
     m_memo->setReadOnly(true);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_memo->setTabChangesFocus(true);

@@ -246,9 +246,9 @@ private slots:
         QVERIFY(!e.enabled("AddBut"));
         QVERIFY(!e.enabled("DeleteBut"));
         QVERIFY(!e.enabled("SaveBut"));
-        QVERIFY(e.enabled("Button1"));
+        QVERIFY(e.enabled("CloseBut"));
         QCOMPARE(e.grid()->currentRow(), 17);
-        auto *gauge = child<QProgressBar>(&e.form, "Gauge1");
+        auto *gauge = child<QProgressBar>(&e.form, "LoadProgress");
         QCOMPARE(gauge->value(), 9);
     }
 
@@ -465,7 +465,7 @@ private slots:
             e.add({"Calc", "Mul"});
         if (save)
             e.form.SaveIt();
-        e.button("Button1")->click();
+        e.button("CloseBut")->click();
         if (question.isEmpty()) {
             QVERIFY(e.questions.isEmpty());
             QVERIFY(!e.form.isVisible());
@@ -495,7 +495,7 @@ private slots:
             e.open("numbered.asc");
             e.add({"Calc", "Mul"});
             e.answers << row.answer;
-            e.button("Button1")->click();
+            e.button("CloseBut")->click();
             QCOMPARE(e.questions, QStringList{ActivationSelection::UnsavedQuestion});
             QCOMPARE(e.form.isVisible(), !row.closes);
             QCOMPARE(readFile(e.listPath).find("+7,Calc-Mul") != std::string::npos, row.saved);
@@ -507,7 +507,7 @@ private slots:
         fs::remove(e.listPath);
         fs::create_directory(e.listPath); // cannot be replaced by a file
         e.answers << TActForm::AnswerSave;
-        e.button("Button1")->click();
+        e.button("CloseBut")->click();
         QVERIFY(e.form.isVisible());
         QCOMPARE(e.questions.size(), 2);
         QVERIFY(e.selection().unsaved());
@@ -545,9 +545,9 @@ private slots:
         e.clickCell(1, 30);
         QCOMPARE(e.selection().MarkedRow(), 30);
 
-        auto *splitter = child<QSplitter>(&e.form, "Splitter1");
+        auto *splitter = child<QSplitter>(&e.form, "TreeGridSplitter");
         splitter->setSizes({e.form.width(), 0});
-        for (const char *name : {"AddBut", "DeleteBut", "SaveBut", "Button1"}) {
+        for (const char *name : {"AddBut", "DeleteBut", "SaveBut", "CloseBut"}) {
             QPushButton *b = e.button(name);
             const QRect inWindow(b->mapTo(&e.form, QPoint(0, 0)), b->size());
             QVERIFY2(e.form.rect().contains(inWindow), name);
@@ -570,7 +570,7 @@ private slots:
         e.add({"Main", "TForm1", "FormCreate"});
         QSignalSpy hidden(&e.form, &TActForm::editorHidden);
         e.answers << TActForm::AnswerDiscard;
-        e.button("Button1")->click();
+        e.button("CloseBut")->click();
         QCOMPARE(hidden.count(), 1);
         QVERIFY(caller.isVisible());
         QCOMPARE(e.form.callerForm(), nullptr);
@@ -745,11 +745,11 @@ private slots:
         {
             const char *name, *caption, *hint;
             int x;
-        } buttons[] = {{"AddBut", "Add", "Add selected method to list", 10},
-                       {"DeleteBut", "Delete", "Delete selected method from list", 75},
-                       {"SaveBut", "Save", "Save list to file", 138},
-                       {"Button1", "Close", "Close the editor (asks before unsaved changes are lost)",
-                        202}};
+        } buttons[] = {
+            {"AddBut", "Add", "Add selected method to list", 10},
+            {"DeleteBut", "Delete", "Delete selected method from list", 75},
+            {"SaveBut", "Save", "Save list to file", 138},
+            {"CloseBut", "Close", "Close the editor (asks before unsaved changes are lost)", 202}};
         for (const auto &b : buttons) {
             QCOMPARE(e.button(b.name)->text(), QString::fromLatin1(b.caption));
             QCOMPARE(e.button(b.name)->toolTip(), QString::fromLatin1(b.hint));

@@ -73,13 +73,13 @@ private slots:
         child<QPushButton>(&editor, "AddBut")->click();
         QCOMPARE(editor.selection().GridCount(), 2);
         answers << QMessageBox::Cancel;
-        child<QPushButton>(&editor, "Button1")->click();
+        child<QPushButton>(&editor, "CloseBut")->click();
         QCOMPARE(boxes, QStringList{ActivationSelection::UnsavedQuestion});
         QVERIFY(editor.isVisible());
         QVERIFY(!main.isVisible());
 
         answers << QMessageBox::Discard;
-        child<QPushButton>(&editor, "Button1")->click();
+        child<QPushButton>(&editor, "CloseBut")->click();
         QVERIFY(!editor.isVisible());
         QVERIFY(main.isVisible());
         QCOMPARE(sharedMethodTable().MethodCount(), 0);

@@ -269,8 +269,8 @@ TEST(LazarusProject, FillsTheProjectStateThatRunsAndTheWindowRead)
     EXPECT_EQ(state.switches.state('R'), SwitchTable::On);
     EXPECT_EQ(state.switches.state('C'), SwitchTable::Off);
     EXPECT_TRUE(state.runButtonsEnabled);
-    EXPECT_FALSE(state.warnings.NoPro1);
-    EXPECT_FALSE(state.warnings.NoDof1);
+    EXPECT_FALSE(state.warnings.DefineSymbolWarning);
+    EXPECT_FALSE(state.warnings.NoOptionFileWarning);
 
     // A project that cannot be read keeps the run buttons off and says why.
     writeFile(f.lpi(), "<CONFIG>");

@@ -113,7 +113,7 @@ TEST(Project, OptionFileGivesSymbolsSwitchesAndPaths)
         EXPECT_EQ(f.state.OutputDir, at(r.outputDir, root));
         EXPECT_EQ(f.state.ExeAusgabe, at(r.outputDir, root));
         EXPECT_EQ(f.state.ResultFilePath, at(r.outputDir, root) + "/prj.txt");
-        EXPECT_FALSE(f.state.warnings.NoDof1);
+        EXPECT_FALSE(f.state.warnings.NoOptionFileWarning);
     }
 }
 
@@ -151,7 +151,8 @@ TEST(Project, WithoutOptionFile)
     EXPECT_EQ(f.state.Suchpfad, root + "/u/prj");
     EXPECT_EQ(f.state.ResultFilePath, root + "/u/prj/prj.txt");
     const ProjectWarnings &w = f.state.warnings;
-    EXPECT_TRUE(w.NoDof1 && w.NoDof2 && w.NoPro1 && w.NoPro2 && w.NoPro3 && w.WarnLab);
+    EXPECT_TRUE(w.NoOptionFileWarning && w.CompileWarning && w.DefineSymbolWarning &&
+                w.ProfileSymbolWarning && w.SaveProjectWarning && w.WarnLab);
     EXPECT_FALSE(w.NoSelect);
     EXPECT_TRUE(f.state.runButtonsEnabled);
 }
@@ -171,8 +172,9 @@ TEST(Project, Warnings)
     for (const Row &r : rows) {
         Fixture f(r.kof);
         const ProjectWarnings &w = f.state.warnings;
-        EXPECT_FALSE(w.NoDof1 || w.NoDof2 || w.NoSelect) << r.kof;
-        EXPECT_EQ(w.NoPro1 && w.NoPro2 && w.NoPro3, r.noPro) << r.kof;
+        EXPECT_FALSE(w.NoOptionFileWarning || w.CompileWarning || w.NoSelect) << r.kof;
+        EXPECT_EQ(w.DefineSymbolWarning && w.ProfileSymbolWarning && w.SaveProjectWarning, r.noPro)
+            << r.kof;
         EXPECT_EQ(w.WarnLab, r.noPro) << r.kof;
     }
 
@@ -184,7 +186,7 @@ TEST(Project, Warnings)
     UpdateWarnings(f.state, f.settings);
     EXPECT_TRUE(f.state.warnings.NoSelect && f.state.warnings.WarnLab);
     // No option file and no symbols to warn about.
-    EXPECT_FALSE(f.state.warnings.NoDof1 || f.state.warnings.NoPro1);
+    EXPECT_FALSE(f.state.warnings.NoOptionFileWarning || f.state.warnings.DefineSymbolWarning);
     EXPECT_FALSE(f.state.runButtonsEnabled);
     EXPECT_EQ(f.state.AlleDefinitionen, "");
     EXPECT_EQ(f.state.Suchpfad, "");
@@ -207,7 +209,7 @@ TEST(Project, RealOptionFiles)
         EXPECT_EQ(f.state.AlleOptionen, "A+ B+ C+ D+ G+ H+ I+ L+ O+ P+ Q+ R+ V+ X+ Y+ ");
         EXPECT_EQ(f.state.Suchpfad, f.dir / "u/prj"); // only the IDE's debug library was named
         EXPECT_EQ(f.state.OutputDir, f.dir / "u/prj");
-        EXPECT_TRUE(f.state.warnings.NoPro1);
+        EXPECT_TRUE(f.state.warnings.DefineSymbolWarning);
     }
 }
 
@@ -222,13 +224,13 @@ TEST(Project, ChoosingAFile)
 
     Fixture f("[Compiler]\nA=8\n");
     writeFile(f.dir / "u/prj/my.app.dpr", "program my;\nend.\n");
-    f.state.WindowMode = 2;
+    f.state.WindowMode = TabMode::Clean;
     f.state.run.optimisation = true;
     ASSERT_EQ(SelectProjectFile(f.state, f.settings, f.dir / "u/prj/my.app.dpr"), 0);
     EXPECT_EQ(f.state.LabProject, f.dir / "u/prj/my.dpr"); // rebuilt from its parts
     EXPECT_EQ(f.state.OptionFilePath, f.dir / "u/prj/my.kof");
     EXPECT_EQ(f.state.AlleDefinitionen, ""); // cleared in the clean mode
-    EXPECT_TRUE(f.state.warnings.NoDof1);    // my.kof does not exist
+    EXPECT_TRUE(f.state.warnings.NoOptionFileWarning); // my.kof does not exist
     EXPECT_TRUE(f.state.run.optimisation);   // no option file read: left alone
     EXPECT_EQ(f.settings.ReadConfigText("PATH", ""), f.dir / "u/prj");
     EXPECT_EQ(f.settings.ReadConfigText("PROJECT", ""), "my");

@@ -221,7 +221,7 @@ private slots:
         // No project: its warning shows, the run buttons are off, nothing else warns.
         QVERIFY(w->project().ProjectPath.empty());
         QVERIFY(child<QLabel>(w, "NoSelect")->isEnabled());
-        QVERIFY(!child<QLabel>(w, "NoDof1")->isEnabled());
+        QVERIFY(!child<QLabel>(w, "NoOptionFileWarning")->isEnabled());
         for (const char *name : {"PreparePro", "PreparePomo", "InVaccinate"})
             QVERIFY2(!child<QPushButton>(w, name)->isEnabled(), name);
         QVERIFY(child<QLabel>(w, "WarnLab")->isVisible());
@@ -331,7 +331,7 @@ private slots:
 
         // A tab change stores the exclusion text.
         child<QLineEdit>(w, "ExPfad")->setText(QStringLiteral("gen"));
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(1);
         QCOMPARE(s.ReadMeasureText("EXCLUDE", ""), "gen");
     }
 
@@ -347,7 +347,7 @@ private slots:
         QVERIFY(child<QCheckBox>(w, "CycleBut")->isEnabled());
         child<QRadioButton>(w, "EventBut")->click();
         child<QCheckBox>(w, "InhBut")->click();
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(2);
         QVERIFY(!fs::exists(dir + "/profile.ini"));
         // Without a proflst.asc there is nothing to select activating methods in.
         QVERIFY(!child<QPushButton>(w, "Events")->isEnabled());
@@ -394,14 +394,16 @@ private slots:
         if (!kof.isNull())
             writeFile(dir + "/prj.kof", kof.toStdString());
         TTickwatch *w = prof.openProject(dir);
-        QCOMPARE(child<QLabel>(w, "NoDof1")->isEnabled(), noDof);
-        QCOMPARE(child<QLabel>(w, "NoDof2")->isEnabled(), noDof);
-        for (const char *name : {"NoPro1", "NoPro2", "NoPro3"})
+        QCOMPARE(child<QLabel>(w, "NoOptionFileWarning")->isEnabled(), noDof);
+        QCOMPARE(child<QLabel>(w, "CompileWarning")->isEnabled(), noDof);
+        for (const char *name :
+             {"DefineSymbolWarning", "ProfileSymbolWarning", "SaveProjectWarning"})
             QCOMPARE(child<QLabel>(w, name)->isEnabled(), noPro);
         QVERIFY(!child<QLabel>(w, "NoSelect")->isEnabled());
         QCOMPARE(child<QLabel>(w, "WarnLab")->isEnabled(), noDof || noPro);
         // Greyed or shown, a warning is never hidden.
-        for (const char *name : {"NoDof1", "NoDof2", "NoPro1", "NoPro2", "NoPro3", "NoSelect"})
+        for (const char *name : {"NoOptionFileWarning", "CompileWarning", "DefineSymbolWarning",
+                                 "ProfileSymbolWarning", "SaveProjectWarning", "NoSelect"})
             QVERIFY2(child<QLabel>(w, name)->isVisible(), name);
         QVERIFY(child<QPushButton>(w, "PreparePro")->isEnabled());
         if (noDof)
@@ -414,7 +416,7 @@ private slots:
         Profiler prof;
         const std::string dir = prof.copyProject();
         TTickwatch *w = prof.openProject(dir);
-        auto *tabs = child<QTabWidget>(w, "PageControl1");
+        auto *tabs = child<QTabWidget>(w, "ModeTabs");
         auto *lab = child<QLineEdit>(w, "LabProject");
         auto *sel = child<QPushButton>(w, "SelButton");
         auto *labPfad = child<QLabel>(w, "LabPfad");
@@ -431,11 +433,11 @@ private slots:
         w->DeVaccinate();
         const QString status = w->statusText();
         tabs->setCurrentIndex(1);
-        QCOMPARE(w->windowMode(), 1);
+        QVERIFY(w->windowMode() == TabMode::Instrument);
         QCOMPARE(w->statusText(), status);
 
         tabs->setCurrentIndex(3);
-        QCOMPARE(w->windowMode(), 3);
+        QVERIFY(w->windowMode() == TabMode::ViewResults);
         QCOMPARE(labPfad->text(), QStringLiteral("Results:"));
         QCOMPARE(sel->text(), QStringLiteral("Select results"));
         QCOMPARE(lab->text(), QString::fromStdString(dir + "/prj.txt"));
@@ -443,7 +445,8 @@ private slots:
             QVERIFY2(child<QLineEdit>(w, name)->text().isEmpty(), name);
             QVERIFY2(!child<QLineEdit>(w, name)->isEnabled(), name);
         }
-        for (const char *name : {"WarnLab", "NoPro1", "NoDof1", "NoSelect"})
+        for (const char *name :
+             {"WarnLab", "DefineSymbolWarning", "NoOptionFileWarning", "NoSelect"})
             QVERIFY2(!child<QLabel>(w, name)->isEnabled(), name);
         QVERIFY(!child<QPushButton>(w, "ViewIt")->isEnabled());
         QCOMPARE(w->statusText(), QStringLiteral("Waiting"));
@@ -465,7 +468,7 @@ private slots:
         saveShot(w, "main-window-view.png");
 
         tabs->setCurrentIndex(2);
-        QCOMPARE(w->windowMode(), 2);
+        QVERIFY(w->windowMode() == TabMode::Clean);
         QCOMPARE(lab->text(), project);
         QCOMPARE(labPfad->text(), QStringLiteral("Project:"));
         QCOMPARE(sel->text(), QStringLiteral("Select project"));
@@ -511,7 +514,7 @@ private slots:
         QCOMPARE(prof.settings.ReadConfigText("PATH", ""), dir);
         QCOMPARE(prof.settings.ReadConfigText("PROJECT", ""), "my");
         QVERIFY(!child<QLabel>(w, "NoSelect")->isEnabled());
-        QVERIFY(!child<QLabel>(w, "NoDof1")->isEnabled());
+        QVERIFY(!child<QLabel>(w, "NoOptionFileWarning")->isEnabled());
         QVERIFY(child<QPushButton>(w, "PreparePro")->isEnabled());
     }
 
@@ -543,7 +546,7 @@ private slots:
                  QString::fromStdString(prj + "/bin/x86_64-linux"));
         QVERIFY(w->statusText().startsWith(QStringLiteral("Unresolved macro $(UserDir)")));
         QVERIFY(child<QPushButton>(w, "PreparePro")->isEnabled());
-        QVERIFY(!child<QLabel>(w, "NoPro1")->isEnabled());
+        QVERIFY(!child<QLabel>(w, "DefineSymbolWarning")->isEnabled());
 
         // Another build mode, a package directory and a package to profile.
         modes->setCurrentIndex(0);
@@ -619,7 +622,7 @@ private slots:
         QVERIFY(
             child<QLineEdit>(w, "AlleDefinitionen")->text().startsWith(QStringLiteral("RELEASE")));
         QCOMPARE(child<QLineEdit>(w, "AlleOptionen")->text(), QStringLiteral("A+ O+ "));
-        QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
+        QVERIFY(child<QLabel>(w, "DefineSymbolWarning")->isEnabled());
     }
 
     // Coming back to the window keeps what each tab greys and empties.
@@ -641,8 +644,8 @@ private slots:
         // Options without PROFILE: the window would warn on the project tabs.
         writeFile(dir + "/prj.kof", "[Compiler]\nA=8\n[Directories]\nConditionals=RELEASE\n");
         TTickwatch *w = prof.openProject(dir);
-        QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(tab);
+        QVERIFY(child<QLabel>(w, "DefineSymbolWarning")->isEnabled());
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(tab);
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(w, &activate);
         w->applicationActivated();
@@ -652,12 +655,13 @@ private slots:
             QVERIFY2(!edit->isEnabled(), qPrintable(name));
         }
         if (tab == 3) {
-            for (const char *name : {"WarnLab", "NoPro1", "NoPro2", "NoPro3", "NoSelect"})
+            for (const char *name : {"WarnLab", "DefineSymbolWarning", "ProfileSymbolWarning",
+                                     "SaveProjectWarning", "NoSelect"})
                 QVERIFY2(!child<QLabel>(w, name)->isEnabled(), name);
             QCOMPARE(child<QLineEdit>(w, "LabProject")->text(),
                      QString::fromStdString(dir + "/prj.txt"));
         } else {
-            QVERIFY(child<QLabel>(w, "NoPro1")->isEnabled());
+            QVERIFY(child<QLabel>(w, "DefineSymbolWarning")->isEnabled());
             QVERIFY(child<QLineEdit>(w, "Suchpfad")->isEnabled());
         }
     }
@@ -666,11 +670,12 @@ private slots:
     {
         Profiler prof;
         TTickwatch *w = prof.open();
-        auto *tabs = child<QTabWidget>(w, "PageControl1");
+        auto *tabs = child<QTabWidget>(w, "ModeTabs");
         auto check = [&](const char *where) {
             QVERIFY2(child<QLabel>(w, "WarnLab")->isEnabled(), where);
             QVERIFY2(child<QLabel>(w, "NoSelect")->isEnabled(), where);
-            for (const char *name : {"NoDof1", "NoDof2", "NoPro1", "NoPro2", "NoPro3"})
+            for (const char *name : {"NoOptionFileWarning", "CompileWarning", "DefineSymbolWarning",
+                                     "ProfileSymbolWarning", "SaveProjectWarning"})
                 QVERIFY2(!child<QLabel>(w, name)->isEnabled(), where);
         };
         check("at start");
@@ -686,7 +691,7 @@ private slots:
         Profiler prof;
         const std::string dir = prof.copyProject();
         TTickwatch *w = prof.openProject(dir);
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(3);
         QVERIFY(!child<QPushButton>(w, "ViewIt")->isEnabled());
         writeFile(dir + "/prj.txt", "x");
         w->applicationActivated();
@@ -801,7 +806,7 @@ private slots:
         // Closing the log empties it; the clean run shows only its own lines.
         log->close();
         QVERIFY(log->lines().isEmpty());
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(2);
         child<QCheckBox>(w, "DelSysBut")->click();
         child<QPushButton>(w, "InVaccinate")->click();
         QCOMPARE(w->statusText(), QStringLiteral("Ready"));
@@ -903,18 +908,18 @@ private slots:
             dialogDir = start;
             return QString();
         });
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(3);
         w->selectProject();
         QCOMPARE(dialogDir, QString::fromStdString(dir + "/out"));
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(0);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(0);
 
         // Cleaning with "Delete profile.ini and proflst.asc" takes the project
         // directory's list; the button follows the output directory's.
         w->show();
         fs::remove(dir + "/out/proflst.asc");
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(2);
         child<QPushButton>(w, "InVaccinate")->click();
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(0);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(0);
         QVERIFY(!child<QPushButton>(w, "Events")->isEnabled());
     }
 
@@ -925,7 +930,7 @@ private slots:
         TTickwatch *w = prof.openProject(dir);
         child<QCheckBox>(w, "LocalBut")->click();
         child<QCheckBox>(w, "ThreadButP")->click();
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(1);
         answerSaveDialog(prof.windows.saveForm.get(), "YesIdid");
         child<QPushButton>(w, "PreparePomo")->click();
         QCOMPARE(w->statusText(), QStringLiteral("Ready"));
@@ -945,7 +950,7 @@ private slots:
         w->VaccinatePro();
         QCOMPARE(w->statusText(), QStringLiteral("Nothing selected"));
         QVERIFY(!prof.windows.saveForm->isVisible());
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(3);
         w->ViewResults();
         QCOMPARE(w->statusText(), QStringLiteral("No resultfile selected"));
         // A result file without its run header file: the viewer's load
@@ -999,7 +1004,7 @@ private slots:
         for (const char *ext : {"txt", "tx2", "nev"})
             fs::copy_file(std::string(TICKMETER_TEST_DATA) + "/viewer/runs/prog." + ext,
                           dir + "/prog." + ext);
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(3);
         w->setFileChooser([&](const QString &, const QString &, const QString &) {
             return QString::fromStdString(dir + "/prog.txt");
         });
@@ -1050,7 +1055,7 @@ private slots:
             calls << r;
             return 0;
         });
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(3);
         child<QCheckBox>(w, "EmuCheck")->click();
         child<QLineEdit>(w, "CorrCon")->setText(index);
         child<QLineEdit>(w, "Speed")->setText(mhz);
@@ -1094,7 +1099,7 @@ private slots:
         QFETCH(QString, kept);
         Profiler prof;
         TTickwatch *w = prof.open();
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(3);
         child<QCheckBox>(w, "EmuCheck")->click();
         auto *edit = child<QLineEdit>(w, field.toLatin1().constData());
         QCOMPARE(edit->text(), QStringLiteral("0"));
@@ -1128,7 +1133,7 @@ private slots:
             seen = r;
             return loadStatus;
         });
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(3);
         child<QCheckBox>(w, "CheckExclude")->click();
         child<QRadioButton>(w, "RadioBut100us")->click();
         child<QCheckBox>(w, "VCycleBut")->click();
@@ -1152,7 +1157,7 @@ private slots:
         w->setViewer([](const TTickwatch::ViewRequest &) -> int {
             throw std::runtime_error("broken run header");
         });
-        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+        child<QTabWidget>(w, "ModeTabs")->setCurrentIndex(3);
         child<QPushButton>(w, "ViewIt")->click();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Tickwatch - Exception in viewer"));
@@ -1220,7 +1225,7 @@ private slots:
         QCOMPARE(lines[14], QStringLiteral("DONT-PROFILE. "));
         QVERIFY(lines[20].isEmpty() && lines[23].isEmpty());
         QCOMPARE(lines[25], QStringLiteral("documentation."));
-        QVERIFY(child<QPlainTextEdit>(steps, "Memo1")->isReadOnly());
+        QVERIFY(child<QPlainTextEdit>(steps, "FirstStepsText")->isReadOnly());
         saveShot(steps, "first-steps.png");
         QCOMPARE(prof.windows.logForm->windowTitle(), QStringLiteral("Tickmeter Profiling Log"));
         QCOMPARE(prof.windows.logForm->size(), QSize(377, 382));

@@ -115,7 +115,7 @@ TEST(InstallerArguments, VersionArgument)
     // The version radio group works the configuration path out again.
     ASSERT_EQ(inst.ReadArguments({tree.kylix}, tree.installerProgram()), InstallOk);
     EXPECT_EQ(inst.RcPath(), "");
-    inst.SetVersionIndex(0);
+    inst.SetGeneration(KylixGeneration::Kylix1);
     EXPECT_EQ(inst.RcPath(), tree.mainRc("delphi60rc"));
 }
 

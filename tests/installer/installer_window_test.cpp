@@ -60,9 +60,10 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(form->windowTitle(), QStringLiteral("installer V2.0"));
-        QCOMPARE(child<QLabel>(form.get(), "UserLab")->text(),
+        QCOMPARE(child<QLabel>(form.get(), "InstallDirLab")->text(),
                  QString::fromStdString(tree.installDir()));
-        QCOMPARE(child<QLabel>(form.get(), "DelBut")->text(), QString::fromStdString(tree.kylix));
+        QCOMPARE(child<QLabel>(form.get(), "KylixDirLab")->text(),
+                 QString::fromStdString(tree.kylix));
         QVERIFY(child<QWidget>(form.get(), "Versions")->isHidden());
         QVERIFY(child<QPushButton>(form.get(), "StartBut")->isEnabled());
         QVERIFY(!child<QPushButton>(form.get(), "FinishBut")->isEnabled());
