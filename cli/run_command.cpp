@@ -30,11 +30,11 @@ public:
     void showLogLineAtTop(int) override {}
     void progressRange(int, int) override {}
     void progressPosition(int) override {}
-    int AskUser(const std::string &text, int kind, int) override
+    int AskUser(const std::string &text, AskKind kind, AskStyle) override
     {
         m_console.line(ConsoleBuffer::Err, text);
         m_console.flush();
-        return kind == 2 ? 3 : 1;
+        return kind == YesNoBox ? AnswerYes : AnswerOk;
     }
 
 private:

@@ -111,11 +111,32 @@ private:
     class EngineLog;
     friend class EngineLog;
 
+    // The steps of Run.
+    void startRun(const RunRequest &request);
+    // The directories of "Exclude from profiling:", resolved, each with a "/".
+    void listExcludedDirectories();
+    // Make the output directory `outputDir` when the project names one that
+    // does not exist yet (`made`); false, with the run stopped, when it cannot be made.
+    bool makeOutputDirectory(const std::string &outputDir, bool &made);
+    // Load the previous method list and open the new one; false when it cannot be created.
+    bool startMethodList();
+    // Count the files of the search path's directories, then process them;
+    // false when the run stopped.
+    bool processSearchPath(const std::string &searchPath);
+    // The method list, profile.ini or the deletions of a clean run, and the
+    // closing reports.
+    void finishRun(bool instrumenting);
+
     bool countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs,
                    int &total);
     bool processDirectory(const std::string &dir);
     class OpenDirectory;
     bool processFileSteps(OpenDirectory &directory, const std::string &name);
+    // The end of processFileSteps: what the file's ProcessResult means for the run.
+    bool fileProcessed(int result, const std::string &name, const std::string &path);
+    // Report a failure at the file `name` (with the log line `detail` when
+    // not empty) and stop the run; false.
+    bool fileFailed(const std::string &name, const std::string &detail);
     // The start of the file being rewritten, read into the read buffer.
     struct Preloaded
     {
@@ -146,7 +167,7 @@ private:
     Outcome m_outcome = Outcome::NoFiles;
 
     std::string m_projectDir;
-    std::string m_workDir;
+    std::string m_outputDir; // the output directory with a trailing "/"
     std::vector<std::string> m_excludeList;
     // "file;line" of each method number of the run, for proflst.loc.
     std::vector<std::string> m_sourceLocations;

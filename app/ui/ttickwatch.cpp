@@ -178,7 +178,7 @@ public:
         m_window.Gauge1->setValue(position);
         m_window.Gauge1->repaint();
     }
-    int AskUser(const std::string &text, int kind, int style) override
+    int AskUser(const std::string &text, AskKind kind, AskStyle style) override
     {
         return tickmeter::AskUser(text, kind, style);
     }

@@ -43,10 +43,10 @@ public:
         if (position > 0)
             ++progressSteps;
     }
-    int AskUser(const std::string &text, int kind, int style) override
+    int AskUser(const std::string &text, AskKind kind, AskStyle style) override
     {
         questions.push_back(text + " [" + std::to_string(kind) + "/" + std::to_string(style) + "]");
-        return kind == 2 ? 3 : 1;
+        return kind == YesNoBox ? AnswerYes : AnswerOk;
     }
 
     bool logged(const std::string &line) const
