@@ -95,7 +95,9 @@ struct EngineState
     IncludeFollower *includes = nullptr; // follows include directives; null: not followed
     std::string unitName;            // as written in the unit clause, or the include file's name
     bool implementationSeen = false; // "IMPLEMENTATION" has been passed
-    bool initSection = false;        // a section is being (or was) measured: blocks are off
+    // An initialization or finalization section has been reached: measured
+    // blocks are off from here on.
+    bool inUnitSection = false;
     PendingActivation activation;    // a "//PROFILE-ACTIVATE" waiting for its method line
     bool firstLine = true;           // the next line read is the file's first
 

@@ -98,7 +98,7 @@ void FileEngine::InitFile()
 {
     m_s.scanner.Reset();
     m_s.activation = PendingActivation{};
-    m_s.initSection = false;
+    m_s.inUnitSection = false;
     m_s.implementationSeen = false;
     m_s.conditionals.InitConditionals(m_definedSymbols, m_switches);
     m_s.startFile(m_s.run.methodCounter);
@@ -666,7 +666,7 @@ bool FileEngine::IsMethodHeader(const Current &cur)
             const std::string number = std::to_string(m_s.run.methodCounter);
             method.name = "??? " + number + " ???";
             if (m_observer) {
-                m_observer->logLine("Declarations split into 2 lines can not be evaluated !");
+                m_observer->logLine(SplitDeclarationWarning);
                 m_observer->logLine("- see file PROFLST.ASC line: " + number + " -");
                 m_observer->logLine("- please write the declaration in one line -");
             }

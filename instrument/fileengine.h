@@ -72,6 +72,11 @@ struct BlockKeywords
 void FindBlockKeywords(std::string_view upper, bool assembler, PairSet pairs,
                        BlockKeywords &found, std::string &work);
 
+// The first of the log lines about a method header whose name continues on
+// the next line (so that the method's name is not known).
+inline constexpr std::string_view SplitDeclarationWarning =
+    "Declarations split into 2 lines can not be evaluated !";
+
 // Result of InstrumentFile for a unit without a recognisable unit clause.
 inline constexpr int NoUnitHeader = 1;
 // The input could not be read again when the engine had to start over.
@@ -107,7 +112,13 @@ private:
     enum class Prologue { End, NoBody, Nested, Body, AsmBody };
     enum class BodyEnd { EndFound, EndOfInput };
     enum class TypeSkip { NotConsumed, Consumed };
-    enum class First { Plain, Block, SplitBlock, Finalization, End, Closed, Eof };
+    // How the first statement line of an initialization or finalization
+    // section starts it: Plain (a statement, or TRY, CASE or ASM: the entry
+    // goes in front of it), Block (it opens with BEGIN and holds nothing
+    // behind it), SplitBlock (text behind its BEGIN, now on a line of its
+    // own), Finalization (the initialization is empty), End (the unit's END),
+    // Closed (a block that also closes on the line), Eof.
+    enum class SectionStart { Plain, Block, SplitBlock, Finalization, End, Closed, Eof };
     enum class Uses { Found, NotFound, EndInClause };
 
     // Reading: the pushback line first, then the line filter. False at the end
@@ -187,7 +198,7 @@ private:
     bool beginBlock(const SourceLine &line);
     void endBlock();
     void closeOpenBlocks();
-    First FirstStatement(Current &cur);
+    SectionStart FirstStatement(Current &cur);
     void SplitEnd(SourceLine &held);
     void finishSection(MethodListWriter::Section section, int n);
     // The first statement line of a section with its entry statement, in

@@ -331,7 +331,7 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
         const bool scanned = m_s.hasPushback;
         if (scanned ? !fetchScanned(cur) : !fetch(cur.line))
             return BodyEnd::EndOfInput;
-        if (!m_s.initSection && FindText(cur.line.text, "//") != std::string_view::npos) {
+        if (!m_s.inUnitSection && FindText(cur.line.text, "//") != std::string_view::npos) {
             if (ContainsNoCase(cur.line.text, "//PROFILE-BEGIN")) {
                 if (!scanned)
                     m_s.scanner.ScanLine(cur.line.text); // keeps comment state in step
@@ -432,11 +432,11 @@ void FileEngine::endBlock()
 // ---------------------------------------------------------------------------
 // Initialization and finalization sections
 
-FileEngine::First FileEngine::FirstStatement(Current &cur)
+FileEngine::SectionStart FileEngine::FirstStatement(Current &cur)
 {
     for (;;) {
         if (!fetch(cur.line))
-            return First::Eof;
+            return SectionStart::Eof;
         scanCurrent(cur);
         if (allBlank(cur.scanned)) {
             m_out->write(cur.line);
@@ -446,26 +446,26 @@ FileEngine::First FileEngine::FirstStatement(Current &cur)
     }
     m_firstCarry = 0;
     if (FindFinalization(cur.upper, cur.pairs) != 0)
-        return First::Finalization;
+        return SectionStart::Finalization;
     if (cur.upper.size() < 3 || !CountBlocks(cur.upper, false, cur.pairs))
-        return First::Plain;
+        return SectionStart::Plain;
     if (m_s.balance() < 0)
-        return First::End;
+        return SectionStart::End;
     if (m_s.balance() == 0)
-        return First::Closed;
+        return SectionStart::Closed;
     if (!m_beginOpensLine) {
         // A section opened by TRY, CASE or ASM (or with another opener before
         // its BEGIN): measured as a whole, with the entry before the line and
         // the line's open blocks counted towards the section's end.
         m_firstCarry = m_s.balance();
-        return First::Plain;
+        return SectionStart::Plain;
     }
-    const std::size_t cut = static_cast<std::size_t>(m_s.keywordColumn + 4);
+    const std::size_t cut = behindBodyKeyword(cur.line, m_s.keywordColumn, false);
     if (cut >= cur.upper.size() || allBlank(std::string_view(cur.upper).substr(cut)))
-        return First::Block;
+        return SectionStart::Block;
     m_out->writePart(std::string_view(cur.line.text).substr(0, cut));
     cur.line.text = EngineState::indent(static_cast<int>(cut)) + cur.line.text.substr(cut);
-    return First::SplitBlock;
+    return SectionStart::SplitBlock;
 }
 
 void FileEngine::SplitEnd(SourceLine &held)
@@ -491,39 +491,39 @@ void FileEngine::finishSection(MethodListWriter::Section section, int n)
 void FileEngine::InstrumentInitialization()
 {
     m_s.clearBalance();
-    m_s.initSection = true;
+    m_s.inUnitSection = true;
     const int n = m_s.run.methodCounter;
     Current cur;
-    const First r = FirstStatement(cur);
+    const SectionStart r = FirstStatement(cur);
     bool measured = false;
     switch (r) {
-    case First::Plain:
+    case SectionStart::Plain:
         writeSectionStart(cur.line, n, false);
         break;
-    case First::Block:
-    case First::SplitBlock:
-        writeSectionStart(cur.line, n, r == First::Block);
+    case SectionStart::Block:
+    case SectionStart::SplitBlock:
+        writeSectionStart(cur.line, n, r == SectionStart::Block);
         if (!measureSectionRest(MethodListWriter::Section::Initialization, n))
             return;
         measured = true;
         break;
-    case First::Finalization:
+    case SectionStart::Finalization:
         m_out->write(cur.line);
         InstrumentFinalization();
         return;
-    case First::End:
+    case SectionStart::End:
         m_out->write(cur.line);
         return;
-    case First::Closed:
+    case SectionStart::Closed:
         m_out->write(cur.line);
         measured = true;
         break;
-    case First::Eof:
+    case SectionStart::Eof:
         return;
     }
 
     // Up to the unit's closing END or the finalization section.
-    m_s.openSection(r == First::Plain ? m_firstCarry : 0);
+    m_s.openSection(r == SectionStart::Plain ? m_firstCarry : 0);
     for (;;) {
         if (!fetch(cur.line))
             return;
@@ -554,26 +554,26 @@ void FileEngine::InstrumentFinalization()
 {
     // Measured blocks stay off in sections, so that the section's number is
     // the next one given out.
-    m_s.initSection = true;
+    m_s.inUnitSection = true;
     m_s.clearBalance();
     const int n = m_s.run.methodCounter;
     Current cur;
-    const First r = FirstStatement(cur);
+    const SectionStart r = FirstStatement(cur);
     switch (r) {
-    case First::Plain:
+    case SectionStart::Plain:
         m_s.openSection(m_firstCarry);
         writeSectionStart(cur.line, n, false);
         break;
-    case First::Block:
-    case First::SplitBlock:
-        writeSectionStart(cur.line, n, r == First::Block);
+    case SectionStart::Block:
+    case SectionStart::SplitBlock:
+        writeSectionStart(cur.line, n, r == SectionStart::Block);
         break;
-    case First::End:
-    case First::Closed:
-    case First::Finalization:
+    case SectionStart::End:
+    case SectionStart::Closed:
+    case SectionStart::Finalization:
         m_out->write(cur.line);
         return;
-    case First::Eof:
+    case SectionStart::Eof:
         return;
     }
     measureSectionRest(MethodListWriter::Section::Finalization, n);

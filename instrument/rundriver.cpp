@@ -510,10 +510,10 @@ bool RunDriver::startMethodList()
 bool RunDriver::processSearchPath(const std::string &searchPath)
 {
     std::vector<std::string> dirs;
-    int total = 0;
-    if (!countPass(splitColons(searchPath), dirs, total))
+    int fileCount = 0;
+    if (!listSearchDirectories(splitColons(searchPath), dirs, fileCount))
         return false;
-    m_observer.progressRange(0, total);
+    m_observer.progressRange(0, fileCount);
     for (const std::string &dir : dirs) {
         if (!processDirectory(dir)) {
             m_observer.progressPosition(0);
@@ -606,14 +606,14 @@ bool RunDriver::closeMethodList(bool complete)
     return true;
 }
 
-bool RunDriver::countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs,
-                          int &total)
+bool RunDriver::listSearchDirectories(const std::vector<std::string> &entries,
+                                      std::vector<std::string> &dirs, int &fileCount)
 {
-    total = 0;
-    for (const std::string &piece : pieces) {
-        if (piece.empty())
+    fileCount = 0;
+    for (const std::string &entry : entries) {
+        if (entry.empty())
             continue; // an empty entry names no directory (it would read as "/")
-        const std::string directory = piece + "/";
+        const std::string directory = entry + "/";
         std::string resolved = directory;
         if (ResolvePath(resolved, m_projectDir) != 0) {
             m_observer.statusText("Cannnot resolve pathname: " + directory);
@@ -638,7 +638,7 @@ bool RunDriver::countPass(const std::vector<std::string> &pieces, std::vector<st
             continue;
         if (DirectoryExists(resolved)) {
             TDirString files;
-            total += std::max(0, files.List(resolved, m_request.writeProtected));
+            fileCount += std::max(0, files.List(resolved, m_request.writeProtected));
             // A backup left by a run that was stopped between a file's two names
             // may be the only copy of that file: nothing is touched until the
             // user has put it back.

@@ -103,10 +103,6 @@ public:
     // "unit1.pas" -> "unit1.paY": the path with its last character replaced by "Y".
     static std::string BackupName(const std::string &path);
 
-    // The line logged by the engine for a declaration split over two lines.
-    static constexpr const char *SplitDeclarationWarning =
-        "Declarations split into 2 lines can not be evaluated !";
-
 private:
     class EngineLog;
     friend class EngineLog;
@@ -127,8 +123,12 @@ private:
     // closing reports.
     void finishRun(bool instrumenting);
 
-    bool countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs,
-                   int &total);
+    // The directories to visit for the search path's `entries`, each once and
+    // resolved, without the excluded ones, and the number of source files in
+    // them; false when the run stopped (an entry that cannot be resolved, a
+    // backup of an earlier run in the way).
+    bool listSearchDirectories(const std::vector<std::string> &entries,
+                               std::vector<std::string> &dirs, int &fileCount);
     bool processDirectory(const std::string &dir);
     class OpenDirectory;
     bool processFileSteps(OpenDirectory &directory, const std::string &name);

@@ -1,5 +1,6 @@
 #include "instrument/rundriver.h"
 
+#include "instrument/fileengine.h"
 #include "instrument/runobserver.h"
 
 #include <gtest/gtest.h>
@@ -557,7 +558,7 @@ TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
     for (const auto &[name, text] : sources)
         EXPECT_NE(readFile(m_project / name), text) << name;
     const auto warning =
-        std::find(m_observer.log.begin(), m_observer.log.end(), RunDriver::SplitDeclarationWarning);
+        std::find(m_observer.log.begin(), m_observer.log.end(), SplitDeclarationWarning);
     ASSERT_NE(warning, m_observer.log.end());
     EXPECT_EQ(m_observer.topLine, warning - m_observer.log.begin());
     EXPECT_EQ(m_observer.log.back(), "Ready !");
