@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/lazarusproject.h"
+#include "app/project.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,5 +32,22 @@ LazarusOptionResult parseLazarusOption(const std::vector<std::string> &args, std
 
 // The profiler.cfi the window program in this program's directory keeps.
 std::string configFileBesideProgram();
+
+// Print "tickmeter COMMAND: MESSAGE" and the usage text to standard error;
+// returns the exit status 2.
+int usageError(const std::string &command, const std::string &message);
+
+// The project a command works on, as its command line names it.
+struct ProjectChoice
+{
+    std::optional<std::string> project; // the .dpr (or Lazarus project) file
+    std::optional<std::string> kylixDir;
+    LazarusOptions lazarus;
+};
+
+// Load the chosen project as the main window does once its file is chosen:
+// 0, or the exit status 2 once the reason is on standard error (no project
+// given, no such file, a project that cannot be read).
+int loadChosenProject(const std::string &command, const ProjectChoice &choice, ProjectState &state);
 
 } // namespace tickmeter::cli

@@ -2,77 +2,17 @@
 // .dpr file: its fields and the warnings that would be shown.
 #include "cli/commands.h"
 
-#include "app/project.h"
-#include "app/settings.h"
-
-#include <filesystem>
 #include <iostream>
-#include <optional>
-#include <system_error>
 #include <unistd.h>
 
 namespace tickmeter::cli {
 
 namespace {
 
-int usageError(const std::string &message)
+// The project's fields as the main window shows them, one "label<TAB>value"
+// line each, then the warnings it would show.
+void printProject(const ProjectState &state)
 {
-    std::cerr << "tickmeter info: " << message << "\n" << usageText();
-    return 2;
-}
-
-} // namespace
-
-int infoCommand(const std::vector<std::string> &args)
-{
-    std::optional<std::string> project;
-    std::optional<std::string> kylixDir;
-    LazarusOptions lazarus;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string error;
-        const LazarusOptionResult taken = parseLazarusOption(args, i, lazarus, error);
-        if (taken == LazarusOptionResult::Error)
-            return usageError(error);
-        if (taken == LazarusOptionResult::Taken)
-            continue;
-        if (args[i] == "--kylix-dir") {
-            if (i + 1 >= args.size())
-                return usageError("--kylix-dir needs a directory");
-            kylixDir = args[++i];
-        } else if (args[i].starts_with("--")) {
-            return usageError("unknown option \"" + args[i] + "\"");
-        } else if (project) {
-            return usageError("more than one project given");
-        } else {
-            project = args[i];
-        }
-    }
-    if (!project)
-        return usageError("no project file given");
-
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*project, ec)) {
-        std::cerr << "tickmeter info: no project file \"" << *project << "\"\n";
-        return 2;
-    }
-    // The window's file dialog hands over an absolute path; so does this.
-    const std::string dprPath = std::filesystem::absolute(*project, ec).lexically_normal().string();
-    if (ec)
-        return usageError("cannot make \"" + *project + "\" an absolute path");
-
-    Settings settings;
-    settings.SetConfigFile(configFileBesideProgram());
-    settings.SetKylixDirOverride(kylixDir);
-
-    ProjectState state;
-    state.lazarusOptions = lazarus;
-    ChooseProject(state, dprPath);
-    LoadProject(state, settings);
-    if (!state.loadError.empty()) {
-        std::cerr << "tickmeter info: " << state.loadError << "\n";
-        return 2;
-    }
-
     std::cout << "Project:\t" << state.LabProject << "\n"
               << "Defined compiler symbols:\t" << state.AlleDefinitionen << "\n"
               << "Activated compiler switches:\t" << state.AlleOptionen << "\n"
@@ -108,6 +48,36 @@ int infoCommand(const std::vector<std::string> &args)
             std::cout << "Warnings :\t" << text << "\n";
     for (const std::string &text : state.projectWarnings)
         std::cout << "Warnings :\t" << text << "\n";
+}
+
+} // namespace
+
+int infoCommand(const std::vector<std::string> &args)
+{
+    ProjectChoice choice;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string error;
+        const LazarusOptionResult taken = parseLazarusOption(args, i, choice.lazarus, error);
+        if (taken == LazarusOptionResult::Error)
+            return usageError("info", error);
+        if (taken == LazarusOptionResult::Taken)
+            continue;
+        if (args[i] == "--kylix-dir") {
+            if (i + 1 >= args.size())
+                return usageError("info", "--kylix-dir needs a directory");
+            choice.kylixDir = args[++i];
+        } else if (args[i].starts_with("--")) {
+            return usageError("info", "unknown option \"" + args[i] + "\"");
+        } else if (choice.project) {
+            return usageError("info", "more than one project given");
+        } else {
+            choice.project = args[i];
+        }
+    }
+    ProjectState state;
+    if (const int status = loadChosenProject("info", choice, state); status != 0)
+        return status;
+    printProject(state);
     return 0;
 }
 

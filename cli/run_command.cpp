@@ -4,16 +4,14 @@
 #include "cli/commands.h"
 #include "cli/consolebuffer.h"
 
+#include "app/profileini.h"
 #include "app/project.h"
-#include "app/settings.h"
 #include "instrument/rundriver.h"
 #include "instrument/runobserver.h"
 
 #include <csignal>
-#include <filesystem>
 #include <iostream>
 #include <optional>
-#include <system_error>
 
 namespace tickmeter::cli {
 
@@ -30,11 +28,11 @@ public:
     void showLogLineAtTop(int) override {}
     void progressRange(int, int) override {}
     void progressPosition(int) override {}
-    int AskUser(const std::string &text, int kind, int) override
+    int AskUser(const std::string &text, AskKind kind, AskStyle) override
     {
         m_console.line(ConsoleBuffer::Err, text);
         m_console.flush();
-        return kind == 2 ? 3 : 1;
+        return kind == YesNoBox ? AnswerYes : AnswerOk;
     }
 
 private:
@@ -44,143 +42,162 @@ private:
 // The options of one command and what each sets in the request.
 struct Parsed
 {
-    std::optional<std::string> project;
-    std::optional<std::string> kylixDir;
-    LazarusOptions lazarus;
+    ProjectChoice choice;
+    std::optional<StatementStyle> statements;
     RunRequest request;
 };
 
-int usageError(const std::string &command, const std::string &message)
+enum class OptionResult { NotMine, Taken, Error };
+
+// The words of a command line, read one after the other.
+struct Words
 {
-    std::cerr << "tickmeter " << command << ": " << message << "\n" << usageText();
-    return 2;
+    const std::vector<std::string> &args;
+    std::size_t i = 0;
+
+    const std::string &current() const { return args[i]; }
+    // Take the next word as the current one's value; false when there is none.
+    bool value(std::string &into)
+    {
+        if (i + 1 >= args.size())
+            return false;
+        into = args[++i];
+        return true;
+    }
+};
+
+// The options of all three runs (the engine's options not in clean runs).
+OptionResult takeRunOption(Words &words, Parsed &parsed, std::string &error)
+{
+    const std::string &arg = words.current();
+    RunRequest &request = parsed.request;
+    const bool clean = request.mode == RunMode::Clean;
+    if (arg == "--kylix-dir") {
+        std::string dir;
+        if (!words.value(dir)) {
+            error = "--kylix-dir needs a directory";
+            return OptionResult::Error;
+        }
+        parsed.choice.kylixDir = dir;
+    } else if (arg == "--exclude") {
+        if (!words.value(request.excludeText)) {
+            error = "--exclude needs a directory list";
+            return OptionResult::Error;
+        }
+    } else if (arg == "--local" && !clean) {
+        request.options.localProcedures = true;
+    } else if (arg == "--statements" && !clean) {
+        std::string name;
+        StatementStyle style = StatementStyle::Kylix;
+        if (!words.value(name) || !ParseStatementStyle(name, style)) {
+            error = "--statements takes portable or kylix";
+            return OptionResult::Error;
+        }
+        parsed.statements = style;
+    } else if (arg == "--asm" && !clean) {
+        request.options.assemblerProcedures = true;
+    } else if (arg == "--threads" && !clean) {
+        MeasureOptions &m = request.measure;
+        (request.mode == RunMode::Profile ? m.threads : m.pmThreads) = true;
+    } else {
+        return OptionResult::NotMine;
+    }
+    return OptionResult::Taken;
 }
 
-int runCommand(const std::string &command, RunMode mode, const std::vector<std::string> &args)
+// The options of profile runs only: engine options and profile.ini settings.
+OptionResult takeProfileOption(Words &words, RunRequest &request, std::string &error)
 {
-    Parsed parsed;
-    RunRequest &request = parsed.request;
-    std::optional<StatementStyle> statements;
-    request.mode = mode;
-    const bool profile = mode == RunMode::Profile;
-    const bool postMortem = mode == RunMode::PostMortem;
-    const bool clean = mode == RunMode::Clean;
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        const auto value = [&](std::string &into) {
-            if (i + 1 >= args.size())
-                return false;
-            into = args[++i];
-            return true;
-        };
-        bool known = true;
-        std::string error;
-        const LazarusOptionResult taken = parseLazarusOption(args, i, parsed.lazarus, error);
-        if (taken == LazarusOptionResult::Error)
-            return usageError(command, error);
-        if (taken == LazarusOptionResult::Taken)
-            continue;
-        if (arg == "--kylix-dir") {
-            std::string dir;
-            if (!value(dir))
-                return usageError(command, "--kylix-dir needs a directory");
-            parsed.kylixDir = dir;
-        } else if (arg == "--exclude") {
-            if (!value(request.excludeText))
-                return usageError(command, "--exclude needs a directory list");
-        } else if (arg == "--local" && !clean) {
-            request.options.localProcedures = true;
-        } else if (arg == "--statements" && !clean) {
-            std::string name;
-            StatementStyle style = StatementStyle::Kylix;
-            if (!value(name) || !ParseStatementStyle(name, style))
-                return usageError(command, "--statements takes portable or kylix");
-            statements = style;
-        } else if (arg == "--asm" && !clean) {
-            request.options.assemblerProcedures = true;
-        } else if (arg == "--threads" && !clean) {
-            (profile ? request.measure.threads : request.measure.pmThreads) = true;
-        } else if (profile) {
-            if (arg == "--init-final")
-                request.options.initFinal = true;
-            else if (arg == "--no-uses")
-                request.options.noUsesInsertion = true;
-            else if (arg == "--main-thread-only")
-                request.measure.mainThreadOnly = true;
-            else if (arg == "--inherited")
-                request.measure.inheritedCalls = true;
-            else if (arg == "--deactivate")
-                request.measure.deactivate = true;
-            else if (arg == "--ascii")
-                request.measure.asciiOutput = true;
-            else if (arg == "--cycles")
-                request.measure.cycles = true;
-            else if (arg == "--on-top")
-                request.measure.onTop = true;
-            else if (arg == "--activation") {
-                std::string how;
-                if (!value(how))
-                    return usageError(command, "--activation needs start, api or method");
-                if (how == "start")
-                    request.measure.activation = 1;
-                else if (how == "api")
-                    request.measure.activation = 0;
-                else if (how == "method")
-                    request.measure.activation = 2;
-                else
-                    return usageError(command, "--activation takes start, api or method, not \"" +
-                                                   how + "\"");
-            } else
-                known = false;
-        } else if (clean) {
-            if (arg == "--delete-results")
-                request.deleteResults = true;
-            else if (arg == "--delete-history")
-                request.deleteHistory = true;
-            else if (arg == "--delete-settings")
-                request.deleteSettings = true;
-            else
-                known = false;
-        } else {
-            known = false;
+    const std::string &arg = words.current();
+    MeasureOptions &m = request.measure;
+    if (arg == "--init-final")
+        request.options.initFinal = true;
+    else if (arg == "--no-uses")
+        request.options.noUsesInsertion = true;
+    else if (arg == "--main-thread-only")
+        m.mainThreadOnly = true;
+    else if (arg == "--inherited")
+        m.inheritedCalls = true;
+    else if (arg == "--deactivate")
+        m.deactivate = true;
+    else if (arg == "--ascii")
+        m.asciiOutput = true;
+    else if (arg == "--cycles")
+        m.cycles = true;
+    else if (arg == "--on-top")
+        m.onTop = true;
+    else if (arg == "--activation") {
+        std::string how;
+        if (!words.value(how)) {
+            error = "--activation needs start, api or method";
+            return OptionResult::Error;
         }
-        if (known)
+        if (how == "start")
+            m.activation = ActivateAtStart;
+        else if (how == "api")
+            m.activation = ActivateByApi;
+        else if (how == "method")
+            m.activation = ActivateByMethod;
+        else {
+            error = "--activation takes start, api or method, not \"" + how + "\"";
+            return OptionResult::Error;
+        }
+    } else
+        return OptionResult::NotMine;
+    return OptionResult::Taken;
+}
+
+// The deletions a clean run may add.
+OptionResult takeCleanOption(const std::string &arg, RunRequest &request)
+{
+    if (arg == "--delete-results")
+        request.deleteResults = true;
+    else if (arg == "--delete-history")
+        request.deleteHistory = true;
+    else if (arg == "--delete-settings")
+        request.deleteSettings = true;
+    else
+        return OptionResult::NotMine;
+    return OptionResult::Taken;
+}
+
+// Read the command line into `parsed`; false, with `error` set, on a usage error.
+bool parseRunOptions(const std::vector<std::string> &args, Parsed &parsed, std::string &error)
+{
+    const RunMode mode = parsed.request.mode;
+    for (Words words{args}; words.i < args.size(); ++words.i) {
+        const std::string &arg = words.current();
+        const LazarusOptionResult lazarus =
+            parseLazarusOption(args, words.i, parsed.choice.lazarus, error);
+        if (lazarus == LazarusOptionResult::Error)
+            return false;
+        if (lazarus == LazarusOptionResult::Taken)
             continue;
-        if (arg.starts_with("--"))
-            return usageError(command, "unknown option \"" + arg + "\"");
-        if (parsed.project)
-            return usageError(command, "more than one project given");
-        parsed.project = arg;
+        OptionResult taken = takeRunOption(words, parsed, error);
+        if (taken == OptionResult::NotMine && mode == RunMode::Profile)
+            taken = takeProfileOption(words, parsed.request, error);
+        else if (taken == OptionResult::NotMine && mode == RunMode::Clean)
+            taken = takeCleanOption(arg, parsed.request);
+        if (taken == OptionResult::Error)
+            return false;
+        if (taken == OptionResult::Taken)
+            continue;
+        if (arg.starts_with("--")) {
+            error = "unknown option \"" + arg + "\"";
+            return false;
+        }
+        if (parsed.choice.project) {
+            error = "more than one project given";
+            return false;
+        }
+        parsed.choice.project = arg;
     }
-    if (!parsed.project)
-        return usageError(command, "no project file given");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*parsed.project, ec)) {
-        std::cerr << "tickmeter " << command << ": no project file \"" << *parsed.project << "\"\n";
-        return 2;
-    }
-    // The window's file dialog hands over an absolute path; so does this.
-    const std::string dprPath =
-        std::filesystem::absolute(*parsed.project, ec).lexically_normal().string();
-    if (ec)
-        return usageError(command, "cannot make \"" + *parsed.project + "\" an absolute path");
+    return true;
+}
 
-    Settings settings;
-    settings.SetConfigFile(configFileBesideProgram());
-    settings.SetKylixDirOverride(parsed.kylixDir);
-    ProjectState state;
-    state.lazarusOptions = parsed.lazarus;
-    ChooseProject(state, dprPath);
-    LoadProject(state, settings);
-    // A project file that cannot be read stops the command before any file is touched.
-    if (!state.loadError.empty()) {
-        std::cerr << "tickmeter " << command << ": " << state.loadError << "\n";
-        return 2;
-    }
-    for (const std::string &text : state.projectWarnings)
-        std::cerr << "Warning: " << text << "\n";
-
+// The project's fields that a run reads.
+void takeProjectFields(const ProjectState &state, RunRequest &request)
+{
     request.projectDir = state.ProjectDir;
     request.outputDir = state.OutputDir;
     request.resultFilePath = state.ResultFilePath;
@@ -189,8 +206,26 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
     request.switches = state.switches;
     request.searchPath = state.Suchpfad;
     request.includePath = state.IncludePath;
-    request.options.statements = statements.value_or(state.statements);
-    if (postMortem)
+}
+
+int runCommand(const std::string &command, RunMode mode, const std::vector<std::string> &args)
+{
+    Parsed parsed;
+    RunRequest &request = parsed.request;
+    request.mode = mode;
+    std::string error;
+    if (!parseRunOptions(args, parsed, error))
+        return usageError(command, error);
+
+    ProjectState state;
+    if (const int status = loadChosenProject(command, parsed.choice, state); status != 0)
+        return status;
+    for (const std::string &text : state.projectWarnings)
+        std::cerr << "Warning: " << text << "\n";
+
+    takeProjectFields(state, request);
+    request.options.statements = parsed.statements.value_or(state.statements);
+    if (mode == RunMode::PostMortem)
         request.options.initFinal = true;
 
     // A file size limit must show as a failed write, not end the program

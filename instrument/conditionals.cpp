@@ -3,6 +3,7 @@
 #include "instrument/scanner.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tickmeter {
 
@@ -291,103 +292,134 @@ bool ParseIncludeDirective(std::string_view directive, std::string &name)
     return true;
 }
 
+// A directive's text, upper-cased, from its "{$" to the end of the line.
+struct Conditionals::DirectiveText
+{
+    std::string_view text;
+    std::size_t close = std::string_view::npos; // index of the first "}"
+
+    bool closed() const { return close != std::string_view::npos; }
+    bool startsWith(std::string_view word) const { return tickmeter::startsWith(text, word); }
+    // The text between the directive word and the first "}".
+    std::string_view argument(std::size_t wordLength) const
+    {
+        return text.substr(wordLength, close - wordLength);
+    }
+    // The directive is blanked up to its "}", and the scan goes on behind it.
+    DirectiveAction consumed() const
+    {
+        return {DirectiveAction::Consumed, closed() ? close + 1 : 0};
+    }
+};
+
 DirectiveAction Conditionals::InterpretDirective(std::string_view t, std::string_view original)
 {
-    const std::size_t close = t.find('}');
-    const bool hasClose = close != std::string_view::npos;
-    const DirectiveAction consumed{DirectiveAction::Consumed, hasClose ? close + 1 : 0};
-    // The text between the directive word and the first "}".
-    auto argument = [&](std::size_t wordLength) {
-        return t.substr(wordLength, close - wordLength);
-    };
+    const DirectiveText d{t, t.find('}')};
+    if (const std::optional<DirectiveAction> action = interpretConditional(d))
+        return *action;
+    if (const std::optional<DirectiveAction> action = interpretDefinition(d))
+        return *action;
+    // {$I name} and {$INCLUDE name}; the file name is taken as written.
+    std::string name;
+    if (d.closed() && ParseIncludeDirective(original.size() > d.close ? original : t, name)) {
+        if (m_include && IsActive() && original.size() > d.close && !name.empty())
+            m_include->Include(name, *this);
+        return d.consumed();
+    }
+    return interpretSwitches(d);
+}
 
-    if (startsWith(t, "{$IFNDEF ") && hasClose) {
-        Push(!IsDefined(TrimBoth(argument(9))));
-        return consumed;
+std::optional<DirectiveAction> Conditionals::interpretConditional(const DirectiveText &d)
+{
+    if (d.startsWith("{$IFNDEF ") && d.closed()) {
+        Push(!IsDefined(TrimBoth(d.argument(9))));
+        return d.consumed();
     }
-    if (startsWith(t, "{$IFDEF ") && hasClose) {
-        Push(IsDefined(TrimBoth(argument(8))));
-        return consumed;
+    if (d.startsWith("{$IFDEF ") && d.closed()) {
+        Push(IsDefined(TrimBoth(d.argument(8))));
+        return d.consumed();
     }
-    if (startsWith(t, "{$ENDIF") || startsWith(t, "{$IFEND")) {
-        if (!hasClose)
-            return {DirectiveAction::StopLine, 0};
+    if (d.startsWith("{$ENDIF") || d.startsWith("{$IFEND")) {
+        if (!d.closed())
+            return DirectiveAction{DirectiveAction::StopLine, 0};
         Pop();
-        return consumed;
+        return d.consumed();
     }
-    if (startsWith(t, "{$IFOPT")) {
-        if (!hasClose)
-            return {DirectiveAction::BeginBraceComment, 0};
-        const std::string option = TrimBoth(argument(7));
+    if (d.startsWith("{$IFOPT")) {
+        if (!d.closed())
+            return DirectiveAction{DirectiveAction::BeginBraceComment, 0};
+        const std::string option = TrimBoth(d.argument(7));
         if (option.empty())
-            return {DirectiveAction::BlankBrace, 0};
+            return DirectiveAction{DirectiveAction::BlankBrace, 0};
         const SwitchParse parsed = ParseSwitch(option);
         Push(!parsed.switchText.empty() && IsDefined(parsed.switchText));
-        return consumed;
+        return d.consumed();
     }
-    if (startsWith(t, "{$ELSEIF") && hasClose && close > 8) {
+    if (d.startsWith("{$ELSEIF") && d.closed() && d.close > 8) {
         if (!m_stack.empty()) {
             if (m_stack.back().taken) {
                 setTopCondition(false);
-            } else if (Evaluate(argument(8))) {
+            } else if (Evaluate(d.argument(8))) {
                 setTopCondition(true);
                 m_stack.back().taken = true;
             }
         }
-        return consumed;
+        return d.consumed();
     }
-    if (startsWith(t, "{$IF") && hasClose && close > 4) {
-        Push(Evaluate(argument(4)));
-        return consumed;
+    if (d.startsWith("{$IF") && d.closed() && d.close > 4) {
+        Push(Evaluate(d.argument(4)));
+        return d.consumed();
     }
-    if (startsWith(t, "{$ELSE")) {
-        if (!hasClose)
-            return {DirectiveAction::StopLine, 0};
+    if (d.startsWith("{$ELSE")) {
+        if (!d.closed())
+            return DirectiveAction{DirectiveAction::StopLine, 0};
         if (!m_stack.empty())
             setTopCondition(!m_stack.back().taken);
-        return consumed;
+        return d.consumed();
     }
-    if (startsWith(t, "{$DEFINE")) {
-        if (!hasClose)
-            return {DirectiveAction::BeginBraceComment, 0};
+    return std::nullopt;
+}
+
+std::optional<DirectiveAction> Conditionals::interpretDefinition(const DirectiveText &d)
+{
+    if (d.startsWith("{$DEFINE")) {
+        if (!d.closed())
+            return DirectiveAction{DirectiveAction::BeginBraceComment, 0};
         // As for the compiler, a definition in a skipped region defines nothing.
         if (IsActive())
-            AddSymbol(TrimBoth(argument(8)));
-        return consumed;
+            AddSymbol(TrimBoth(d.argument(8)));
+        return d.consumed();
     }
-    if (startsWith(t, "{$UNDEF")) {
-        if (!hasClose)
-            return {DirectiveAction::BeginBraceComment, 0};
+    if (d.startsWith("{$UNDEF")) {
+        if (!d.closed())
+            return DirectiveAction{DirectiveAction::BeginBraceComment, 0};
         if (IsActive())
-            RemoveSymbol(TrimBoth(argument(7)));
-        return consumed;
+            RemoveSymbol(TrimBoth(d.argument(7)));
+        return d.consumed();
     }
-    // {$I name} and {$INCLUDE name}; the file name is taken as written.
-    std::string name;
-    if (hasClose && ParseIncludeDirective(original.size() > close ? original : t, name)) {
-        if (m_include && IsActive() && original.size() > close && !name.empty())
-            m_include->Include(name, *this);
-        return consumed;
-    }
-    if (hasClose && t.size() > 2 && t[2] != ' ') {
-        std::string text = TrimBoth(argument(2));
-        if (!text.empty()) {
-            // Switch directives such as {$R-,Q+} or {$OPTIMIZATION ON}; other
-            // directives ({$I file}, {$M ...}) yield no switch and change nothing.
-            while (!text.empty()) {
-                SwitchParse parsed = ParseSwitch(text);
-                if (!parsed.switchText.empty() && IsActive()) {
-                    AddSymbol(parsed.switchText);
-                    std::string inverse = parsed.switchText;
-                    inverse[1] = inverse[1] == '+' ? '-' : '+';
-                    RemoveSymbol(inverse);
-                }
-                text = std::move(parsed.remainder);
-            }
-            return consumed;
+    return std::nullopt;
+}
+
+DirectiveAction Conditionals::interpretSwitches(const DirectiveText &d)
+{
+    if (!d.closed() || d.text.size() <= 2 || d.text[2] == ' ')
+        return {DirectiveAction::NotInterpreted, 0};
+    std::string text = TrimBoth(d.argument(2));
+    if (text.empty())
+        return {DirectiveAction::NotInterpreted, 0};
+    // Switch directives such as {$R-,Q+} or {$OPTIMIZATION ON}; other
+    // directives ({$I file}, {$M ...}) yield no switch and change nothing.
+    while (!text.empty()) {
+        SwitchParse parsed = ParseSwitch(text);
+        if (!parsed.switchText.empty() && IsActive()) {
+            AddSymbol(parsed.switchText);
+            std::string inverse = parsed.switchText;
+            inverse[1] = inverse[1] == '+' ? '-' : '+';
+            RemoveSymbol(inverse);
         }
+        text = std::move(parsed.remainder);
     }
-    return {DirectiveAction::NotInterpreted, 0};
+    return d.consumed();
 }
 
 } // namespace tickmeter

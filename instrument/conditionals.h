@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,16 @@ private:
 
     void setTopCondition(bool condition);
     bool expr(std::string_view &text, bool single) const;
+
+    // The steps of InterpretDirective, in the order the directive is tried
+    // on them; nothing when the directive is none of theirs.
+    struct DirectiveText;
+    // {$IFDEF}, {$IFNDEF}, {$IFOPT}, {$IF}, {$ELSEIF}, {$ELSE}, {$ENDIF}, {$IFEND}.
+    std::optional<DirectiveAction> interpretConditional(const DirectiveText &d);
+    // {$DEFINE} and {$UNDEF}.
+    std::optional<DirectiveAction> interpretDefinition(const DirectiveText &d);
+    // Compiler switches; NotInterpreted for a directive that holds none.
+    DirectiveAction interpretSwitches(const DirectiveText &d);
 
     bool &m_optimisation;
     IncludeHandler *m_include = nullptr;

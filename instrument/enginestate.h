@@ -11,9 +11,9 @@
 
 #include <array>
 #include <cassert>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tickmeter {
@@ -52,15 +52,22 @@ struct EngineOptions
     StatementStyle statements = StatementStyle::Kylix;
 };
 
+// Where a numbered method (or measured block) stands: the source line of its
+// header, or of the block's mark.
+struct MethodSourceLine
+{
+    int number = 0;
+    int line = 0;
+};
+
 // Values that live across the files of a run (and, for the optimisation
 // state, across runs).
 struct InstrumentRunState
 {
     int methodCounter = 0;     // number of the next method list line; 0 at the start of a run
-    // Method number and source line (of its header, or of a measured block's
-    // mark) of each method list line written for the current file; the run
-    // driver takes them after each file.
-    std::vector<std::pair<int, int>> sourceLines;
+    // The source line of each method list line written for the current file;
+    // the run driver takes them after each file.
+    std::vector<MethodSourceLine> sourceLines;
     bool optimisation = false; // the "O" switch: on while the last of "O+"/"O-" seen was "O+"
 };
 
@@ -88,16 +95,14 @@ struct EngineState
     IncludeFollower *includes = nullptr; // follows include directives; null: not followed
     std::string unitName;            // as written in the unit clause, or the include file's name
     bool implementationSeen = false; // "IMPLEMENTATION" has been passed
-    bool initSection = false;        // a section is being (or was) measured: blocks are off
+    // An initialization or finalization section has been reached: measured
+    // blocks are off from here on.
+    bool inUnitSection = false;
     PendingActivation activation;    // a "//PROFILE-ACTIVATE" waiting for its method line
     bool firstLine = true;           // the next line read is the file's first
 
     // Per level: the method (or measured block) whose header opened it.
-    std::array<std::string, MaxLevel + 1> methodName;
-    std::array<std::string, MaxLevel + 1> classPart; // empty, or ending with "."
-    std::array<int, MaxLevel + 1> methodNumber{};
-    std::array<int, MaxLevel + 1> headerLine{}; // source line of the header at a level
-    std::array<bool, MaxLevel + 1> instrumented{}; // the method (or block) at a level is measured
+    std::array<MethodLevel, MaxLevel + 1> levels;
 
     int keywordColumn = 0; // column of the first BEGIN (or earlier ASM) of the last counted line
     int endColumn = 0;     // column of the last END of the last counted line
@@ -116,14 +121,21 @@ struct EngineState
     // that level again, so inside a body `level()` is the method's own slot;
     // a measured block in it opens the next level until its end.
     int level() const { return m_level; }
+    // The method (or block) of the current level.
+    MethodLevel &current() { return levels[static_cast<std::size_t>(m_level)]; }
+    // The levels from the outermost down to the current one.
+    std::span<const MethodLevel> openLevels() const
+    {
+        return {levels.data(), static_cast<std::size_t>(m_level) + 1};
+    }
     // The start of a file: outside every method, the next method numbered
     // `nextNumber`, no blocks counted.
     void startFile(int nextNumber)
     {
         m_level = 0;
-        methodName[0].clear();
-        classPart[0].clear();
-        methodNumber[0] = nextNumber;
+        levels[0].name.clear();
+        levels[0].classPart.clear();
+        levels[0].number = nextNumber;
         m_balance = 0;
         checkInvariants();
     }

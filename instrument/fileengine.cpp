@@ -98,7 +98,7 @@ void FileEngine::InitFile()
 {
     m_s.scanner.Reset();
     m_s.activation = PendingActivation{};
-    m_s.initSection = false;
+    m_s.inUnitSection = false;
     m_s.implementationSeen = false;
     m_s.conditionals.InitConditionals(m_definedSymbols, m_switches);
     m_s.startFile(m_s.run.methodCounter);
@@ -406,54 +406,42 @@ std::size_t nextKeyword(std::string_view text, std::string_view key, std::size_t
 
 using BoundaryCheck = std::size_t (*)(std::string_view, std::size_t, std::size_t);
 
-} // namespace
-
-// A found keyword passes its boundary check, so the characters on both sides
-// of it are no letters. Blanking it instead of cutting it out therefore
-// changes neither which occurrences follow " ", ":" or ";" nor any boundary
-// check: only the columns (here those of the line) and the length of the
-// rest of the line (which a retry looks at) differ, and both are accounted
-// for. Each search goes on behind the last keyword found instead of starting
-// over, as the occurrences in front of it are known.
-void FindBlockKeywords(std::string_view upper, bool assembler, PairSet pairs,
-                       BlockKeywords &found, std::string &work)
+// One pass of FindBlockKeywords over a line. A found keyword passes its
+// boundary check, so the characters on both sides of it are no letters.
+// Blanking it instead of cutting it out therefore changes neither which
+// occurrences follow " ", ":" or ";" nor any boundary check: only the columns
+// (here those of the line) and the length of the rest of the line (which a
+// retry looks at) differ, and both are accounted for. Each search goes on
+// behind the last keyword found instead of starting over, as the occurrences
+// in front of it are known.
+class KeywordPass
 {
-    constexpr std::size_t npos = std::string_view::npos;
-    std::vector<std::pair<int, int>> keywords = std::move(found.keywords);
-    keywords.clear();
-    found = BlockKeywords{};
-    found.keywords = std::move(keywords);
-    work.assign(upper);
-    std::vector<std::pair<std::size_t, std::size_t>> blanks; // index and length of each keyword
+public:
+    KeywordPass(std::string_view upper, PairSet pairs, BlockKeywords &found, std::string &work)
+        : m_pairs(pairs), m_found(found), m_work(work)
+    {
+        std::vector<BlockKeyword> keywords = std::move(found.keywords);
+        keywords.clear();
+        found = BlockKeywords{};
+        found.keywords = std::move(keywords);
+        work.assign(upper);
+    }
 
-    const auto take = [&](std::size_t p, std::size_t length, int step) {
-        const int col = static_cast<int>(p) + 1;
-        found.keywords.emplace_back(col, step);
-        if (step > 0) {
-            ++found.openers;
-            if (found.firstOpener == 0 || col < found.firstOpener)
-                found.firstOpener = col;
-        } else {
-            ++found.closers;
-            found.endColumn = col;
-        }
-        work.replace(p, length, length, ' ');
-        blanks.emplace_back(p, length);
-        return col;
-    };
     // A keyword found as FindBegin and FindEnd find it: the first occurrence
     // FindKeyword takes, or, when that one fails its check and enough of the
     // line is left behind it, the next one behind it. `onFound` gets each column.
-    const auto withRetry = [&](std::string_view key, PairSet keyPairs, BoundaryCheck check,
-                               std::size_t minRest, int step, auto &&onFound) {
-        if (!MayHold(pairs, keyPairs))
+    template <typename OnFound>
+    void withRetry(std::string_view key, PairSet keyPairs, BoundaryCheck check, std::size_t minRest,
+                   int step, OnFound &&onFound)
+    {
+        if (!MayHold(m_pairs, keyPairs))
             return;
         std::size_t p = 0;
         for (std::size_t from = 0;; from = p + key.size()) {
-            p = nextKeyword(work, key, from);
+            p = nextKeyword(m_work, key, from);
             if (p == npos)
                 return;
-            if (check(work, p + 1, key.size()) == 0)
+            if (check(m_work, p + 1, key.size()) == 0)
                 break;
             onFound(take(p, key.size(), step));
         }
@@ -461,49 +449,84 @@ void FindBlockKeywords(std::string_view upper, bool assembler, PairSet pairs,
         // tries once more behind it. `rest` is the length of the line from it
         // on, as it would be with the found keywords cut out.
         const std::size_t failed = p;
-        std::size_t rest = work.size() - failed;
-        for (const auto &[at, length] : blanks) {
+        std::size_t rest = m_work.size() - failed;
+        for (const auto &[at, length] : m_blanks) {
             if (at > failed)
                 rest -= length;
         }
         const std::size_t behind = failed + key.size();
         for (std::size_t from = behind; rest >= minRest;) {
-            const std::size_t q = nextKeyword(work, key, from, behind);
-            if (q == npos || check(work, q + 1, key.size()) == 0)
+            const std::size_t q = nextKeyword(m_work, key, from, behind);
+            if (q == npos || check(m_work, q + 1, key.size()) == 0)
                 return;
             onFound(take(q, key.size(), step));
             rest -= key.size();
             from = q + key.size();
         }
-    };
+    }
+
     // A keyword found as FindCase, FindTry and FindAsm find it: the first
     // occurrence FindKeyword takes, when it passes check B.
-    const auto once = [&](std::string_view key, PairSet keyPairs, auto &&onFound) {
-        if (!MayHold(pairs, keyPairs))
+    template <typename OnFound> void once(std::string_view key, PairSet keyPairs, OnFound &&onFound)
+    {
+        if (!MayHold(m_pairs, keyPairs))
             return;
         for (std::size_t from = 0;;) {
-            const std::size_t p = nextKeyword(work, key, from);
-            if (p == npos || CheckB(work, p + 1, key.size()) == 0)
+            const std::size_t p = nextKeyword(m_work, key, from);
+            if (p == npos || CheckB(m_work, p + 1, key.size()) == 0)
                 return;
             onFound(take(p, key.size(), 1));
             from = p + key.size();
         }
-    };
-    const auto ignore = [](int) {};
+    }
 
+private:
+    static constexpr std::size_t npos = std::string_view::npos;
+
+    // Take the keyword of `length` at index `p`; its column.
+    int take(std::size_t p, std::size_t length, int step)
+    {
+        const int col = static_cast<int>(p) + 1;
+        m_found.keywords.push_back({col, step});
+        if (step > 0) {
+            ++m_found.openers;
+            if (m_found.firstOpener == 0 || col < m_found.firstOpener)
+                m_found.firstOpener = col;
+        } else {
+            ++m_found.closers;
+            m_found.endColumn = col;
+        }
+        m_work.replace(p, length, length, ' ');
+        m_blanks.emplace_back(p, length);
+        return col;
+    }
+
+    PairSet m_pairs;
+    BlockKeywords &m_found;
+    std::string &m_work;
+    std::vector<std::pair<std::size_t, std::size_t>> m_blanks; // index and length of each keyword
+};
+
+} // namespace
+
+void FindBlockKeywords(std::string_view upper, bool assembler, PairSet pairs, BlockKeywords &found,
+                       std::string &work)
+{
+    KeywordPass pass(upper, pairs, found, work);
+    const auto ignore = [](int) {};
     if (!assembler) {
-        withRetry("BEGIN", Pairs("BEGIN"), CheckB, 9, 1, [&found](int col) {
+        pass.withRetry("BEGIN", Pairs("BEGIN"), CheckB, 9, 1, [&found](int col) {
             if (found.keywordColumn == 0)
                 found.keywordColumn = found.beginColumn = col;
         });
     }
-    once("CASE", Pairs("CASE"), ignore);
-    once("TRY", Pairs("TRY"), ignore);
-    once("ASM", Pairs("ASM"), [&found](int col) {
+    pass.once("CASE", Pairs("CASE"), ignore);
+    pass.once("TRY", Pairs("TRY"), ignore);
+    pass.once("ASM", Pairs("ASM"), [&found](int col) {
         if (found.keywordColumn == 0 || col < found.keywordColumn)
             found.keywordColumn = col;
     });
-    withRetry("END", Pairs("END"), CheckE, 8, -1, ignore);
+    pass.withRetry("END", Pairs("END"), CheckE, 8, -1, ignore);
 }
 
 bool FileEngine::CountBlocks(std::string_view upper, bool assembler, PairSet pairs)
@@ -514,7 +537,7 @@ bool FileEngine::CountBlocks(std::string_view upper, bool assembler, PairSet pai
     const int keyword = m_blocks.keywordColumn;
     const int beginColumn = m_blocks.beginColumn;
     const int firstOpener = m_blocks.firstOpener;
-    std::vector<std::pair<int, int>> &keywords = m_blocks.keywords;
+    std::vector<BlockKeyword> &keywords = m_blocks.keywords;
     m_s.endColumn = m_blocks.endColumn;
     m_s.keywordColumn = keyword;
     m_beginOpensLine = beginColumn != 0 && keyword == beginColumn && firstOpener == beginColumn;
@@ -634,25 +657,26 @@ bool FileEngine::IsMethodHeader(const Current &cur)
     }
 
     const std::size_t level = m_s.openHeader();
+    MethodLevel &method = m_s.levels[level];
     const std::size_t dot = name.find('.');
     if (dot != std::string::npos) {
-        m_s.methodName[level] = name.substr(dot + 1);
-        m_s.classPart[level] = name.substr(0, dot + 1);
-        if (m_s.methodName[level].empty()) {
+        method.name = name.substr(dot + 1);
+        method.classPart = name.substr(0, dot + 1);
+        if (method.name.empty()) {
             const std::string number = std::to_string(m_s.run.methodCounter);
-            m_s.methodName[level] = "??? " + number + " ???";
+            method.name = "??? " + number + " ???";
             if (m_observer) {
-                m_observer->logLine("Declarations split into 2 lines can not be evaluated !");
+                m_observer->logLine(SplitDeclarationWarning);
                 m_observer->logLine("- see file PROFLST.ASC line: " + number + " -");
                 m_observer->logLine("- please write the declaration in one line -");
             }
         }
     } else {
-        m_s.methodName[level] = name;
-        m_s.classPart[level] = level > 0 ? m_s.classPart[level - 1] : std::string();
+        method.name = name;
+        method.classPart = level > 0 ? m_s.levels[level - 1].classPart : std::string();
     }
     m_headerColumn = static_cast<int>(p);
-    m_s.headerLine[level] = m_filter->lineNumber();
+    method.headerLine = m_filter->lineNumber();
     return true;
 }
 

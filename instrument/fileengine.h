@@ -12,6 +12,7 @@
 #include "instrument/methodlist.h"
 #include "instrument/scanner.h"
 
+#include <compare>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,15 @@ public:
     virtual bool restart() = 0;
 };
 
+// One block keyword of a line: its column, and what it does to the block
+// balance (+1 for an opener, -1 for an END). Ordered by column.
+struct BlockKeyword
+{
+    int column = 0;
+    int step = 0;
+    friend auto operator<=>(const BlockKeyword &, const BlockKeyword &) = default;
+};
+
 // The block keywords of one upper-cased scanned line, found the way a search
 // that cuts each found keyword out of the line and looks again from the start
 // finds them: BEGIN (unless `assembler`), then CASE, TRY and ASM, then END.
@@ -53,7 +63,7 @@ struct BlockKeywords
     int beginColumn = 0;   // the first BEGIN found; 0 when none
     int firstOpener = 0;   // the leftmost opener's column; 0 when none
     int endColumn = 0;     // the last END found; 0 when none
-    std::vector<std::pair<int, int>> keywords; // column, +1 opener / -1 END, in finding order
+    std::vector<BlockKeyword> keywords; // in finding order
 };
 
 // Fills `found` for `upper`, whose pair set is `pairs` (or AnyPairs). Every
@@ -61,6 +71,11 @@ struct BlockKeywords
 // `work` is a buffer the call may reuse.
 void FindBlockKeywords(std::string_view upper, bool assembler, PairSet pairs,
                        BlockKeywords &found, std::string &work);
+
+// The first of the log lines about a method header whose name continues on
+// the next line (so that the method's name is not known).
+inline constexpr std::string_view SplitDeclarationWarning =
+    "Declarations split into 2 lines can not be evaluated !";
 
 // Result of InstrumentFile for a unit without a recognisable unit clause.
 inline constexpr int NoUnitHeader = 1;
@@ -97,7 +112,13 @@ private:
     enum class Prologue { End, NoBody, Nested, Body, AsmBody };
     enum class BodyEnd { EndFound, EndOfInput };
     enum class TypeSkip { NotConsumed, Consumed };
-    enum class First { Plain, Block, SplitBlock, Finalization, End, Closed, Eof };
+    // How the first statement line of an initialization or finalization
+    // section starts it: Plain (a statement, or TRY, CASE or ASM: the entry
+    // goes in front of it), Block (it opens with BEGIN and holds nothing
+    // behind it), SplitBlock (text behind its BEGIN, now on a line of its
+    // own), Finalization (the initialization is empty), End (the unit's END),
+    // Closed (a block that also closes on the line), Eof.
+    enum class SectionStart { Plain, Block, SplitBlock, Finalization, End, Closed, Eof };
     enum class Uses { Found, NotFound, EndInClause };
 
     // Reading: the pushback line first, then the line filter. False at the end
@@ -152,12 +173,32 @@ private:
 
     // Insertion (measurement and post-mortem statements).
     void ProcessMethod();
+    // Prologues up to the method's body (Body, AsmBody) or up to the finding
+    // that it has none; nested methods on the way are processed whole.
+    Prologue scanToBody();
+    // The statements around one method body: whether there are any, and how
+    // EntryLine and ExitLine make them.
+    struct BodyStatements
+    {
+        bool inserted = false;
+        int number = 0;
+        bool assembler = false;
+        bool withSelf = false;
+    };
+    // The line that opens the body, with the entry statement behind its
+    // keyword, which ends at index `cut`; statements behind the keyword go
+    // back to be read as the body's first line.
+    void writeBodyStart(const SourceLine &opening, std::size_t cut,
+                        const BodyStatements &statements);
+    // The exit statement in front of the body's final END (splitting the
+    // held line there), after the exits of blocks still open.
+    void writeBodyEnd(const BodyStatements &statements);
     BodyEnd ScanBody(bool replace);
     MethodLineResult writeMethodLine(bool block);
     bool beginBlock(const SourceLine &line);
     void endBlock();
     void closeOpenBlocks();
-    First FirstStatement(Current &cur);
+    SectionStart FirstStatement(Current &cur);
     void SplitEnd(SourceLine &held);
     void finishSection(MethodListWriter::Section section, int n);
     // The first statement line of a section with its entry statement, in

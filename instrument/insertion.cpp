@@ -182,35 +182,31 @@ bool HasTextBehind(std::string_view rest)
 // ---------------------------------------------------------------------------
 // Method bodies
 
+namespace {
+
+// The index just behind the keyword that opens a body on `opening`, whose
+// 1-based column is `keywordColumn`: BEGIN, or ASM together with a ";" right
+// behind it.
+std::size_t behindBodyKeyword(const SourceLine &opening, int keywordColumn, bool assembler)
+{
+    const int start = keywordColumn - 1;
+    if (!assembler)
+        return static_cast<std::size_t>(start + 5); // behind "BEGIN"
+    // Behind "ASM", or behind "ASM;".
+    const std::size_t behind = static_cast<std::size_t>(start + 3);
+    return behind < opening.text.size() && opening.text[behind] == ';' ? behind + 1 : behind;
+}
+
+} // namespace
+
 void FileEngine::ProcessMethod()
 {
-    // A method's prologue may hold nested procedures; each is processed whole
-    // before the prologue of the enclosing method continues.
-    Prologue r;
-    for (;;) {
-        m_s.clearBalance();
-        r = ScanPrologue();
-        if (r == Prologue::End || r == Prologue::NoBody)
-            return;
-        if (r == Prologue::Nested) {
-            ProcessMethod();
-            if (m_stopped)
-                return;
-            continue;
-        }
-        break;
-    }
-
-    const bool assembler = r == Prologue::AsmBody;
+    const Prologue found = scanToBody();
+    if (found != Prologue::Body && found != Prologue::AsmBody)
+        return;
+    const bool assembler = found == Prologue::AsmBody;
     const SourceLine opening = m_s.heldLine;
-    const int kc = m_s.keywordColumn;
-    int k = 4;
-    if (assembler) {
-        k = 2;
-        const std::size_t behind = static_cast<std::size_t>(kc - 1 + 3);
-        if (behind < opening.text.size() && opening.text[behind] == ';')
-            k = 3;
-    }
+    const std::size_t cut = behindBodyKeyword(opening, m_s.keywordColumn, assembler);
 
     m_s.closeLevel();
     const int level = m_s.level();
@@ -219,33 +215,8 @@ void FileEngine::ProcessMethod()
     // are; they keep their number.
     const bool inserts =
         listed.instrumented && !(assembler && SkipsAssemblerBodies(m_s.mode, m_s.options.statements));
-    const int n = m_s.methodNumber[static_cast<std::size_t>(level)];
-
-    const std::size_t cut = static_cast<std::size_t>(kc + k); // the keyword's last column
-    const bool split = inserts && cut < opening.text.size() &&
-                       HasTextBehind(std::string_view(opening.text).substr(cut));
-    if (split)
-        m_out->writePart(std::string_view(opening.text).substr(0, cut));
-    else
-        m_out->write(opening);
-    if (inserts)
-        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, n, listed.hasClassPart, assembler));
-    if (split) {
-        // The statements behind the body keyword become a body line of their
-        // own, and ScanBody takes them as its first line, just as it reads
-        // them on any later run: blocks are counted from the keyword's part
-        // of the line alone, and calls and block marks behind it are handled
-        // there. The continuation keeps the scan of its line.
-        const std::string indent = EngineState::indent(static_cast<int>(cut));
-        m_s.clearBalance();
-        CountBlocks(std::string_view(m_heldUpper).substr(0, std::min(cut, m_heldUpper.size())),
-                    assembler);
-        m_s.pushbackLine.text = indent + opening.text.substr(cut);
-        m_s.pushbackLine.eol = opening.eol;
-        m_s.pushbackScanned = indent + (cut < m_heldScanned.size() ? m_heldScanned.substr(cut) : "");
-        m_s.pushbackUpper = indent + (cut < m_heldUpper.size() ? m_heldUpper.substr(cut) : "");
-        m_s.hasPushback = true;
-    }
+    const BodyStatements statements{inserts, m_s.current().number, assembler, listed.hasClassPart};
+    writeBodyStart(opening, cut, statements);
 
     if (ScanBody(m_s.mode == RunMode::Profile) == BodyEnd::EndOfInput) {
         // The body never closes: the rest has been copied. The number was
@@ -255,48 +226,94 @@ void FileEngine::ProcessMethod()
         return;
     }
 
-    const int ec = m_s.endColumn;
-    const bool endSplit = inserts && ec > 1 &&
-                          !allBlank(std::string_view(m_s.heldLine.text)
-                                        .substr(0, std::min(m_s.heldLine.text.size(),
-                                                            static_cast<std::size_t>(ec - 1))));
-    if (endSplit)
-        m_out->writePart(
-            std::string_view(m_s.heldLine.text).substr(0, static_cast<std::size_t>(ec - 1)));
-    closeOpenBlocks();
-    if (inserts)
-        m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, n, assembler));
+    writeBodyEnd(statements);
     if (listed.instrumented && level == 0)
         m_list.AddFinishedMethod(listed.identity);
-    if (endSplit)
-        m_out->writeWithEnd(EngineState::indent(ec - 1) +
-                                m_s.heldLine.text.substr(static_cast<std::size_t>(ec - 1)),
-                            m_s.heldLine);
-    else
-        m_out->write(m_s.heldLine);
     if (listed.instrumented)
         m_s.run.methodCounter += 1;
 }
 
+FileEngine::Prologue FileEngine::scanToBody()
+{
+    // A method's prologue may hold nested procedures; each is processed whole
+    // before the prologue of the enclosing method continues.
+    for (;;) {
+        m_s.clearBalance();
+        const Prologue found = ScanPrologue();
+        if (found != Prologue::Nested)
+            return found;
+        ProcessMethod();
+        if (m_stopped)
+            return Prologue::End;
+    }
+}
+
+void FileEngine::writeBodyStart(const SourceLine &opening, std::size_t cut,
+                                const BodyStatements &statements)
+{
+    const bool split = statements.inserted && cut < opening.text.size() &&
+                       HasTextBehind(std::string_view(opening.text).substr(cut));
+    if (split)
+        m_out->writePart(std::string_view(opening.text).substr(0, cut));
+    else
+        m_out->write(opening);
+    if (statements.inserted)
+        m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, statements.number,
+                                  statements.withSelf, statements.assembler));
+    if (!split)
+        return;
+    // The statements behind the body keyword become a body line of their
+    // own, and ScanBody takes them as its first line, just as it reads them
+    // on any later run: blocks are counted from the keyword's part of the
+    // line alone, and calls and block marks behind it are handled there. The
+    // continuation keeps the scan of its line.
+    const std::string indent = EngineState::indent(static_cast<int>(cut));
+    m_s.clearBalance();
+    CountBlocks(std::string_view(m_heldUpper).substr(0, std::min(cut, m_heldUpper.size())),
+                statements.assembler);
+    m_s.pushbackLine.text = indent + opening.text.substr(cut);
+    m_s.pushbackLine.eol = opening.eol;
+    m_s.pushbackScanned = indent + (cut < m_heldScanned.size() ? m_heldScanned.substr(cut) : "");
+    m_s.pushbackUpper = indent + (cut < m_heldUpper.size() ? m_heldUpper.substr(cut) : "");
+    m_s.hasPushback = true;
+}
+
+void FileEngine::writeBodyEnd(const BodyStatements &statements)
+{
+    const SourceLine &held = m_s.heldLine;
+    const int ec = m_s.endColumn;
+    const bool endSplit = statements.inserted && ec > 1 &&
+                          !allBlank(std::string_view(held.text).substr(
+                              0, std::min(held.text.size(), static_cast<std::size_t>(ec - 1))));
+    if (endSplit)
+        m_out->writePart(std::string_view(held.text).substr(0, static_cast<std::size_t>(ec - 1)));
+    closeOpenBlocks();
+    if (statements.inserted)
+        m_out->writeNew(
+            ExitLine(m_s.mode, m_s.options.statements, statements.number, statements.assembler));
+    if (endSplit)
+        m_out->writeWithEnd(
+            EngineState::indent(ec - 1) + held.text.substr(static_cast<std::size_t>(ec - 1)), held);
+    else
+        m_out->write(held);
+}
+
 MethodLineResult FileEngine::writeMethodLine(bool block)
 {
-    const int level = m_s.level();
     MethodLineRequest request;
     request.unitName = m_s.unitName;
-    request.level = level;
-    request.methodNames = m_s.methodName.data();
-    request.classParts = m_s.classPart.data();
+    request.levels = m_s.openLevels();
     request.methodCounter = m_s.run.methodCounter;
     request.localProcedures = m_s.options.localProcedures;
     request.alwaysWrite = block;
-    const std::size_t slot = static_cast<std::size_t>(level);
-    m_s.methodNumber[slot] = m_s.run.methodCounter;
+    MethodLevel &method = m_s.current();
+    method.number = m_s.run.methodCounter;
     MethodLineResult result = m_list.WriteMethodLine(request, m_s.activation);
-    m_s.instrumented[slot] = result.instrumented;
+    method.instrumented = result.instrumented;
     if (result.instrumented) {
         // A measured block is found at its mark, the line just read.
-        const int line = block ? m_filter->lineNumber() : m_s.headerLine[slot];
-        m_s.run.sourceLines.emplace_back(m_s.methodNumber[slot], line);
+        const int line = block ? m_filter->lineNumber() : method.headerLine;
+        m_s.run.sourceLines.push_back({method.number, line});
     }
     return result;
 }
@@ -314,7 +331,7 @@ FileEngine::BodyEnd FileEngine::ScanBody(bool replace)
         const bool scanned = m_s.hasPushback;
         if (scanned ? !fetchScanned(cur) : !fetch(cur.line))
             return BodyEnd::EndOfInput;
-        if (!m_s.initSection && FindText(cur.line.text, "//") != std::string_view::npos) {
+        if (!m_s.inUnitSection && FindText(cur.line.text, "//") != std::string_view::npos) {
             if (ContainsNoCase(cur.line.text, "//PROFILE-BEGIN")) {
                 if (!scanned)
                     m_s.scanner.ScanLine(cur.line.text); // keeps comment state in step
@@ -387,38 +404,39 @@ bool FileEngine::beginBlock(const SourceLine &line)
 {
     // A block is measured inside a measured method only, so that its number
     // directly follows numbers that have their list lines.
-    if (!m_s.canOpenLevel() || !m_s.instrumented[static_cast<std::size_t>(m_s.level())]) {
+    if (!m_s.canOpenLevel() || !m_s.current().instrumented) {
         m_out->write(line);
         return false;
     }
     const std::size_t slot = m_s.openBlock();
-    m_s.classPart[slot] = m_s.classPart[slot - 1];
+    MethodLevel &block = m_s.levels[slot];
+    block.classPart = m_s.levels[slot - 1].classPart;
     m_s.run.methodCounter += 1;
     const std::size_t colon = line.text.find(':');
-    m_s.methodName[slot] =
-        colon == std::string::npos ? line.text : line.text.substr(colon + 1, 255);
+    block.name = colon == std::string::npos ? line.text : line.text.substr(colon + 1, 255);
     const MethodLineResult listed = writeMethodLine(true);
     m_out->write(line);
-    m_out->writeNew(EntryLine(m_s.mode, m_s.options.statements, m_s.methodNumber[slot], listed.hasClassPart, false));
+    m_out->writeNew(
+        EntryLine(m_s.mode, m_s.options.statements, block.number, listed.hasClassPart, false));
     return true;
 }
 
 void FileEngine::endBlock()
 {
-    const std::size_t slot = static_cast<std::size_t>(m_s.level());
-    m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, m_s.methodNumber[slot], false));
-    m_s.classPart[slot].clear();
+    MethodLevel &block = m_s.current();
+    m_out->writeNew(ExitLine(m_s.mode, m_s.options.statements, block.number, false));
+    block.classPart.clear();
     m_s.closeLevel();
 }
 
 // ---------------------------------------------------------------------------
 // Initialization and finalization sections
 
-FileEngine::First FileEngine::FirstStatement(Current &cur)
+FileEngine::SectionStart FileEngine::FirstStatement(Current &cur)
 {
     for (;;) {
         if (!fetch(cur.line))
-            return First::Eof;
+            return SectionStart::Eof;
         scanCurrent(cur);
         if (allBlank(cur.scanned)) {
             m_out->write(cur.line);
@@ -428,26 +446,26 @@ FileEngine::First FileEngine::FirstStatement(Current &cur)
     }
     m_firstCarry = 0;
     if (FindFinalization(cur.upper, cur.pairs) != 0)
-        return First::Finalization;
+        return SectionStart::Finalization;
     if (cur.upper.size() < 3 || !CountBlocks(cur.upper, false, cur.pairs))
-        return First::Plain;
+        return SectionStart::Plain;
     if (m_s.balance() < 0)
-        return First::End;
+        return SectionStart::End;
     if (m_s.balance() == 0)
-        return First::Closed;
+        return SectionStart::Closed;
     if (!m_beginOpensLine) {
         // A section opened by TRY, CASE or ASM (or with another opener before
         // its BEGIN): measured as a whole, with the entry before the line and
         // the line's open blocks counted towards the section's end.
         m_firstCarry = m_s.balance();
-        return First::Plain;
+        return SectionStart::Plain;
     }
-    const std::size_t cut = static_cast<std::size_t>(m_s.keywordColumn + 4);
+    const std::size_t cut = behindBodyKeyword(cur.line, m_s.keywordColumn, false);
     if (cut >= cur.upper.size() || allBlank(std::string_view(cur.upper).substr(cut)))
-        return First::Block;
+        return SectionStart::Block;
     m_out->writePart(std::string_view(cur.line.text).substr(0, cut));
     cur.line.text = EngineState::indent(static_cast<int>(cut)) + cur.line.text.substr(cut);
-    return First::SplitBlock;
+    return SectionStart::SplitBlock;
 }
 
 void FileEngine::SplitEnd(SourceLine &held)
@@ -473,39 +491,39 @@ void FileEngine::finishSection(MethodListWriter::Section section, int n)
 void FileEngine::InstrumentInitialization()
 {
     m_s.clearBalance();
-    m_s.initSection = true;
+    m_s.inUnitSection = true;
     const int n = m_s.run.methodCounter;
     Current cur;
-    const First r = FirstStatement(cur);
+    const SectionStart r = FirstStatement(cur);
     bool measured = false;
     switch (r) {
-    case First::Plain:
+    case SectionStart::Plain:
         writeSectionStart(cur.line, n, false);
         break;
-    case First::Block:
-    case First::SplitBlock:
-        writeSectionStart(cur.line, n, r == First::Block);
+    case SectionStart::Block:
+    case SectionStart::SplitBlock:
+        writeSectionStart(cur.line, n, r == SectionStart::Block);
         if (!measureSectionRest(MethodListWriter::Section::Initialization, n))
             return;
         measured = true;
         break;
-    case First::Finalization:
+    case SectionStart::Finalization:
         m_out->write(cur.line);
         InstrumentFinalization();
         return;
-    case First::End:
+    case SectionStart::End:
         m_out->write(cur.line);
         return;
-    case First::Closed:
+    case SectionStart::Closed:
         m_out->write(cur.line);
         measured = true;
         break;
-    case First::Eof:
+    case SectionStart::Eof:
         return;
     }
 
     // Up to the unit's closing END or the finalization section.
-    m_s.openSection(r == First::Plain ? m_firstCarry : 0);
+    m_s.openSection(r == SectionStart::Plain ? m_firstCarry : 0);
     for (;;) {
         if (!fetch(cur.line))
             return;
@@ -536,26 +554,26 @@ void FileEngine::InstrumentFinalization()
 {
     // Measured blocks stay off in sections, so that the section's number is
     // the next one given out.
-    m_s.initSection = true;
+    m_s.inUnitSection = true;
     m_s.clearBalance();
     const int n = m_s.run.methodCounter;
     Current cur;
-    const First r = FirstStatement(cur);
+    const SectionStart r = FirstStatement(cur);
     switch (r) {
-    case First::Plain:
+    case SectionStart::Plain:
         m_s.openSection(m_firstCarry);
         writeSectionStart(cur.line, n, false);
         break;
-    case First::Block:
-    case First::SplitBlock:
-        writeSectionStart(cur.line, n, r == First::Block);
+    case SectionStart::Block:
+    case SectionStart::SplitBlock:
+        writeSectionStart(cur.line, n, r == SectionStart::Block);
         break;
-    case First::End:
-    case First::Closed:
-    case First::Finalization:
+    case SectionStart::End:
+    case SectionStart::Closed:
+    case SectionStart::Finalization:
         m_out->write(cur.line);
         return;
-    case First::Eof:
+    case SectionStart::Eof:
         return;
     }
     measureSectionRest(MethodListWriter::Section::Finalization, n);

@@ -3,6 +3,7 @@
 #include "activation/methodlisttable.h"
 #include "base/ascii.h"
 
+#include <cassert>
 #include <cerrno>
 
 namespace tickmeter {
@@ -119,9 +120,10 @@ MethodLineResult MethodListWriter::WriteMethodLine(const MethodLineRequest &requ
                                                    PendingActivation &activation)
 {
     MethodLineResult result;
-    const int level = request.level;
-    const std::string &classPart = request.classParts[level];
-    const std::string &topName = request.methodNames[0];
+    assert(!request.levels.empty());
+    const int level = static_cast<int>(request.levels.size()) - 1;
+    const std::string &classPart = request.levels.back().classPart;
+    const std::string &topName = request.levels.front().name;
 
     result.instrumented = level == 0 || request.localProcedures || request.alwaysWrite;
     result.hasClassPart = !classPart.empty();
@@ -147,10 +149,10 @@ MethodLineResult MethodListWriter::WriteMethodLine(const MethodLineRequest &requ
         line += '#' + std::to_string(it->second + 1);
     if (level > 0) {
         line += '(';
-        for (int i = 1; i <= level; ++i) {
+        for (std::size_t i = 1; i < request.levels.size(); ++i) {
             if (i > 1)
                 line += '-';
-            line += request.methodNames[i];
+            line += request.levels[i].name;
         }
         line += ')';
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,13 +65,24 @@ struct PendingActivation
     int level = 0;
 };
 
+// One level of method nesting: the method (or measured block) whose header
+// opened it. Part of the engine state.
+struct MethodLevel
+{
+    std::string name;          // the method's name as written, or the block's mark text
+    std::string classPart;     // empty, or the class name ending with "."
+    int number = 0;            // its method number
+    int headerLine = 0;        // source line of its header
+    bool instrumented = false; // it is measured (its list line was written)
+};
+
 // What the list writer reads of the engine state for one method or measured block.
 struct MethodLineRequest
 {
     std::string_view unitName; // unit name as written (file name up to "." for include files)
-    int level = 0;             // the level of the method or block being numbered
-    const std::string *methodNames = nullptr; // method name[0..level], as written
-    const std::string *classParts = nullptr;  // class part[0..level], each empty or ending with "."
+    // The levels from the outermost method down to the method or block being
+    // numbered, which is the last; never empty.
+    std::span<const MethodLevel> levels;
     int methodCounter = 0;                    // the number this line gets
     bool localProcedures = false;             // the local-procedures option
     // Write the line even above level 0 with local procedures off; for an engine
@@ -83,8 +95,8 @@ struct MethodLineRequest
 struct MethodLineResult
 {
     bool instrumented = false; // the method is measured and its line was written
-    bool hasClassPart = false; // class part[level] is not empty
-    std::string identity;      // upper-cased unit + "-" + class part + name[0]
+    bool hasClassPart = false; // the class part of the numbered level is not empty
+    std::string identity;      // upper-cased unit + "-" + class part + the outermost name
     bool written = true;       // false when the sink reported a failed write
 };
 
@@ -95,7 +107,7 @@ struct MethodLineResult
 // The caller (the file engine) drives it like this:
 //  - BeginRun() before the first file of a run, BeginFile() before each file;
 //  - WriteMethodLine() when a method's or block's body starts; it sets nothing
-//    in the engine: the caller stores methodCounter as method number[level] and
+//    in the engine: the caller stores methodCounter as the level's number and
 //    increments the counter after an instrumented line;
 //  - AddFinishedMethod(identity) when a measured top-level method is finished,
 //    so that a later method of the same identity in this file gets "#2", "#3", ...;
@@ -120,7 +132,7 @@ public:
     void BeginRun();
     void BeginFile();
 
-    // Number, mark and write the line of the method (or block) at request.level.
+    // Number, mark and write the line of the method (or block) at the last of request.levels.
     MethodLineResult WriteMethodLine(const MethodLineRequest &request,
                                      PendingActivation &activation);
 

@@ -234,6 +234,51 @@ private:
     FdLineWriter m_writer;
 };
 
+// The start of a source file, read before the file is renamed.
+struct FileStart
+{
+    struct stat info
+    {
+    };
+    std::size_t bytes = 0; // read into the read buffer
+    // The first HeaderBytes of them, zero-terminated: what the free-space
+    // probe writes, and where "//PROFILE-NO" excludes the file.
+    char header[HeaderBytes + 1] = {};
+    int error = 0; // errno of a failed status query or read
+
+    // The header, up to its first zero byte or CR, holds "//PROFILE-NO" in any case.
+    bool excluded() const
+    {
+        std::string text(header);
+        if (const auto cr = text.find('\r'); cr != std::string::npos)
+            text.erase(cr);
+        return UpperCase(text).find("//PROFILE-NO") != std::string::npos;
+    }
+};
+
+// Query the status of `fd` and read at least HeaderBytes of it (all of a
+// shorter file) into `buffer`; false, with start.error set, when that fails.
+bool readFileStart(int fd, std::vector<char> &buffer, FileStart &start)
+{
+    char *const block = buffer.data();
+    std::size_t got = 0;
+    bool readOk = ::fstat(fd, &start.info) == 0;
+    while (readOk && got < HeaderBytes) {
+        const ssize_t n = ::read(fd, block + got, buffer.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            readOk = n == 0;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    start.error = errno;
+    start.bytes = got;
+    std::memcpy(start.header, block, std::min(got, HeaderBytes));
+    return readOk;
+}
+
 // The text of a file name up to its first ".".
 std::string nameUpToFirstDot(const std::string &path)
 {
@@ -347,7 +392,7 @@ void RunDriver::log(const std::string &text)
 
 void RunDriver::errorBox(const std::string &text)
 {
-    m_observer.AskUser(text, 1, 2);
+    m_observer.AskUser(text, RunObserver::OkBox, RunObserver::CriticalIcon);
 }
 
 void RunDriver::stop(const std::string &text)
@@ -360,16 +405,8 @@ void RunDriver::stop(const std::string &text)
 
 bool RunDriver::Run(const RunRequest &request)
 {
-    m_request = request;
-    m_outcome = Outcome::NoFiles;
-    m_splitWarningLine = -1;
-    m_logLines = 0;
-    m_progress = 0;
-    m_projectDir = request.projectDir;
-    if (m_projectDir.empty() || m_projectDir.back() != '/')
-        m_projectDir += '/';
-    const RunMode mode = request.mode;
-    const bool instrumenting = mode != RunMode::Clean;
+    startRun(request);
+    const bool instrumenting = request.mode != RunMode::Clean;
 
     TDirString projectFiles;
     if (projectFiles.List(m_projectDir, request.writeProtected) <= 0) {
@@ -379,57 +416,20 @@ bool RunDriver::Run(const RunRequest &request)
     m_observer.progressRange(0, 1);
     m_observer.progressPosition(0);
 
-    const std::string kylixDir = request.kylixDir;
-    const std::string searchPath = replaceAll(request.searchPath, "$(DELPHI)", kylixDir);
-    std::string excludeText = replaceAll(request.excludeText, "$(DELPHI)", kylixDir);
-    ResolvePathList(excludeText, m_projectDir);
-    excludeText = NormalizePathList(excludeText);
-    m_excludeList.clear();
+    const std::string searchPath = replaceAll(request.searchPath, "$(DELPHI)", request.kylixDir);
+    listExcludedDirectories();
     m_listWriter.BeginRun();
-    for (const std::string &piece : splitColons(excludeText)) {
-        if (piece.empty())
-            continue; // an empty entry names no directory
-        std::string dir = piece + "/";
-        ResolvePath(dir, m_projectDir);
-        m_excludeList.push_back(dir);
-    }
 
     std::string outputDir = request.outputDir;
     while (!outputDir.empty() && outputDir.back() == ':')
         outputDir.pop_back();
-    m_workDir = outputDir + "/";
-
-    // An output directory that the project names but that no build has made
-    // yet is made here: the method list and profile.ini go there. Whatever
-    // stands in the way stops the run before a source is touched.
+    m_outputDir = outputDir + "/";
     bool madeOutputDir = false;
-    if (instrumenting && !outputDir.empty() && !DirectoryExists(outputDir)) {
-        std::error_code ec;
-        std::filesystem::create_directories(outputDir, ec);
-        if (ec || !DirectoryExists(outputDir)) {
-            stop("Cannot create the output directory " + outputDir + ": " +
-                 (ec ? ec.message() : std::string("not a directory")));
-            return false;
-        }
-        madeOutputDir = true;
-    }
-
-    if (instrumenting) {
-        m_runState.methodCounter = 0;
-        m_sourceLocations.clear();
-        const std::string listPath = m_workDir + MethodListName;
-        m_previousList.ClearMethodTable();
-        // The previous list, with the user's "+" marks, stays in place until
-        // the new one is complete: a stopped run leaves it as it was.
-        m_hadPreviousList = NameExists(listPath);
-        if (m_hadPreviousList) {
-            m_previousList.LoadMethodList(listPath);
-            m_previousList.UpperCaseNames();
-        }
-        if (!openMethodList()) {
-            m_outcome = Outcome::Stopped;
-            return false;
-        }
+    if (instrumenting && !makeOutputDirectory(outputDir, madeOutputDir))
+        return false;
+    if (instrumenting && !startMethodList()) {
+        m_outcome = Outcome::Stopped;
+        return false;
     }
 
     m_outcome = Outcome::Ready;
@@ -437,23 +437,94 @@ bool RunDriver::Run(const RunRequest &request)
     if (madeOutputDir)
         log("Output directory created: " + outputDir);
 
-    const std::vector<std::string> pieces = splitColons(searchPath);
-    std::vector<std::string> dirs;
-    int total = 0;
-    if (!countPass(pieces, dirs, total)) {
+    if (!processSearchPath(searchPath)) {
         closeMethodList();
         return true;
     }
-    m_observer.progressRange(0, total);
+    finishRun(instrumenting);
+    return true;
+}
 
+void RunDriver::startRun(const RunRequest &request)
+{
+    m_request = request;
+    m_outcome = Outcome::NoFiles;
+    m_splitWarningLine = -1;
+    m_logLines = 0;
+    m_progress = 0;
+    m_projectDir = request.projectDir;
+    if (m_projectDir.empty() || m_projectDir.back() != '/')
+        m_projectDir += '/';
+}
+
+void RunDriver::listExcludedDirectories()
+{
+    std::string excludeText = replaceAll(m_request.excludeText, "$(DELPHI)", m_request.kylixDir);
+    ResolvePathList(excludeText, m_projectDir);
+    excludeText = NormalizePathList(excludeText);
+    m_excludeList.clear();
+    for (const std::string &piece : splitColons(excludeText)) {
+        if (piece.empty())
+            continue; // an empty entry names no directory
+        std::string dir = piece + "/";
+        ResolvePath(dir, m_projectDir);
+        m_excludeList.push_back(dir);
+    }
+}
+
+bool RunDriver::makeOutputDirectory(const std::string &outputDir, bool &made)
+{
+    // An output directory that the project names but that no build has made
+    // yet is made here: the method list and profile.ini go there. Whatever
+    // stands in the way stops the run before a source is touched.
+    made = false;
+    if (outputDir.empty() || DirectoryExists(outputDir))
+        return true;
+    std::error_code ec;
+    std::filesystem::create_directories(outputDir, ec);
+    if (ec || !DirectoryExists(outputDir)) {
+        stop("Cannot create the output directory " + outputDir + ": " +
+             (ec ? ec.message() : std::string("not a directory")));
+        return false;
+    }
+    made = true;
+    return true;
+}
+
+bool RunDriver::startMethodList()
+{
+    m_runState.methodCounter = 0;
+    m_sourceLocations.clear();
+    const std::string listPath = m_outputDir + MethodListName;
+    m_previousList.ClearMethodTable();
+    // The previous list, with the user's "+" marks, stays in place until
+    // the new one is complete: a stopped run leaves it as it was.
+    m_hadPreviousList = NameExists(listPath);
+    if (m_hadPreviousList) {
+        m_previousList.LoadMethodList(listPath);
+        m_previousList.UpperCaseNames();
+    }
+    return openMethodList();
+}
+
+bool RunDriver::processSearchPath(const std::string &searchPath)
+{
+    std::vector<std::string> dirs;
+    int fileCount = 0;
+    if (!listSearchDirectories(splitColons(searchPath), dirs, fileCount))
+        return false;
+    m_observer.progressRange(0, fileCount);
     for (const std::string &dir : dirs) {
         if (!processDirectory(dir)) {
             m_observer.progressPosition(0);
-            closeMethodList();
-            return true;
+            return false;
         }
     }
+    return true;
+}
 
+void RunDriver::finishRun(bool instrumenting)
+{
     if (m_splitWarningLine >= 0)
         m_observer.showLogLineAtTop(m_splitWarningLine);
     m_observer.statusText("Finishing");
@@ -462,7 +533,7 @@ bool RunDriver::Run(const RunRequest &request)
         if (!finishInstrumenting() || !listClosed) {
             m_outcome = Outcome::Stopped;
             m_observer.progressPosition(0);
-            return true;
+            return;
         }
     } else {
         finishClean();
@@ -478,12 +549,11 @@ bool RunDriver::Run(const RunRequest &request)
         errorBox(
             "Optimization is switched on in at least one unit, program might (silently) crash !!!");
     m_observer.progressPosition(0);
-    return true;
 }
 
 bool RunDriver::openMethodList()
 {
-    const std::string listPath = m_workDir + MethodListName;
+    const std::string listPath = m_outputDir + MethodListName;
     // The new list is written under a name of its own beside the old one,
     // created here so that no file of the user's is overwritten.
     m_listTempPath = listPath + ".XXXXXX";
@@ -517,7 +587,7 @@ bool RunDriver::closeMethodList(bool complete)
 {
     if (!m_listFile.isOpen())
         return true;
-    const std::string listPath = m_workDir + MethodListName;
+    const std::string listPath = m_outputDir + MethodListName;
     int result = m_listFile.close();
     // An incomplete list replaces no list of an earlier run: its marks would be lost.
     const bool replace = result == 0 && (complete || !m_hadPreviousList);
@@ -536,14 +606,14 @@ bool RunDriver::closeMethodList(bool complete)
     return true;
 }
 
-bool RunDriver::countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs,
-                          int &total)
+bool RunDriver::listSearchDirectories(const std::vector<std::string> &entries,
+                                      std::vector<std::string> &dirs, int &fileCount)
 {
-    total = 0;
-    for (const std::string &piece : pieces) {
-        if (piece.empty())
+    fileCount = 0;
+    for (const std::string &entry : entries) {
+        if (entry.empty())
             continue; // an empty entry names no directory (it would read as "/")
-        const std::string directory = piece + "/";
+        const std::string directory = entry + "/";
         std::string resolved = directory;
         if (ResolvePath(resolved, m_projectDir) != 0) {
             m_observer.statusText("Cannnot resolve pathname: " + directory);
@@ -568,7 +638,7 @@ bool RunDriver::countPass(const std::vector<std::string> &pieces, std::vector<st
             continue;
         if (DirectoryExists(resolved)) {
             TDirString files;
-            total += std::max(0, files.List(resolved, m_request.writeProtected));
+            fileCount += std::max(0, files.List(resolved, m_request.writeProtected));
             // A backup left by a run that was stopped between a file's two names
             // may be the only copy of that file: nothing is touched until the
             // user has put it back.
@@ -612,68 +682,50 @@ bool RunDriver::processDirectory(const std::string &dir)
     return true;
 }
 
+bool RunDriver::fileFailed(const std::string &name, const std::string &detail)
+{
+    m_observer.progressPosition(0);
+    if (!detail.empty())
+        log(detail);
+    m_observer.statusText("Error at: " + name);
+    log("Error at: " + name);
+    m_observer.showLastLogLines(2);
+    m_observer.repaint();
+    m_outcome = Outcome::Stopped;
+    return false;
+}
+
 bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &name)
 {
     const std::string &dir = directory.path();
     const std::string path = dir + name;
-    const auto fileError = [&](const std::string &detail) {
-        m_observer.progressPosition(0);
-        if (!detail.empty())
-            log(detail);
-        m_observer.statusText("Error at: " + name);
-        log("Error at: " + name);
-        m_observer.showLastLogLines(2);
-        m_observer.repaint();
-        m_outcome = Outcome::Stopped;
-        return false;
-    };
 
     // Size and the first bytes, which may hold "//PROFILE-NO". They are read
     // as the start of the first block of the file, and the same descriptor
     // goes on reading it under its backup name.
     const int fd = ::openat(directory.fd(), directory.name(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return fileError(path + ": " + std::strerror(errno));
+        return fileFailed(name, path + ": " + std::strerror(errno));
     FdGuard input(fd);
-    struct stat info
-    {
-    };
-    char *const block = m_readBuffer.data();
-    std::size_t got = 0;
-    bool readOk = ::fstat(fd, &info) == 0;
-    while (readOk && got < HeaderBytes) {
-        const ssize_t n = ::read(fd, block + got, m_readBuffer.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            readOk = n == 0;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    const int readErrno = errno;
-    if (!readOk)
-        return fileError(path + ": " + std::strerror(readErrno));
-    char buffer[HeaderBytes + 1] = {};
-    std::memcpy(buffer, block, std::min(got, HeaderBytes));
-    std::string header(buffer); // up to the first zero byte
-    if (const auto cr = header.find('\r'); cr != std::string::npos)
-        header.erase(cr);
+    FileStart start;
+    if (!readFileStart(fd, m_readBuffer, start))
+        return fileFailed(name, path + ": " + std::strerror(start.error));
 
     // Free-space probe: a write at twice the file's size must succeed.
-    const long long size = info.st_size;
+    const long long size = start.info.st_size;
     const long long offset = size > 1000000000LL ? size : 2 * size;
     int probeCreateError = 0;
-    const bool probeOk =
-        directory.probe(buffer, sizeof buffer, static_cast<off_t>(offset), probeCreateError);
+    const bool probeOk = directory.probe(start.header, sizeof start.header,
+                                         static_cast<off_t>(offset), probeCreateError);
 
     m_observer.progressPosition(++m_progress);
-    if (UpperCase(header).find("//PROFILE-NO") != std::string::npos)
+    if (start.excluded())
         return true;
     // A directory that takes no new file (read-only, no permission) is no
     // matter of disk space: the file cannot be rewritten there.
     if (probeCreateError != 0)
-        return fileError("Cannot create files in " + dir + ": " + std::strerror(probeCreateError));
+        return fileFailed(name,
+                          "Cannot create files in " + dir + ": " + std::strerror(probeCreateError));
     if (!probeOk) {
         m_observer.statusText("Not enough free disk space");
         log("Not enough free disk space");
@@ -689,27 +741,33 @@ bool RunDriver::processFileSteps(OpenDirectory &directory, const std::string &na
 
     // A first read that came short of the buffer and of the size at hand read
     // the whole file: no read for its end follows.
-    const Preloaded preloaded{got, got < m_readBuffer.size() &&
-                                       static_cast<long long>(got) == info.st_size};
+    const Preloaded preloaded{start.bytes, start.bytes < m_readBuffer.size() &&
+                                               static_cast<long long>(start.bytes) == size};
     m_runState.sourceLines.clear();
     const int result = processFileAt(directory.fd(), directory.name(name), path,
-                                     static_cast<unsigned>(info.st_mode & 07777), m_request.mode,
-                                     input.release(), preloaded);
+                                     static_cast<unsigned>(start.info.st_mode & 07777),
+                                     m_request.mode, input.release(), preloaded);
+    return fileProcessed(result, name, path);
+}
+
+bool RunDriver::fileProcessed(int result, const std::string &name, const std::string &path)
+{
     if (result == ProcessOk && m_listWriter.failed())
-        return fileError("Cannot write " + m_workDir + MethodListName);
+        return fileFailed(name, "Cannot write " + m_outputDir + MethodListName);
     if (result == ProcessOk) {
         noteSourceLocations(path);
         return true;
     }
     switch (result) {
     case ProcessBackupExists:
-        return fileError("Backup file of an earlier run is in the way: " + BackupName(path));
+        return fileFailed(name, "Backup file of an earlier run is in the way: " + BackupName(path));
     case ProcessCreateFailed:
-        return fileError("Cannot create " + path + ": " + std::strerror(errno));
+        return fileFailed(name, "Cannot create " + path + ": " + std::strerror(errno));
     case ProcessWriteFailed:
-        return fileError("Cannot write " + path + "; the original is kept as " + BackupName(path));
+        return fileFailed(name,
+                          "Cannot write " + path + "; the original is kept as " + BackupName(path));
     default:
-        return fileError("Cannot move " + path + " to " + BackupName(path));
+        return fileFailed(name, "Cannot move " + path + " to " + BackupName(path));
     }
 }
 
@@ -790,7 +848,7 @@ void RunDriver::writeSourceLocations()
 {
     // Where each method stands, for the call graph export: not needed to run
     // the program, so a failure is logged and the run goes on.
-    const std::string path = m_workDir + SourceLocationsName;
+    const std::string path = m_outputDir + SourceLocationsName;
     std::string text;
     const auto count = static_cast<std::size_t>(std::max(0, m_runState.methodCounter));
     for (std::size_t n = 0; n < count; ++n)
@@ -807,7 +865,7 @@ bool RunDriver::finishInstrumenting()
     writeSourceLocations();
     const RunRequest &request = m_request;
     const MeasureOptions &m = request.measure;
-    const IniFile ini(m_workDir + MeasureFileName);
+    const IniFile ini(m_outputDir + MeasureFileName);
     const bool profile = request.mode == RunMode::Profile;
     std::vector<std::pair<const char *, const char *>> keys;
     const auto flag = [](bool on) { return on ? "1" : "0"; };

@@ -103,19 +103,40 @@ public:
     // "unit1.pas" -> "unit1.paY": the path with its last character replaced by "Y".
     static std::string BackupName(const std::string &path);
 
-    // The line logged by the engine for a declaration split over two lines.
-    static constexpr const char *SplitDeclarationWarning =
-        "Declarations split into 2 lines can not be evaluated !";
-
 private:
     class EngineLog;
     friend class EngineLog;
 
-    bool countPass(const std::vector<std::string> &pieces, std::vector<std::string> &dirs,
-                   int &total);
+    // The steps of Run.
+    void startRun(const RunRequest &request);
+    // The directories of "Exclude from profiling:", resolved, each with a "/".
+    void listExcludedDirectories();
+    // Make the output directory `outputDir` when the project names one that
+    // does not exist yet (`made`); false, with the run stopped, when it cannot be made.
+    bool makeOutputDirectory(const std::string &outputDir, bool &made);
+    // Load the previous method list and open the new one; false when it cannot be created.
+    bool startMethodList();
+    // Count the files of the search path's directories, then process them;
+    // false when the run stopped.
+    bool processSearchPath(const std::string &searchPath);
+    // The method list, profile.ini or the deletions of a clean run, and the
+    // closing reports.
+    void finishRun(bool instrumenting);
+
+    // The directories to visit for the search path's `entries`, each once and
+    // resolved, without the excluded ones, and the number of source files in
+    // them; false when the run stopped (an entry that cannot be resolved, a
+    // backup of an earlier run in the way).
+    bool listSearchDirectories(const std::vector<std::string> &entries,
+                               std::vector<std::string> &dirs, int &fileCount);
     bool processDirectory(const std::string &dir);
     class OpenDirectory;
     bool processFileSteps(OpenDirectory &directory, const std::string &name);
+    // The end of processFileSteps: what the file's ProcessResult means for the run.
+    bool fileProcessed(int result, const std::string &name, const std::string &path);
+    // Report a failure at the file `name` (with the log line `detail` when
+    // not empty) and stop the run; false.
+    bool fileFailed(const std::string &name, const std::string &detail);
     // The start of the file being rewritten, read into the read buffer.
     struct Preloaded
     {
@@ -146,7 +167,7 @@ private:
     Outcome m_outcome = Outcome::NoFiles;
 
     std::string m_projectDir;
-    std::string m_workDir;
+    std::string m_outputDir; // the output directory with a trailing "/"
     std::vector<std::string> m_excludeList;
     // "file;line" of each method number of the run, for proflst.loc.
     std::vector<std::string> m_sourceLocations;

@@ -32,9 +32,13 @@ public:
     virtual void progressRange(int minimum, int maximum) = 0;
     virtual void progressPosition(int position) = 0;
 
-    // A message box: kind 1 one OK button, kind 2 Yes and No; style 0
-    // information, 1 warning, 2 critical. Returns 1 for OK, 3 for Yes, 2 for No.
-    virtual int AskUser(const std::string &text, int kind, int style) = 0;
+    // The buttons of a message box, its icon, and the answers (the codes
+    // the program's message boxes use throughout).
+    enum AskKind : int { OkBox = 1, YesNoBox = 2 };
+    enum AskStyle : int { InformationIcon = 0, WarningIcon = 1, CriticalIcon = 2 };
+    enum AskAnswer : int { AnswerOk = 1, AnswerNo = 2, AnswerYes = 3 };
+    // A message box; returns one of AskAnswer.
+    virtual int AskUser(const std::string &text, AskKind kind, AskStyle style) = 0;
 };
 
 } // namespace tickmeter

@@ -27,6 +27,25 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// Blank the characters of `w` from index `from` up to (not including) `to`.
+void blankRange(std::string &w, std::size_t from, std::size_t to)
+{
+    if (to > from)
+        std::memset(w.data() + from, ' ', to - from);
+}
+
+// The character behind index `i` of a line of `n` characters; a blank at its end.
+char nextChar(const std::string &w, std::size_t i, std::size_t n)
+{
+    return i < n ? w[i + 1] : ' ';
+}
+
+// True when "{$" starts at index `i`.
+bool startsDirective(const std::string &w, std::size_t i, std::size_t n)
+{
+    return w[i] == '{' && nextChar(w, i, n) == '$';
+}
+
 #if defined(__SSE2__)
 // The 16 bytes at `p` (no alignment needed).
 __m128i load16(const char *p)
@@ -441,123 +460,143 @@ void Scanner::ScanLine(std::string_view line, std::string &w)
     w.push_back(' ');
     blankTabs(w);
 
-    auto blankRange = [&w](std::size_t from, std::size_t to) {
-        if (to > from)
-            std::memset(w.data() + from, ' ', to - from);
-    };
-    auto blankFrom = [&w, &blankRange](std::size_t from) { blankRange(from, w.size()); };
-
     bool inString = false;
     std::size_t i = 0;
+    // Each step returns where the scan goes on; StopScan (beyond n) ends the line.
     while (i <= n) {
         // Recomputed for every character: a directive earlier on the line may
         // have opened or closed a region, including the outermost one.
         const bool inactive = !m_conditionals.IsActive();
-        const char c = w[i];
-        const char next = i < n ? w[i + 1] : ' ';
-        const bool directive = c == '{' && next == '$';
-
-        if (inactive && !directive) {
-            // Strings and comments are not tracked in skipped code; only
-            // directives matter there.
-            if (c == '/' && next == '/') {
-                blankFrom(i);
-                break;
-            }
-            // A directive left without its "}" opened a brace comment; its
-            // "}" must close it here too, or no later {$ENDIF} could end the
-            // skipped region.
-            if (c == '}')
-                m_inBraceComment = false;
-            w[i] = ' ';
-            ++i;
-            // Up to the next character that may start a directive, "//" or "}".
-            const std::size_t mark = findFirstOf4(w.data(), i, n, '/', '{', '}', '}');
-            blankRange(i, mark);
-            i = mark;
-        } else if (m_inParenComment) {
-            // Blank the comment up to and including its "*)", or to the line end.
-            const std::size_t close = findText(w, "*)", i);
-            const std::size_t end = close == npos ? w.size() : close + 2;
-            blankRange(i, end);
-            if (close != npos)
-                m_inParenComment = false;
-            i = end;
-        } else if (m_inBraceComment) {
-            // Blank the comment up to and including its "}", or to the line end.
-            const std::size_t close = w.find('}', i);
-            const std::size_t end = close == npos ? w.size() : close + 1;
-            blankRange(i, end);
-            if (close != npos)
-                m_inBraceComment = false;
-            i = end;
-        } else if (!inString || inactive) {
-            if (!inactive && c == '/' && next == '/') {
-                blankFrom(i);
-                break;
-            }
-            if (!inactive && c == '(' && next == '*') {
-                m_inParenComment = true;
-                w[i] = ' ';
-                w[i + 1] = ' ';
-                i += 2;
-            } else if (c == '{' && !directive) {
-                w[i] = ' ';
-                m_inBraceComment = true;
-                ++i;
-            } else if (directive) {
-                // The directive text up to its first "}" (or the line end), upper-cased.
-                m_directive.clear();
-                m_directiveAsWritten.clear();
-                for (std::size_t k = i; k < n; ++k) {
-                    m_directive.push_back(UpperChar(w[k]));
-                    m_directiveAsWritten.push_back(w[k]);
-                    if (w[k] == '}')
-                        break;
-                }
-                const DirectiveAction action =
-                    m_conditionals.InterpretDirective(m_directive, m_directiveAsWritten);
-                if (action.kind == DirectiveAction::StopLine)
-                    break;
-                switch (action.kind) {
-                case DirectiveAction::Consumed:
-                    blankRange(i, i + action.length);
-                    i += action.length;
-                    break;
-                case DirectiveAction::BeginBraceComment:
-                    m_inBraceComment = true;
-                    w[i] = ' ';
-                    ++i;
-                    break;
-                case DirectiveAction::BlankBrace:
-                    w[i] = ' ';
-                    ++i;
-                    break;
-                case DirectiveAction::NotInterpreted:
-                case DirectiveAction::StopLine:
-                    ++i;
-                    break;
-                }
-            } else if (c == '\'') {
-                inString = true;
-                ++i;
-            } else {
-                // Plain code stays as it is, up to the next character that
-                // may open a comment, a string or a directive.
-                i = findFirstOf4(w.data(), i + 1, n, '/', '(', '{', '\'');
-            }
-        } else {
-            // Inside a string literal: the quotes stay, the contents become
-            // blanks. A doubled quote ends and restarts the string.
-            const std::size_t quote = w.find('\'', i);
-            const std::size_t end = quote == npos ? w.size() : quote;
-            blankRange(i, end);
-            if (quote != npos)
-                inString = false;
-            i = end + 1;
-        }
+        if (inactive && !startsDirective(w, i, n))
+            i = skipInactive(w, i, n);
+        else if (m_inParenComment)
+            i = passParenComment(w, i);
+        else if (m_inBraceComment)
+            i = passBraceComment(w, i);
+        else if (!inString || inactive)
+            i = scanCode(w, i, n, inString);
+        else
+            i = passString(w, i, inString);
     }
     w.resize(n);
+}
+
+std::size_t Scanner::skipInactive(std::string &w, std::size_t i, std::size_t n)
+{
+    // Strings and comments are not tracked in skipped code; only directives
+    // matter there.
+    const char c = w[i];
+    if (c == '/' && nextChar(w, i, n) == '/') {
+        blankRange(w, i, w.size());
+        return StopScan;
+    }
+    // A directive left without its "}" opened a brace comment; its "}" must
+    // close it here too, or no later {$ENDIF} could end the skipped region.
+    if (c == '}')
+        m_inBraceComment = false;
+    w[i] = ' ';
+    ++i;
+    // Up to the next character that may start a directive, "//" or "}".
+    const std::size_t mark = findFirstOf4(w.data(), i, n, '/', '{', '}', '}');
+    blankRange(w, i, mark);
+    return mark;
+}
+
+std::size_t Scanner::passParenComment(std::string &w, std::size_t i)
+{
+    // Blank the comment up to and including its "*)", or to the line end.
+    const std::size_t close = findText(w, "*)", i);
+    const std::size_t end = close == npos ? w.size() : close + 2;
+    blankRange(w, i, end);
+    if (close != npos)
+        m_inParenComment = false;
+    return end;
+}
+
+std::size_t Scanner::passBraceComment(std::string &w, std::size_t i)
+{
+    // Blank the comment up to and including its "}", or to the line end.
+    const std::size_t close = w.find('}', i);
+    const std::size_t end = close == npos ? w.size() : close + 1;
+    blankRange(w, i, end);
+    if (close != npos)
+        m_inBraceComment = false;
+    return end;
+}
+
+std::size_t Scanner::scanCode(std::string &w, std::size_t i, std::size_t n, bool &inString)
+{
+    // Only a directive comes here from inactive code.
+    if (startsDirective(w, i, n))
+        return scanDirective(w, i, n);
+    const char c = w[i];
+    const char next = nextChar(w, i, n);
+    if (c == '/' && next == '/') {
+        blankRange(w, i, w.size());
+        return StopScan;
+    }
+    if (c == '(' && next == '*') {
+        m_inParenComment = true;
+        w[i] = ' ';
+        w[i + 1] = ' ';
+        return i + 2;
+    }
+    if (c == '{') {
+        w[i] = ' ';
+        m_inBraceComment = true;
+        return i + 1;
+    }
+    if (c == '\'') {
+        inString = true;
+        return i + 1;
+    }
+    // Plain code stays as it is, up to the next character that may open a
+    // comment, a string or a directive.
+    return findFirstOf4(w.data(), i + 1, n, '/', '(', '{', '\'');
+}
+
+std::size_t Scanner::scanDirective(std::string &w, std::size_t i, std::size_t n)
+{
+    // The directive text up to its first "}" (or the line end), upper-cased.
+    m_directive.clear();
+    m_directiveAsWritten.clear();
+    for (std::size_t k = i; k < n; ++k) {
+        m_directive.push_back(UpperChar(w[k]));
+        m_directiveAsWritten.push_back(w[k]);
+        if (w[k] == '}')
+            break;
+    }
+    const DirectiveAction action =
+        m_conditionals.InterpretDirective(m_directive, m_directiveAsWritten);
+    switch (action.kind) {
+    case DirectiveAction::Consumed:
+        blankRange(w, i, i + action.length);
+        return i + action.length;
+    case DirectiveAction::BeginBraceComment:
+        m_inBraceComment = true;
+        w[i] = ' ';
+        return i + 1;
+    case DirectiveAction::BlankBrace:
+        w[i] = ' ';
+        return i + 1;
+    case DirectiveAction::StopLine:
+        return StopScan;
+    case DirectiveAction::NotInterpreted:
+        break;
+    }
+    return i + 1;
+}
+
+std::size_t Scanner::passString(std::string &w, std::size_t i, bool &inString)
+{
+    // Inside a string literal: the quotes stay, the contents become blanks. A
+    // doubled quote ends and restarts the string.
+    const std::size_t quote = w.find('\'', i);
+    const std::size_t end = quote == npos ? w.size() : quote;
+    blankRange(w, i, end);
+    if (quote != npos)
+        inString = false;
+    return end + 1;
 }
 
 std::size_t FindKeyword(std::string_view key, std::string_view text)

@@ -40,6 +40,18 @@ public:
     Conditionals &conditionals() { return m_conditionals; }
 
 private:
+    // The steps of ScanLine over its working copy `w` of a line of `n`
+    // characters (and the blank appended to it). Each blanks what it passes
+    // and returns the index where the scan goes on, or StopScan when the
+    // rest of the line needs no scanning.
+    static constexpr std::size_t StopScan = std::string::npos;
+    std::size_t skipInactive(std::string &w, std::size_t i, std::size_t n);
+    std::size_t passParenComment(std::string &w, std::size_t i);
+    std::size_t passBraceComment(std::string &w, std::size_t i);
+    std::size_t scanCode(std::string &w, std::size_t i, std::size_t n, bool &inString);
+    std::size_t scanDirective(std::string &w, std::size_t i, std::size_t n);
+    static std::size_t passString(std::string &w, std::size_t i, bool &inString);
+
     Conditionals &m_conditionals;
     bool m_inParenComment = false;
     bool m_inBraceComment = false;

@@ -181,7 +181,7 @@ public:
         m_window.RunProgress->setValue(position);
         m_window.RunProgress->repaint();
     }
-    int AskUser(const std::string &text, int kind, int style) override
+    int AskUser(const std::string &text, AskKind kind, AskStyle style) override
     {
         return tickmeter::AskUser(text, kind, style);
     }

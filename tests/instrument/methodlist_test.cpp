@@ -21,8 +21,7 @@ namespace {
 struct EngineNames
 {
     std::string unit = "Unit1";
-    std::vector<std::string> names = std::vector<std::string>(31);
-    std::vector<std::string> classes = std::vector<std::string>(31);
+    std::vector<MethodLevel> levels = std::vector<MethodLevel>(31);
     int counter = 0;
     bool localProcedures = false;
     PendingActivation activation;
@@ -31,9 +30,7 @@ struct EngineNames
     {
         MethodLineRequest request;
         request.unitName = unit;
-        request.level = level;
-        request.methodNames = names.data();
-        request.classParts = classes.data();
+        request.levels = std::span(levels).first(static_cast<std::size_t>(level) + 1);
         request.methodCounter = counter;
         request.localProcedures = localProcedures;
         MethodLineResult result = writer.WriteMethodLine(request, activation);
@@ -45,8 +42,8 @@ struct EngineNames
     // A complete top-level method: its line, then its identity once it is finished.
     void topLevel(MethodListWriter &writer, const std::string &classPart, const std::string &name)
     {
-        classes[0] = classPart;
-        names[0] = name;
+        levels[0].classPart = classPart;
+        levels[0].name = name;
         const MethodLineResult result = write(writer, 0);
         writer.AddFinishedMethod(result.identity);
     }
@@ -68,12 +65,12 @@ TEST(MethodListWriter, LineLayoutAndOverloadCounts)
     engine.topLevel(writer, "TForm1.", "Max"); // another class part: another identity
 
     // TForm1.Calc with a nested Sub holding Inner: the nested bodies start first.
-    engine.classes[0] = "TForm1.";
-    engine.names[0] = "Calc";
-    engine.classes[1] = engine.classes[2] =
+    engine.levels[0].classPart = "TForm1.";
+    engine.levels[0].name = "Calc";
+    engine.levels[1].classPart = engine.levels[2].classPart =
         "TForm1."; // nested procedures keep their method's class
-    engine.names[1] = "Sub";
-    engine.names[2] = "Inner";
+    engine.levels[1].name = "Sub";
+    engine.levels[2].name = "Inner";
     const MethodLineResult inner = engine.write(writer, 2);
     EXPECT_TRUE(inner.instrumented);
     EXPECT_TRUE(inner.hasClassPart);
@@ -111,9 +108,9 @@ TEST(MethodListWriter, NestedProceduresWithoutTheLocalOptionUseNoNumber)
     MethodListWriter writer(&sink);
     writer.BeginFile();
     EngineNames engine;
-    engine.classes[0] = engine.classes[1] = "TForm1.";
-    engine.names[0] = "Calc";
-    engine.names[1] = "Sub";
+    engine.levels[0].classPart = engine.levels[1].classPart = "TForm1.";
+    engine.levels[0].name = "Calc";
+    engine.levels[1].name = "Sub";
     const MethodLineResult nested = engine.write(writer, 1);
     EXPECT_FALSE(nested.instrumented);
     EXPECT_TRUE(nested.identity.empty());
@@ -132,9 +129,9 @@ TEST(MethodListWriter, PendingActivationMarksTheNextLineAtItsLevelOnly)
     engine.localProcedures = true;
     // "//PROFILE-ACTIVATE" read at level 0, before "procedure TForm1.Calc".
     engine.activation = {true, 0};
-    engine.classes[0] = engine.classes[1] = "TForm1.";
-    engine.names[0] = "Calc";
-    engine.names[1] = "Sub";
+    engine.levels[0].classPart = engine.levels[1].classPart = "TForm1.";
+    engine.levels[0].name = "Calc";
+    engine.levels[1].name = "Sub";
     engine.write(writer, 1); // the nested body starts first: not its mark
     EXPECT_TRUE(engine.activation.pending);
     engine.write(writer, 0);
@@ -167,9 +164,10 @@ TEST(MethodListWriter, CarriesMarksOfThePreviousList)
     writer.BeginFile();
     EngineNames engine;
     engine.localProcedures = true;
-    engine.classes[0] = engine.classes[1] = engine.classes[2] = "TForm1.";
-    engine.names[0] = "Calc";
-    engine.names[1] = "Loop1"; // a measured block inside Calc
+    engine.levels[0].classPart = engine.levels[1].classPart = engine.levels[2].classPart =
+        "TForm1.";
+    engine.levels[0].name = "Calc";
+    engine.levels[1].name = "Loop1"; // a measured block inside Calc
     engine.write(writer, 1);
     engine.write(writer, 0);
     writer.AddFinishedMethod("UNIT1-TFORM1.CALC");
@@ -194,7 +192,7 @@ TEST(MethodListWriter, ReportsFailedWrites)
     // Without a sink nothing can be written, and the caller is told so.
     MethodListWriter writer;
     EngineNames engine;
-    engine.names[0] = "A";
+    engine.levels[0].name = "A";
     EXPECT_FALSE(engine.write(writer, 0).written);
     EXPECT_TRUE(writer.failed());
 

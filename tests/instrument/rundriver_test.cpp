@@ -1,5 +1,6 @@
 #include "instrument/rundriver.h"
 
+#include "instrument/fileengine.h"
 #include "instrument/runobserver.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +44,10 @@ public:
         if (position > 0)
             ++progressSteps;
     }
-    int AskUser(const std::string &text, int kind, int style) override
+    int AskUser(const std::string &text, AskKind kind, AskStyle style) override
     {
         questions.push_back(text + " [" + std::to_string(kind) + "/" + std::to_string(style) + "]");
-        return kind == 2 ? 3 : 1;
+        return kind == YesNoBox ? AnswerYes : AnswerOk;
     }
 
     bool logged(const std::string &line) const
@@ -557,7 +558,7 @@ TEST_F(RunDriverTest, ProfileNumbersFilesInListOrderAndCleanGivesThemBack)
     for (const auto &[name, text] : sources)
         EXPECT_NE(readFile(m_project / name), text) << name;
     const auto warning =
-        std::find(m_observer.log.begin(), m_observer.log.end(), RunDriver::SplitDeclarationWarning);
+        std::find(m_observer.log.begin(), m_observer.log.end(), SplitDeclarationWarning);
     ASSERT_NE(warning, m_observer.log.end());
     EXPECT_EQ(m_observer.topLine, warning - m_observer.log.begin());
     EXPECT_EQ(m_observer.log.back(), "Ready !");
