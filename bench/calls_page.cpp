@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     if (showSeconds > 0 && argc > 3) {
         tickmeter::TViewForm form;
         form.View(argv[3], false, 0, 0, 0, 0);
-        form.PageControl1->setCurrentWidget(form.callsPage());
+        form.Pages->setCurrentWidget(form.callsPage());
         QTimer::singleShot(showSeconds * 1000, &app, &QApplication::quit);
         return app.exec();
     }
@@ -183,12 +183,12 @@ int main(int argc, char **argv)
     tickmeter::CallsPage *page = form.callsPage();
     std::vector<double> openTimes, openWallTimes;
     for (int i = 0; i < kRepeats; ++i) {
-        form.PageControl1->setCurrentIndex(0);
+        form.Pages->setCurrentIndex(0);
         QCoreApplication::processEvents();
         page->runLoaded(); // as after a new load: the page reads again
         const double start = cpuMilliseconds();
         const auto wallStart = std::chrono::steady_clock::now();
-        form.PageControl1->setCurrentWidget(page);
+        form.Pages->setCurrentWidget(page);
         page->repaint();
         page->Flame->repaint();
         openTimes.push_back(cpuMilliseconds() - start);

@@ -155,8 +155,8 @@ int takeShots(int argc, char **argv, const std::filesystem::path &dir, const std
     QApplication app(argc, argv);
     tickmeter::TViewForm form;
     form.View(file, false, 0, 0, 0, 0);
-    for (int p = 0; p < form.PageControl1->count(); ++p) {
-        form.PageControl1->setCurrentIndex(p);
+    for (int p = 0; p < form.Pages->count(); ++p) {
+        form.Pages->setCurrentIndex(p);
         const double until = processMilliseconds() + 300;
         while (processMilliseconds() < until)
             QCoreApplication::processEvents();
@@ -233,11 +233,11 @@ int main(int argc, char **argv)
 
     // Every page in turn, and back to Details.
     std::vector<double> pages;
-    const int count = form.PageControl1->count();
+    const int count = form.Pages->count();
     for (int i = 0; i < kRepeats; ++i) {
         for (int p = 1; p <= count; ++p) {
             const double start = processMilliseconds();
-            form.PageControl1->setCurrentIndex(p % count);
+            form.Pages->setCurrentIndex(p % count);
             form.repaint();
             pages.push_back(processMilliseconds() - start);
         }

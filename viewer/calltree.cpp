@@ -46,7 +46,9 @@ std::string lineText(std::size_t line)
     return " line " + std::to_string(line) + ": ";
 }
 
-bool sortedByTime(const CallEdge &a, const CallEdge &b)
+// Whether edge `a` comes before `b`: the larger time including callees
+// first, then more calls, then the lower method index.
+bool comesFirstByTime(const CallEdge &a, const CallEdge &b)
 {
     if (a.total != b.total)
         return a.total > b.total;
@@ -76,7 +78,7 @@ public:
     {
         for (CallEdge &e : m_edges)
             e.share = total > 0 ? static_cast<double>(e.total) / static_cast<double>(total) : 0;
-        std::sort(m_edges.begin(), m_edges.end(), sortedByTime);
+        std::sort(m_edges.begin(), m_edges.end(), comesFirstByTime);
         return std::move(m_edges);
     }
 
@@ -117,11 +119,13 @@ int CallTree::read(const std::string &path, std::int32_t run)
     return parse(content.text(), run, path);
 }
 
-int CallTree::parse(std::string_view content, std::int32_t run, const std::string &name)
+// What a parse carries from one line to the next.
+struct CallTree::Parse
 {
-    *this = CallTree();
-    m_run = run;
-    TextLines lines(content);
+    Parse(std::string_view text, const std::string &fileName) : content(text), name(fileName) {}
+
+    std::string_view content;
+    const std::string &name;
     std::size_t lineNumber = 0;
     bool inRun = false;
     std::int64_t nodeCount = 0;
@@ -129,117 +133,144 @@ int CallTree::parse(std::string_view content, std::int32_t run, const std::strin
     std::vector<std::int32_t> indexOfId;
     // Per method number of the M lines: the method's index.
     std::unordered_map<std::int64_t, std::int32_t> methodOfNumber;
+    // Per node: the method number its line names.
     std::vector<std::int64_t> nodeMethodNumber;
+
+    // The start of an error text about the current line.
+    std::string here() const { return name + lineText(lineNumber); }
+};
+
+int CallTree::parse(std::string_view content, std::int32_t run, const std::string &name)
+{
+    *this = CallTree();
+    m_run = run;
+    Parse p{content, name};
+    TextLines lines(content);
     while (!lines.atEnd()) {
         std::string_view line = lines.next();
-        ++lineNumber;
+        ++p.lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.empty())
             continue;
-        const bool runLine = line.starts_with("RUN;");
-        if (runLine && inRun)
-            break; // the next run's record
-        if (runLine) {
-            std::array<std::string_view, 5> f;
-            std::int64_t number = 0, count = 0, foldedFlag = 0, limit = 0;
-            if (!splitFields(line, 5, f) || !wholeNumber(f[1], number) ||
-                !wholeNumber(f[2], count) || !wholeNumber(f[3], foldedFlag) ||
-                !wholeNumber(f[4], limit) || count < 0 || (foldedFlag != 0 && foldedFlag != 1) ||
-                count > std::numeric_limits<std::int32_t>::max())
-                return fail(CallTreeMalformed,
-                            name + lineText(lineNumber) +
-                                "a RUN line needs run, node count, folded 0 or 1 and node limit");
-            if (number != run)
-                continue;
-            // Each node takes a line of at least 16 bytes: a larger count
-            // cannot be true, and must not size the tables.
-            if (count > static_cast<std::int64_t>(content.size() / 16))
-                return fail(CallTreeMalformed, name + lineText(lineNumber) + "run " +
-                                                   std::to_string(run) + " announces " +
-                                                   std::to_string(count) +
-                                                   " nodes, more than the file can hold");
-            inRun = true;
-            nodeCount = count;
-            m_folded = foldedFlag == 1;
-            m_nodeLimit = limit;
-            indexOfId.assign(static_cast<std::size_t>(count) + 1, -1);
-            m_nodes.reserve(static_cast<std::size_t>(count));
-            nodeMethodNumber.reserve(static_cast<std::size_t>(count));
+        int status = CallTreeOk;
+        if (line.starts_with("RUN;")) {
+            if (p.inRun)
+                break; // the next run's record
+            status = readRunLine(line, p);
+        } else if (!p.inRun) {
             continue;
-        }
-        if (!inRun)
-            continue;
-        if (line.starts_with("M;")) {
-            std::array<std::string_view, 5> f;
-            std::int64_t number = 0;
-            if (!splitFields(line, 5, f) || !wholeNumber(f[1], number) || number < 0 ||
-                number > std::numeric_limits<std::int32_t>::max())
-                return fail(CallTreeMalformed,
-                            name + lineText(lineNumber) +
-                                "an M line needs method number, unit, class and method");
-            if (methodOfNumber.contains(number))
-                return fail(CallTreeMalformed, name + lineText(lineNumber) + "method " +
-                                                   std::string(f[1]) + " is named twice");
-            methodOfNumber.emplace(number, static_cast<std::int32_t>(m_methods.size()));
-            m_methods.push_back({static_cast<std::int32_t>(number), std::string(f[2]),
-                                 std::string(f[3]), std::string(f[4])});
+        } else if (line.starts_with("M;")) {
+            status = readMethodLine(line, p);
         } else if (line.starts_with("N;")) {
-            std::array<std::string_view, 8> f;
-            std::array<std::int64_t, 7> v{};
-            bool numbers = splitFields(line, 8, f);
-            for (std::size_t i = 0; numbers && i < v.size(); ++i)
-                numbers = wholeNumber(f[i + 1], v[i]) && v[i] >= 0;
-            if (!numbers)
-                return fail(CallTreeMalformed,
-                            name + lineText(lineNumber) +
-                                "an N line needs id, parent, thread, method, calls, self and "
-                                "total, whole numbers of 0 or more");
-            const auto [id, parent, thread, method, calls, self, total] = v;
-            if (id < 1 || id > nodeCount)
-                return fail(CallTreeMalformed, name + lineText(lineNumber) + "node id " +
-                                                   std::to_string(id) + " is not within 1.." +
-                                                   std::to_string(nodeCount));
-            if (indexOfId[static_cast<std::size_t>(id)] >= 0)
-                return fail(CallTreeMalformed, name + lineText(lineNumber) + "node " +
-                                                   std::to_string(id) + " is listed twice");
-            std::int32_t parentIndex = -1;
-            if (parent != 0) {
-                if (parent > nodeCount || indexOfId[static_cast<std::size_t>(parent)] < 0)
-                    return fail(CallTreeMalformed, name + lineText(lineNumber) + "node " +
-                                                       std::to_string(id) + " names parent " +
-                                                       std::to_string(parent) +
-                                                       ", which is not listed before it");
-                parentIndex = indexOfId[static_cast<std::size_t>(parent)];
-            }
-            if (thread > std::numeric_limits<std::int32_t>::max())
-                return fail(CallTreeMalformed,
-                            name + lineText(lineNumber) + "thread index out of range");
-            indexOfId[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(m_nodes.size());
-            CallNode node;
-            node.parent = parentIndex;
-            node.thread = static_cast<std::int32_t>(thread);
-            node.calls = calls;
-            node.self = self;
-            node.total = total;
-            m_nodes.push_back(node);
-            nodeMethodNumber.push_back(method);
+            status = readNodeLine(line, p);
         } else {
-            return fail(CallTreeMalformed, name + lineText(lineNumber) +
-                                               "a line of a run starts with RUN, M or N");
+            status = fail(CallTreeMalformed, p.here() + "a line of a run starts with RUN, M or N");
         }
+        if (status != CallTreeOk)
+            return status;
     }
-    if (!inRun)
+    if (!p.inRun)
         return fail(CallTreeNoRun, name + ": no call graph of run " + std::to_string(run));
-    if (static_cast<std::int64_t>(m_nodes.size()) != nodeCount)
-        return fail(CallTreeMalformed, name + ": run " + std::to_string(run) + " announces " +
-                                           std::to_string(nodeCount) + " nodes, " +
+    return finishParse(p);
+}
+
+int CallTree::readRunLine(std::string_view line, Parse &p)
+{
+    std::array<std::string_view, 5> f;
+    std::int64_t number = 0, count = 0, foldedFlag = 0, limit = 0;
+    if (!splitFields(line, 5, f) || !wholeNumber(f[1], number) || !wholeNumber(f[2], count) ||
+        !wholeNumber(f[3], foldedFlag) || !wholeNumber(f[4], limit) || count < 0 ||
+        (foldedFlag != 0 && foldedFlag != 1) || count > std::numeric_limits<std::int32_t>::max())
+        return fail(CallTreeMalformed,
+                    p.here() + "a RUN line needs run, node count, folded 0 or 1 and node limit");
+    if (number != m_run)
+        return CallTreeOk;
+    // Each node takes a line of at least 16 bytes: a larger count cannot be
+    // true, and must not size the tables.
+    if (count > static_cast<std::int64_t>(p.content.size() / 16))
+        return fail(CallTreeMalformed, p.here() + "run " + std::to_string(m_run) + " announces " +
+                                           std::to_string(count) +
+                                           " nodes, more than the file can hold");
+    p.inRun = true;
+    p.nodeCount = count;
+    m_folded = foldedFlag == 1;
+    m_nodeLimit = limit;
+    p.indexOfId.assign(static_cast<std::size_t>(count) + 1, -1);
+    m_nodes.reserve(static_cast<std::size_t>(count));
+    p.nodeMethodNumber.reserve(static_cast<std::size_t>(count));
+    return CallTreeOk;
+}
+
+int CallTree::readMethodLine(std::string_view line, Parse &p)
+{
+    std::array<std::string_view, 5> f;
+    std::int64_t number = 0;
+    if (!splitFields(line, 5, f) || !wholeNumber(f[1], number) || number < 0 ||
+        number > std::numeric_limits<std::int32_t>::max())
+        return fail(CallTreeMalformed,
+                    p.here() + "an M line needs method number, unit, class and method");
+    if (p.methodOfNumber.contains(number))
+        return fail(CallTreeMalformed,
+                    p.here() + "method " + std::string(f[1]) + " is named twice");
+    p.methodOfNumber.emplace(number, static_cast<std::int32_t>(m_methods.size()));
+    m_methods.push_back({static_cast<std::int32_t>(number), std::string(f[2]), std::string(f[3]),
+                         std::string(f[4])});
+    return CallTreeOk;
+}
+
+int CallTree::readNodeLine(std::string_view line, Parse &p)
+{
+    std::array<std::string_view, 8> f;
+    std::array<std::int64_t, 7> v{};
+    bool numbers = splitFields(line, 8, f);
+    for (std::size_t i = 0; numbers && i < v.size(); ++i)
+        numbers = wholeNumber(f[i + 1], v[i]) && v[i] >= 0;
+    if (!numbers)
+        return fail(CallTreeMalformed, p.here() +
+                                           "an N line needs id, parent, thread, method, calls, "
+                                           "self and total, whole numbers of 0 or more");
+    const auto [id, parent, thread, method, calls, self, total] = v;
+    if (id < 1 || id > p.nodeCount)
+        return fail(CallTreeMalformed, p.here() + "node id " + std::to_string(id) +
+                                           " is not within 1.." + std::to_string(p.nodeCount));
+    if (p.indexOfId[static_cast<std::size_t>(id)] >= 0)
+        return fail(CallTreeMalformed,
+                    p.here() + "node " + std::to_string(id) + " is listed twice");
+    std::int32_t parentIndex = -1;
+    if (parent != 0) {
+        if (parent > p.nodeCount || p.indexOfId[static_cast<std::size_t>(parent)] < 0)
+            return fail(CallTreeMalformed, p.here() + "node " + std::to_string(id) +
+                                               " names parent " + std::to_string(parent) +
+                                               ", which is not listed before it");
+        parentIndex = p.indexOfId[static_cast<std::size_t>(parent)];
+    }
+    if (thread > std::numeric_limits<std::int32_t>::max())
+        return fail(CallTreeMalformed, p.here() + "thread index out of range");
+    p.indexOfId[static_cast<std::size_t>(id)] = static_cast<std::int32_t>(m_nodes.size());
+    CallNode node;
+    node.parent = parentIndex;
+    node.thread = static_cast<std::int32_t>(thread);
+    node.calls = calls;
+    node.self = self;
+    node.total = total;
+    m_nodes.push_back(node);
+    p.nodeMethodNumber.push_back(method);
+    return CallTreeOk;
+}
+
+int CallTree::finishParse(const Parse &p)
+{
+    const std::string run = std::to_string(m_run);
+    if (static_cast<std::int64_t>(m_nodes.size()) != p.nodeCount)
+        return fail(CallTreeMalformed, p.name + ": run " + run + " announces " +
+                                           std::to_string(p.nodeCount) + " nodes, " +
                                            std::to_string(m_nodes.size()) + " are listed");
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-        const auto found = methodOfNumber.find(nodeMethodNumber[i]);
-        if (found == methodOfNumber.end())
-            return fail(CallTreeMalformed, name + ": run " + std::to_string(run) + ": method " +
-                                               std::to_string(nodeMethodNumber[i]) +
+        const auto found = p.methodOfNumber.find(p.nodeMethodNumber[i]);
+        if (found == p.methodOfNumber.end())
+            return fail(CallTreeMalformed, p.name + ": run " + run + ": method " +
+                                               std::to_string(p.nodeMethodNumber[i]) +
                                                " of a node has no M line");
         m_nodes[i].method = found->second;
     }

@@ -133,6 +133,14 @@ private:
     std::vector<CallEdge> calleesCounting(std::int32_t method,
                                           const std::vector<std::uint8_t> &counted) const;
     int fail(int status, std::string reason);
+    // The steps of parse, one per kind of line; each returns CallTreeOk or
+    // the status of fail.
+    struct Parse;
+    int readRunLine(std::string_view line, Parse &p);
+    int readMethodLine(std::string_view line, Parse &p);
+    int readNodeLine(std::string_view line, Parse &p);
+    // Checks the node count and gives each node its method's index.
+    int finishParse(const Parse &p);
     void link();
 
     std::string m_error;

@@ -154,9 +154,9 @@ void setOwnHistory(TMessDaten &r)
     r.HistCalls = r.CallsCount;
     r.HistRTSum = r.RTSumCycles;
     r.HistRTSumChild = r.RTSumChildCycles;
-    r.InHistory = 0;
-    r.TrendRT = 2;
-    r.TrendRTChild = 2;
+    r.InHistory = false;
+    r.TrendRT = Trend::Unchanged;
+    r.TrendRTChild = Trend::Unchanged;
     r.ChangeRT = 0;
     r.ChangeRTChild = 0;
 }
@@ -168,8 +168,8 @@ void settleFailedComparison(ViewerState &state, const std::vector<std::uint8_t> 
     for (std::int32_t s = 1; s <= state.measuredCount; ++s) {
         TMessDaten &r = state.slot(s);
         if (matched[static_cast<std::size_t>(s)] != 0) {
-            r.TrendRT = 2;
-            r.TrendRTChild = 2;
+            r.TrendRT = Trend::Unchanged;
+            r.TrendRTChild = Trend::Unchanged;
             r.ChangeRT = 0;
             r.ChangeRTChild = 0;
         } else {
@@ -189,9 +189,9 @@ public:
     // A later line of the same names replaces an earlier one's values.
     void compare(TMessDaten &r) const
     {
-        r.InHistory = 1;
-        r.TrendRT = 2;
-        r.TrendRTChild = 2;
+        r.InHistory = true;
+        r.TrendRT = Trend::Unchanged;
+        r.TrendRTChild = Trend::Unchanged;
         r.ChangeRT = 0;
         r.ChangeRTChild = 0;
         const double histCalls = static_cast<double>(r.HistCalls);
@@ -214,11 +214,11 @@ public:
     }
 
 private:
-    // 0 faster, 1 slower; a difference within the limit leaves `value`.
-    void trend(double diff, std::uint8_t &value) const
+    // A difference within the limit leaves `value`.
+    void trend(double diff, Trend &value) const
     {
         if (std::fabs(diff) > static_cast<double>(m_limit))
-            value = diff < 0 ? 1 : 0;
+            value = diff < 0 ? Trend::Slower : Trend::Faster;
     }
 
     std::int64_t m_limit;
@@ -493,7 +493,7 @@ HistoryPopup historyPopupFor(const ViewerState &state, ViewTable table, int row)
     if (state.measuredCount == 0 || !state.historyLoaded)
         return popup;
     const ResultGrid &grid = state.grid(table);
-    if (row < 1 || grid.cell(0, row).empty()) {
+    if (row < 1 || grid.cell(columnIndex(DetailsColumn::RunOrPlace), row).empty()) {
         popup.action = HistoryPopup::Hide;
         return popup;
     }
@@ -501,10 +501,11 @@ HistoryPopup historyPopupFor(const ViewerState &state, ViewTable table, int row)
     popup.left = popup.right = "???";
     for (std::int32_t s = 1; s <= state.measuredCount; ++s) {
         const TMessDaten &r = state.slot(s);
-        if (r.UnitName != grid.cell(1, row) || r.ClassName != grid.cell(2, row) ||
-            r.MethodName != grid.cell(3, row))
+        if (r.UnitName != grid.cell(columnIndex(DetailsColumn::Unit), row) ||
+            r.ClassName != grid.cell(columnIndex(DetailsColumn::Class), row) ||
+            r.MethodName != grid.cell(columnIndex(DetailsColumn::Method), row))
             continue;
-        if (r.InHistory == 1) {
+        if (r.InHistory) {
             const double calls = static_cast<double>(r.HistCalls);
             popup.left = state.formatTime(perCall(static_cast<double>(r.HistRTSum), calls));
             popup.right = state.formatTime(perCall(static_cast<double>(r.HistRTSumChild), calls));

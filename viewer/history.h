@@ -85,21 +85,21 @@ struct RecordOrder
 int CompareHistory(ViewerState &state, const std::string &historyFile, HistoryBuffers &buffers,
                    bool recordsFresh = false, const RecordOrder &order = {});
 
-// Marks columns 6 and 8 of `row` in an eleven-column table with the
-// record's trends (teal faster, red slower); without a compared history
-// both cells lose their marks.
 // The mark SetHistoryMarks gives a trend (TrendRT or TrendRTChild).
-inline std::uint8_t historyMark(const ViewerState &state, std::uint8_t trend)
+inline std::uint8_t historyMark(const ViewerState &state, Trend trend)
 {
     if (!state.historyLoaded)
         return MarkNone;
-    return trend == 0 ? MarkFaster : trend == 1 ? MarkSlower : MarkNone;
+    return trend == Trend::Faster ? MarkFaster : trend == Trend::Slower ? MarkSlower : MarkNone;
 }
+// Marks the RT and RT incl. children columns of `row` in an eleven-column
+// table with the record's trends (teal faster, red slower); without a
+// compared history both cells lose their marks.
 inline void SetHistoryMarks(const ViewerState &state, const TMessDaten &record, int row,
                             ResultGrid &grid)
 {
-    grid.setMark(6, row, historyMark(state, record.TrendRT));
-    grid.setMark(8, row, historyMark(state, record.TrendRTChild));
+    grid.setMark(columnIndex(DetailsColumn::RT), row, historyMark(state, record.TrendRT));
+    grid.setMark(columnIndex(DetailsColumn::RTChild), row, historyMark(state, record.TrendRTChild));
 }
 
 // Writes the measured records in slot order as history lines

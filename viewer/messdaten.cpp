@@ -8,37 +8,38 @@ namespace tickmeter {
 void TMessDaten::resetValues()
 {
     Percent = Calls = RT = RTSum = RTChild = RTSumChild = PercentChild = 0;
-    AlphaPos = ChangeRT = ChangeRTChild = 0;
+    AlphabeticalPosition = ChangeRT = ChangeRTChild = 0;
     GroupSum = CallsCount = RTSumCycles = RTSumChildCycles = 0;
     HistCalls = HistRTSum = HistRTSumChild = 0;
-    TrendRT = TrendRTChild = 2;
-    InHistory = 0;
+    TrendRT = TrendRTChild = Trend::Unchanged;
+    InHistory = false;
 }
 
-double TMessDaten::key(int number) const
+double TMessDaten::key(RecordFloat field) const
 {
-    switch (number) {
-    case 5:
+    switch (field) {
+    case RecordFloat::Percent:
         return Percent;
-    case 6:
+    case RecordFloat::Calls:
         return Calls;
-    case 7:
+    case RecordFloat::RT:
         return RT;
-    case 8:
+    case RecordFloat::RTSum:
         return RTSum;
-    case 9:
+    case RecordFloat::RTChild:
         return RTChild;
-    case 10:
+    case RecordFloat::RTSumChild:
         return RTSumChild;
-    case 11:
+    case RecordFloat::PercentChild:
         return PercentChild;
-    case 12:
-        return AlphaPos;
-    case 13:
+    case RecordFloat::AlphabeticalPosition:
+        return AlphabeticalPosition;
+    case RecordFloat::ChangeRT:
         return ChangeRT;
-    default:
+    case RecordFloat::ChangeRTChild:
         return ChangeRTChild;
     }
+    return ChangeRTChild;
 }
 
 std::string makeSortKey(std::string_view unit, std::string_view cls, std::string_view method)

@@ -9,6 +9,24 @@
 
 namespace tickmeter {
 
+// How a method's runtime per call compares with the history.
+enum class Trend : std::uint8_t { Faster, Slower, Unchanged };
+
+// The record's floats in the order the sort orders number them (5 to 14):
+// the numeric sort orders name their keys so.
+enum class RecordFloat {
+    Percent = 5,
+    Calls,
+    RT,
+    RTSum,
+    RTChild,
+    RTSumChild,
+    PercentChild,
+    AlphabeticalPosition,
+    ChangeRT,
+    ChangeRTChild
+};
+
 // One record of the result table: a measured method of the shown run or a
 // never-called method. Field names follow the result file's columns. The
 // numbers come first, so that a walk over the records' numbers reads
@@ -23,7 +41,9 @@ struct TMessDaten
     double RTChild = 0;
     double RTSumChild = 0;
     double PercentChild = 0;
-    double AlphaPos = 0; // slot number when the Details table was filled
+    // The record's slot when the Details table was filled, that is its
+    // place in alphabetical order; the numeric sorts break ties by it.
+    double AlphabeticalPosition = 0;
     double ChangeRT = 0;
     double ChangeRTChild = 0;
 
@@ -34,9 +54,9 @@ struct TMessDaten
     std::int64_t HistCalls = 0;
     std::int64_t HistRTSum = 0;
     std::int64_t HistRTSumChild = 0;
-    std::uint8_t TrendRT = 2; // 0 faster, 1 slower, 2 unchanged
-    std::uint8_t TrendRTChild = 2;
-    std::uint8_t InHistory = 0;
+    Trend TrendRT = Trend::Unchanged;
+    Trend TrendRTChild = Trend::Unchanged;
+    bool InHistory = false; // a history line matched the record
 
     std::string SortKey; // name key; the rankings overwrite it with their own keys
     std::string UnitName;
@@ -49,8 +69,8 @@ struct TMessDaten
     // Sets every number and code back to its initial value; the texts keep
     // their storage for the next load to overwrite.
     void resetValues();
-    // The float numbered 5 (Percent) to 14 (ChangeRTChild); the sort orders name keys so.
-    double key(int number) const;
+    // One of the record's floats, as a sort key.
+    double key(RecordFloat field) const;
 };
 
 // Whether two texts hold the same bytes. Names are short: they are

@@ -43,11 +43,11 @@ std::int64_t addCycles(std::int64_t a, std::int64_t b)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
 
-// Sorts ResultOrder[1..count] by keys taken once from each record into a
+// Sorts ResultOrder[first..last] by keys taken once from each record into a
 // contiguous array; `outOfOrder` compares two such entries.
 template <class Entry, class MakeEntry, class OutOfOrder>
-void sortOrder(ViewerState &state, std::int32_t first, std::int32_t last, MakeEntry makeEntry,
-               OutOfOrder outOfOrder)
+void sortResultOrder(ViewerState &state, std::int32_t first, std::int32_t last, MakeEntry makeEntry,
+                     OutOfOrder outOfOrder)
 {
     if (last <= first)
         return;
@@ -79,15 +79,17 @@ std::uint64_t keyBytes(const std::string &key, std::size_t from)
     return value;
 }
 
-struct OneKeyEntry
+// A slot in the sort of GroupSums: its group's total on the group's
+// representative, 0 on every other record.
+struct GroupSumEntry
 {
-    double k1;
+    double groupSum;
     std::int32_t slot;
 };
 
 void sortByKeyThenRTSum(ViewerState &state, std::int32_t count)
 {
-    sortOrder<KeyEntry>(
+    sortResultOrder<KeyEntry>(
         state, 1, count,
         [&state](std::int32_t s) {
             const TMessDaten &r = state.slot(s);
@@ -120,6 +122,16 @@ struct GroupPlace
     std::int64_t total;
 };
 
+// Writes place `k` and the record's names into row `k` of a six-column
+// ranking table.
+void writeRankedNames(ResultGrid &grid, std::int32_t k, const TMessDaten &r)
+{
+    grid.setCell(columnIndex(RankColumn::Place), k, std::to_string(k));
+    grid.setCell(columnIndex(RankColumn::Unit), k, r.UnitName);
+    grid.setCell(columnIndex(RankColumn::Class), k, r.ClassName);
+    grid.setCell(columnIndex(RankColumn::Method), k, r.MethodName);
+}
+
 // Fills a group page (units or classes) from its places, place 1 first.
 void fillGroupPage(ViewerState &state, const std::vector<GroupPlace> &places, ViewTable table,
                    Gauge gauge)
@@ -133,12 +145,10 @@ void fillGroupPage(ViewerState &state, const std::vector<GroupPlace> &places, Vi
         const double share = state.totalRT == 0 ? 0.0
                                                 : static_cast<double>(place.total) * 100.0 /
                                                       static_cast<double>(state.totalRT);
-        grid.setCell(0, k, std::to_string(k));
-        grid.setCell(1, k, r.UnitName);
-        grid.setCell(2, k, r.ClassName);
-        grid.setCell(3, k, r.MethodName);
-        grid.setCell(4, k, state.formatTime(static_cast<double>(place.total)));
-        grid.setCell(5, k, formatFixed(share, 2, 5));
+        writeRankedNames(grid, k, r);
+        grid.setCell(columnIndex(RankColumn::Value), k,
+                     state.formatTime(static_cast<double>(place.total)));
+        grid.setCell(columnIndex(RankColumn::Percent), k, formatFixed(share, 2, 5));
         bars.values[static_cast<std::size_t>(k - 1)] = barValue(share);
     }
     state.filledRows[static_cast<std::size_t>(table)] = count;
@@ -159,12 +169,18 @@ std::vector<GroupPlace> placesFromOrder(ViewerState &state, std::int32_t groups,
     return places;
 }
 
-enum class Column4 { RTSum, Calls, RTSumChild };
+// What a method ranking ranks by: the value its six-column table shows
+// beside the names, as the Details column that holds it.
+enum class RankedValue {
+    RTSum = static_cast<int>(DetailsColumn::RTSum),
+    Calls = static_cast<int>(DetailsColumn::Calls),
+    RTSumChild = static_cast<int>(DetailsColumn::RTSumChild)
+};
 
 // Fills a method ranking: the eleven-column -T table and the six-column -G
 // table with its bars, from the end of ResultOrder.
 void fillMethodPages(ViewerState &state, const std::vector<std::int32_t> &places, ViewTable full,
-                     ViewTable small, Gauge gauge, Column4 column4)
+                     ViewTable small, Gauge gauge, RankedValue value)
 {
     ResultGrid &fullGrid = state.grid(full);
     ResultGrid &smallGrid = state.grid(small);
@@ -172,21 +188,14 @@ void fillMethodPages(ViewerState &state, const std::vector<std::int32_t> &places
     const auto n = static_cast<std::int32_t>(places.size());
     for (std::int32_t k = 1; k <= n; ++k) {
         const TMessDaten &r = state.slot(places[static_cast<std::size_t>(k - 1)]);
-        const std::string place = std::to_string(k);
-        fullGrid.setCell(0, k, place);
+        fullGrid.setCell(columnIndex(DetailsColumn::RunOrPlace), k, std::to_string(k));
         state.writeColumns(r, fullGrid, k);
         SetHistoryMarks(state, r, k, fullGrid);
-        smallGrid.setCell(0, k, place);
-        smallGrid.setCell(1, k, r.UnitName);
-        smallGrid.setCell(2, k, r.ClassName);
-        smallGrid.setCell(3, k, r.MethodName);
-        const bool child = column4 == Column4::RTSumChild;
-        smallGrid.setCell(4, k,
-                          state.columnText(r, column4 == Column4::RTSum   ? 7
-                                              : column4 == Column4::Calls ? 5
-                                                                          : 9));
-        const double percent = child ? r.PercentChild : r.Percent;
-        smallGrid.setCell(5, k, formatFixed(percent, 2));
+        writeRankedNames(smallGrid, k, r);
+        smallGrid.setCell(columnIndex(RankColumn::Value), k,
+                          state.columnText(r, static_cast<DetailsColumn>(value)));
+        const double percent = value == RankedValue::RTSumChild ? r.PercentChild : r.Percent;
+        smallGrid.setCell(columnIndex(RankColumn::Percent), k, formatFixed(percent, 2));
         bars.values[static_cast<std::size_t>(k - 1)] = barValue(percent);
     }
     state.filledRows[static_cast<std::size_t>(full)] = n;
@@ -208,7 +217,7 @@ std::int32_t GroupSums(ViewerState &state, std::int32_t first, std::int32_t last
     };
     // One walk from the end sets every GroupSum and collects the entries
     // for the sort by group total; a group's total is known at its end.
-    std::vector<OneKeyEntry> entries(static_cast<std::size_t>(last - first + 1));
+    std::vector<GroupSumEntry> entries(static_cast<std::size_t>(last - first + 1));
     std::int32_t groups = 0;
     TMessDaten *representative = nullptr;
     std::size_t representativeEntry = 0;
@@ -217,13 +226,13 @@ std::int32_t GroupSums(ViewerState &state, std::int32_t first, std::int32_t last
         if (!representative)
             return;
         representative->GroupSum = sum;
-        entries[representativeEntry].k1 = static_cast<double>(sum);
+        entries[representativeEntry].groupSum = static_cast<double>(sum);
     };
     for (std::int32_t p = last; p >= first; --p) {
         const std::int32_t s = state.order[static_cast<std::size_t>(p)];
         TMessDaten &d = state.slot(s);
         const auto entry = static_cast<std::size_t>(p - first);
-        entries[entry] = OneKeyEntry{0, s};
+        entries[entry] = GroupSumEntry{0, s};
         d.GroupSum = 0;
         if (skipped(d.SortKey))
             continue;
@@ -242,8 +251,9 @@ std::int32_t GroupSums(ViewerState &state, std::int32_t first, std::int32_t last
     if (groups == 0)
         return 0;
 
-    sortOutOfOrder(entries, 0, entries.size() - 1,
-                   [](const OneKeyEntry &a, const OneKeyEntry &b) { return a.k1 > b.k1; });
+    sortOutOfOrder(
+        entries, 0, entries.size() - 1,
+        [](const GroupSumEntry &a, const GroupSumEntry &b) { return a.groupSum > b.groupSum; });
     for (std::size_t i = 0; i < entries.size(); ++i)
         state.order[static_cast<std::size_t>(first) + i] = entries[i].slot;
     return groups;
@@ -261,7 +271,7 @@ public:
 
     void offer(double first, double second, std::int32_t slot)
     {
-        const Entry e{first, second, slot};
+        const Candidate e{first, second, slot};
         // Most records offered fall short of the last place once all are taken.
         if (m_full && (m_n == 0 || !above(e, m_best.back())))
             return;
@@ -277,18 +287,19 @@ public:
     std::vector<std::int32_t> slots() const
     {
         std::vector<std::int32_t> out;
-        for (const Entry &e : m_best)
+        for (const Candidate &e : m_best)
             out.push_back(e.slot);
         return out;
     }
 
 private:
-    struct Entry
+    // A record offered for a place.
+    struct Candidate
     {
         double first, second;
         std::int32_t slot;
     };
-    static bool above(const Entry &a, const Entry &b)
+    static bool above(const Candidate &a, const Candidate &b)
     {
         if (a.first != b.first)
             return a.first > b.first;
@@ -298,7 +309,7 @@ private:
     }
 
     std::size_t m_n;
-    std::vector<Entry> m_best;
+    std::vector<Candidate> m_best;
     bool m_full = m_n == 0; // m_n places taken
 };
 
@@ -427,66 +438,75 @@ std::vector<GroupPlace> groupPlacesBySorting(ViewerState &state, std::int32_t n,
     return placesFromOrder(state, groups, n);
 }
 
-// The rankings once the measured slots stand in key order.
-void rankSortedRecords(ViewerState &state)
+// Whether the unit of slot `s` equals the one of the slot before, ignoring case.
+bool sameUnitAsBefore(const ViewerState &state, std::int32_t s)
 {
-    const std::int32_t count = state.measuredCount;
-    if (state.observer) {
-        state.observer->recordsInKeyOrder();
-        state.setStatus("  Sorting");
-    }
-    const std::int32_t n = std::min(kRankRows, count);
+    return s > 1 && equalIgnoringAsciiCase(state.slot(s).UnitName, state.slot(s - 1).UnitName);
+}
 
-    // One walk for the three method rankings, the unit totals and the
-    // class totals. Records of one unit (and class) mostly stand together,
-    // so a unit or class equal to the one before needs no look-up.
-    //
-    // Classes: unit and class joined without a separator; routines outside
-    // a class ("---") take no part. The keys stay in SortKey.
-    // `sameUnit`: the unit equals the one of the slot before, ignoring case.
-    const auto sameUnitAsBefore = [&state](std::int32_t s) {
-        return s > 1 && equalIgnoringAsciiCase(state.slot(s).UnitName, state.slot(s - 1).UnitName);
-    };
-    const auto classKeyOf = [&state](std::int32_t s, bool sameUnit, std::string &key)
-        __attribute__((always_inline))
-    {
-        TMessDaten &r = state.slot(s);
-        r.GroupSum = 0;
-        if (sameUnit && equalIgnoringAsciiCase(r.ClassName, state.slot(s - 1).ClassName)) {
-            assignText(r.SortKey, state.slot(s - 1).SortKey);
-            return false;
-        }
-        if (r.ClassName == "---") {
-            key = "---";
-        } else {
-            key.assign(r.UnitName);
-            key += r.ClassName;
-            key = UpperCase(key);
-        }
-        r.SortKey = key;
-        return true;
-    };
-    TopPlaces byRTSum(n), byCalls(n), byRTSumChild(n);
+// Puts the class key of slot `s` into its SortKey and clears its GroupSum:
+// unit and class joined without a separator and upper-cased, "---" for
+// routines outside a class. A record of the same unit and class as the slot
+// before takes that one's key; otherwise the key is also left in `key` and
+// the result is true.
+[[gnu::always_inline]] inline bool assignClassKey(ViewerState &state, std::int32_t s, bool sameUnit,
+                                                  std::string &key)
+{
+    TMessDaten &r = state.slot(s);
+    r.GroupSum = 0;
+    if (sameUnit && equalIgnoringAsciiCase(r.ClassName, state.slot(s - 1).ClassName)) {
+        assignText(r.SortKey, state.slot(s - 1).SortKey);
+        return false;
+    }
+    if (r.ClassName == "---") {
+        key = "---";
+    } else {
+        key.assign(r.UnitName);
+        key += r.ClassName;
+        key = UpperCase(key);
+    }
+    r.SortKey = key;
+    return true;
+}
+
+// What one walk over the records in key order gathers: the best places of
+// the three method rankings and the unit and class totals. Classes whose
+// key is "---" (routines outside a class) take no part.
+struct RankingWalk
+{
+    explicit RankingWalk(std::int32_t n) : byRTSum(n), byCalls(n), byRTSumChild(n) {}
+
+    TopPlaces byRTSum, byCalls, byRTSumChild;
     GroupTotals units, classes;
+};
+
+void walkRecords(ViewerState &state, RankingWalk &walk)
+{
+    // Records of one unit (and class) mostly stand together, so a unit or
+    // class equal to the one before needs no look-up.
     std::string key, classKey;
     std::size_t group = 0, classGroup = 0;
-    for (std::int32_t s = 1; s <= count; ++s) {
+    for (std::int32_t s = 1; s <= state.measuredCount; ++s) {
         const TMessDaten &r = state.slot(s);
-        byRTSum.offer(r.RTSum, 0, s);
-        byCalls.offer(r.Calls, r.RTSum, s);
-        byRTSumChild.offer(r.RTSumChild, 0, s);
-        const bool sameUnit = sameUnitAsBefore(s);
+        walk.byRTSum.offer(r.RTSum, 0, s);
+        walk.byCalls.offer(r.Calls, r.RTSum, s);
+        walk.byRTSumChild.offer(r.RTSumChild, 0, s);
+        const bool sameUnit = sameUnitAsBefore(state, s);
         if (!sameUnit) {
             key = UpperCase(r.UnitName);
-            group = units.groupOf(key, false);
+            group = walk.units.groupOf(key, false);
         }
-        units.add(group, s, r.RTSum);
-        if (classKeyOf(s, sameUnit, classKey))
-            classGroup = classes.groupOf(classKey, classKey == "---");
-        classes.add(classGroup, s, r.RTSum);
+        walk.units.add(group, s, r.RTSum);
+        if (assignClassKey(state, s, sameUnit, classKey))
+            classGroup = walk.classes.groupOf(classKey, classKey == "---");
+        walk.classes.add(classGroup, s, r.RTSum);
     }
+}
 
-    // Units: every unit forms a group.
+// The "RT-Units" page: every unit forms a group.
+void rankUnits(ViewerState &state, const GroupTotals &units, std::int32_t n)
+{
+    const std::int32_t count = state.measuredCount;
     std::vector<GroupPlace> places;
     const std::int32_t unitGroups = units.count();
     if (count > 0 && !units.topPlaces(std::min(unitGroups, n), places)) {
@@ -494,29 +514,48 @@ void rankSortedRecords(ViewerState &state)
             state.slot(s).SortKey = UpperCase(state.slot(s).UnitName);
         places = groupPlacesBySorting(state, n, GroupMode::Units);
         // That took SortKey and GroupSum for the units: the class keys again.
+        std::string classKey;
         for (std::int32_t s = 1; s <= count; ++s)
-            classKeyOf(s, sameUnitAsBefore(s), classKey);
+            assignClassKey(state, s, sameUnitAsBefore(state, s), classKey);
     }
     if (unitGroups > 0)
         fillGroupPage(state, places, ViewTable::Units, Gauge::Units);
+}
 
+// The "RT-Classes" page, whose keys stand in SortKey.
+void rankClasses(ViewerState &state, const GroupTotals &classes, std::int32_t n)
+{
+    std::vector<GroupPlace> places;
     const std::int32_t classGroups = classes.count();
-    if (classes.topPlaces(std::min(classGroups, n), places)) {
+    if (classes.topPlaces(std::min(classGroups, n), places))
         classes.setGroupSums(state);
-    } else {
+    else
         places = groupPlacesBySorting(state, n, GroupMode::Classes);
-    }
     if (classGroups > 0)
         fillGroupPage(state, places, ViewTable::Classes, Gauge::Classes);
+}
 
-    fillMethodPages(state, byRTSum.slots(), ViewTable::MaxRT, ViewTable::MaxRTG, Gauge::RT,
-                    Column4::RTSum);
-    fillMethodPages(state, byCalls.slots(), ViewTable::MaxCalls, ViewTable::MaxCallsG, Gauge::Calls,
-                    Column4::Calls);
-    fillMethodPages(state, byRTSumChild.slots(), ViewTable::MaxChild, ViewTable::MaxChildG,
-                    Gauge::Child, Column4::RTSumChild);
-
-    state.identityOrder(count);
+// The rankings once the measured slots stand in key order.
+void rankSortedRecords(ViewerState &state)
+{
+    if (state.observer) {
+        state.observer->recordsInKeyOrder();
+        state.setStatus("  Sorting");
+    }
+    const std::int32_t n = std::min(kRankRows, state.measuredCount);
+    // One walk for the three method rankings, the unit totals and the
+    // class totals.
+    RankingWalk walk(n);
+    walkRecords(state, walk);
+    rankUnits(state, walk.units, n);
+    rankClasses(state, walk.classes, n);
+    fillMethodPages(state, walk.byRTSum.slots(), ViewTable::MaxRT, ViewTable::MaxRTG, Gauge::RT,
+                    RankedValue::RTSum);
+    fillMethodPages(state, walk.byCalls.slots(), ViewTable::MaxCalls, ViewTable::MaxCallsG,
+                    Gauge::Calls, RankedValue::Calls);
+    fillMethodPages(state, walk.byRTSumChild.slots(), ViewTable::MaxChild, ViewTable::MaxChildG,
+                    Gauge::Child, RankedValue::RTSumChild);
+    state.identityOrder(state.measuredCount);
 }
 
 } // namespace

@@ -229,7 +229,7 @@ void ResultViewer::fillDetails()
     s.setStatus("  Preparing table");
     for (std::int32_t p = 1; p <= s.measuredCount; ++p) {
         TMessDaten &r = s.slot(p);
-        r.AlphaPos = p;
+        r.AlphabeticalPosition = p;
         s.writeDetailsRow(r, details, p);
     }
     // A browser rebuilt during the load filled rows with methods that the

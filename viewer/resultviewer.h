@@ -41,8 +41,11 @@ public:
 
     // The sort menu and the column titles of the Details table.
     bool sort(SortOrder order) { return SortDetails(m_state, order); }
-    // A search button: column 1 unit, 2 class, 3 method.
-    void search(int column, const std::string &text) { SearchDetails(m_state, column, text); }
+    // A search button over the unit, class or method column.
+    void search(DetailsColumn column, const std::string &text)
+    {
+        SearchDetails(m_state, column, text);
+    }
     void setDetailsCurrentRow(int row) { m_state.detailsCurrentRow = row; }
     // A click on a row of the Details table or an eleven-column ranking table.
     HistoryPopup rowSelected(ViewTable table, int row) const

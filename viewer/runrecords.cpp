@@ -133,7 +133,7 @@ void RunRecordReader::radixPasses(KeyEntry *&from, KeyEntry *&to, std::size_t co
     }
 }
 
-int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std::int32_t run)
+void RunRecordReader::clearBuffers()
 {
     m_lines.clear();
     m_keysSize = 0;
@@ -145,7 +145,11 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     m_halfHash.clear();
     m_halfUse.clear();
     std::fill(m_halfTable.begin(), m_halfTable.end(), 0);
+}
 
+int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std::int32_t run)
+{
+    clearBuffers();
     // The file is read piece by piece, each piece walked while it is still
     // in the cache; the records of later runs, which end the wanted ones,
     // are never read.
@@ -158,17 +162,42 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     const std::int32_t earlierBefore = state.earlierRunsExist;
     const std::int32_t highestBefore = state.highestRunSeen;
 
-    std::size_t runTextAt = 0, runTextLength = 0;
-    bool runTextSeen = false;
-    bool malformed = false;
+    LineWalk walk;
+    const LinesEnd end = readLines(state, run, walk);
+    if (end == LinesEnd::ReadError) {
+        state.totalRT = totalBefore;
+        state.earlierRunsExist = earlierBefore;
+        state.highestRunSeen = highestBefore;
+        return LoadAccessError;
+    }
+    const std::string_view content = m_content.text();
+    // The rest of the file is not needed.
+    m_content.close();
+    m_keyStart.push_back(m_keysSize);
+    if (walk.runTextSeen)
+        state.runText.assign(content.substr(walk.runTextAt, walk.runTextLength));
+
+    const auto count = static_cast<std::int32_t>(m_lines.size());
+    state.ensureSlots(count);
+    if (end == LinesEnd::Malformed) {
+        keepInFileOrder(state, count);
+        state.accessErrorDisplay();
+        return LoadAccessError;
+    }
+    sortKeys();
+    fillInKeyOrder(state, count);
+    state.measuredCount = count;
+    return LoadOk;
+}
+
+RunRecordReader::LinesEnd RunRecordReader::readLines(ViewerState &state, std::int32_t run,
+                                                     LineWalk &walk)
+{
     std::string_view content = m_content.text();
     using Scanner = FieldScanner<';', 10>;
     Scanner lines(content, false);
     Scanner::Line l;
     OtherRunLeads leadsWithOtherRun(run);
-    // The unit and class of the record before, from the start of the content.
-    std::size_t lastUnit = 0, lastUnitLength = 0, lastClass = 0, lastClassLength = 0;
-    std::uint32_t firstId = 0, secondId = 0;
     for (;;) {
         // A record of another run is checked, not split into its fields:
         // its run number leads the line and tells so before it is taken.
@@ -176,13 +205,9 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         const bool counted = leadsWithOtherRun(lines.ahead(), otherRun);
         if (!(counted ? lines.nextCounted(l) : lines.next(l))) {
             if (lines.complete())
-                break;
-            if (!m_content.readMore() && m_content.readFailed()) {
-                state.totalRT = totalBefore;
-                state.earlierRunsExist = earlierBefore;
-                state.highestRunSeen = highestBefore;
-                return LoadAccessError;
-            }
+                return LinesEnd::Done;
+            if (!m_content.readMore() && m_content.readFailed())
+                return LinesEnd::ReadError;
             content = m_content.text();
             lines.extend(content, m_content.finished());
             continue;
@@ -190,15 +215,13 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
         const std::string_view line = l.text;
         // An empty line ends the run's records; the rest is not read.
         if (line.empty())
-            break;
+            return LinesEnd::Done;
         // At least 25 characters and ten ";", and a run number before the
         // first of them.
         std::int32_t number = otherRun;
         if (line.size() < 25 || l.separators < 10 ||
-            (!counted && !parseRunNumber(line.substr(0, l.separator[0]), number))) {
-            malformed = true;
-            break;
-        }
+            (!counted && !parseRunNumber(line.substr(0, l.separator[0]), number)))
+            return LinesEnd::Malformed;
         // Run 0 marks a record that belongs to every run.
         if (number != 0) {
             if (state.earlierRunsExist == 0 && number > 1)
@@ -208,80 +231,82 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
                     continue;
                 // Records of later runs follow; they are not read now.
                 state.highestRunSeen = number;
-                break;
+                return LinesEnd::Done;
             }
-            runTextAt = static_cast<std::size_t>(line.data() - content.data());
-            runTextLength = l.separator[0];
-            runTextSeen = true;
+            walk.runTextAt = static_cast<std::size_t>(line.data() - content.data());
+            walk.runTextLength = l.separator[0];
+            walk.runTextSeen = true;
         }
-        const auto field = [&](std::size_t i) {
-            // Separators stand within the line, in increasing order.
-            return std::string_view(line.data() + l.separator[i - 1] + 1,
-                                    l.separator[i] - l.separator[i - 1] - 1);
-        };
-        const std::int64_t rtSum = leadingInteger(field(7));
-        state.totalRT = saturatingAdd(state.totalRT, rtSum);
-        RecordLine &kept = m_lines.emplace_back();
-        kept.rtSum = rtSum;
-        const auto lineStart = static_cast<std::size_t>(line.data() - content.data());
-        kept.begin = lineStart;
-        kept.length = line.size();
-        if (line.size() <= 0xFFFF) {
-            for (std::size_t i = 0; i < 10; ++i)
-                kept.separator[i] = static_cast<std::uint16_t>(l.separator[i]);
-        }
-
-        // The name key, and its entry for the sort. Neighbouring records
-        // mostly share unit and class: their keys then share the first 80
-        // bytes, and with them the ids of both halves.
-        const std::string_view unit = field(1), cls = field(2);
-        const bool sameHead = m_lines.size() > 1 && unit.size() <= kHalf && cls.size() <= kHalf &&
-                              sameBytes(unit, {content.data() + lastUnit, lastUnitLength}) &&
-                              sameBytes(cls, {content.data() + lastClass, lastClassLength});
-        lastUnit = static_cast<std::size_t>(unit.data() - content.data());
-        lastUnitLength = unit.size();
-        lastClass = static_cast<std::size_t>(cls.data() - content.data());
-        lastClassLength = cls.size();
-        const std::size_t keyStart = m_keysSize;
-        m_keyStart.push_back(keyStart);
-        addKey(unit, cls, field(3), sameHead);
-        if (!sameHead) {
-            const char *keys = m_keys.get();
-            const std::size_t previous = m_lines.size() > 1 ? m_keyStart[m_keyStart.size() - 2] : 0;
-            if (m_lines.size() == 1 || std::memcmp(keys + keyStart, keys + previous, kHalf) != 0)
-                firstId = halfId(keyStart, kFirstHalf);
-            if (m_lines.size() == 1 ||
-                std::memcmp(keys + keyStart + kHalf, keys + previous + kHalf, kHalf) != 0)
-                secondId = halfId(keyStart + kHalf, kSecondHalf);
-        }
-        addEntry(firstId, secondId);
+        keepLine(state, content, line, l.separator, walk);
     }
-    // The rest of the file is not needed.
-    m_content.close();
-    m_keyStart.push_back(m_keysSize);
-    if (runTextSeen)
-        state.runText.assign(content.substr(runTextAt, runTextLength));
+}
 
-    const auto count = static_cast<std::int32_t>(m_lines.size());
-    state.ensureSlots(count);
-    if (malformed) {
-        // The records read so far stay, in the order of the file.
-        for (std::int32_t i = 0; i < count; ++i) {
-            fillSlot(state, i + 1, static_cast<std::uint32_t>(i));
-            assignText(state.slot(i + 1).SortKey, keyOf(static_cast<std::size_t>(i)));
-        }
-        state.measuredCount = count;
-        state.accessErrorDisplay();
-        return LoadAccessError;
+void RunRecordReader::keepLine(ViewerState &state, std::string_view content, std::string_view line,
+                               const std::size_t *separator, LineWalk &walk)
+{
+    const auto field = [&](std::size_t i) {
+        // Separators stand within the line, in increasing order.
+        return std::string_view(line.data() + separator[i - 1] + 1,
+                                separator[i] - separator[i - 1] - 1);
+    };
+    const std::int64_t rtSum = leadingInteger(field(7));
+    state.totalRT = saturatingAdd(state.totalRT, rtSum);
+    RecordLine &kept = m_lines.emplace_back();
+    kept.rtSum = rtSum;
+    kept.begin = static_cast<std::size_t>(line.data() - content.data());
+    kept.length = line.size();
+    if (line.size() <= 0xFFFF) {
+        for (std::size_t i = 0; i < 10; ++i)
+            kept.separator[i] = static_cast<std::uint16_t>(separator[i]);
     }
+    addKeyAndEntry(content, field(1), field(2), field(3), walk);
+}
 
-    sortKeys();
+void RunRecordReader::addKeyAndEntry(std::string_view content, std::string_view unit,
+                                     std::string_view cls, std::string_view method, LineWalk &walk)
+{
+    // Neighbouring records mostly share unit and class: their keys then
+    // share the first 80 bytes, and with them the ids of both halves.
+    const bool sameHead = m_lines.size() > 1 && unit.size() <= kHalf && cls.size() <= kHalf &&
+                          sameBytes(unit, {content.data() + walk.lastUnit, walk.lastUnitLength}) &&
+                          sameBytes(cls, {content.data() + walk.lastClass, walk.lastClassLength});
+    walk.lastUnit = static_cast<std::size_t>(unit.data() - content.data());
+    walk.lastUnitLength = unit.size();
+    walk.lastClass = static_cast<std::size_t>(cls.data() - content.data());
+    walk.lastClassLength = cls.size();
+    const std::size_t keyStart = m_keysSize;
+    m_keyStart.push_back(keyStart);
+    addKey(unit, cls, method, sameHead);
+    if (!sameHead) {
+        const char *keys = m_keys.get();
+        const std::size_t previous = m_lines.size() > 1 ? m_keyStart[m_keyStart.size() - 2] : 0;
+        if (m_lines.size() == 1 || std::memcmp(keys + keyStart, keys + previous, kHalf) != 0)
+            walk.firstId = halfId(keyStart, kFirstHalf);
+        if (m_lines.size() == 1 ||
+            std::memcmp(keys + keyStart + kHalf, keys + previous + kHalf, kHalf) != 0)
+            walk.secondId = halfId(keyStart + kHalf, kSecondHalf);
+    }
+    addEntry(walk.firstId, walk.secondId);
+}
+
+void RunRecordReader::keepInFileOrder(ViewerState &state, std::int32_t count)
+{
+    // The records read so far stay, in the order of the file.
+    for (std::int32_t i = 0; i < count; ++i) {
+        fillSlot(state, i + 1, static_cast<std::uint32_t>(i));
+        assignText(state.slot(i + 1).SortKey, keyOf(static_cast<std::size_t>(i)));
+    }
+    state.measuredCount = count;
+}
+
+void RunRecordReader::fillInKeyOrder(ViewerState &state, std::int32_t count)
+{
     m_slotOfLine.resize(m_lines.size());
     m_sameKeyAsBefore.assign(m_lines.size() + 1, 0);
     // The lines are visited in key order, which jumps about the file: each
     // is fetched from memory a few records ahead of its turn.
     constexpr std::int32_t kAhead = 8;
-    const char *text = content.data();
+    const char *text = m_content.text().data();
     for (std::int32_t slot = 1; slot <= count; ++slot) {
         if (slot + kAhead <= count) {
             const RecordLine &ahead =
@@ -296,8 +321,6 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
             m_sameKeyAsBefore[static_cast<std::size_t>(slot)] = 1;
         fillSlot(state, slot, line);
     }
-    state.measuredCount = count;
-    return LoadOk;
 }
 
 bool RunRecordReader::sameKey(const KeyEntry &a, const KeyEntry &b) const
@@ -570,13 +593,13 @@ void RunRecordReader::fillFields(ViewerState &state, std::int32_t slot, std::int
     TMessDaten &r = state.slot(slot);
     // The values that the fields do not set, as resetValues leaves them;
     // every other value is set below.
-    r.AlphaPos = 0;
+    r.AlphabeticalPosition = 0;
     r.ChangeRT = 0;
     r.ChangeRTChild = 0;
     r.GroupSum = 0;
-    r.TrendRT = 2;
-    r.TrendRTChild = 2;
-    r.InHistory = 0;
+    r.TrendRT = Trend::Unchanged;
+    r.TrendRTChild = Trend::Unchanged;
+    r.InHistory = false;
     assignText(r.UnitName, field(1));
     assignText(r.ClassName, field(2));
     assignText(r.MethodName, field(3));

@@ -57,6 +57,37 @@ private:
         std::uint32_t line;       // the record's place in the file
     };
 
+    // Where the walk over the lines of a read stands: where the run's text
+    // is, and the unit and class (offsets into the content) and the ids of
+    // the key halves of the record before.
+    struct LineWalk
+    {
+        std::size_t runTextAt = 0, runTextLength = 0;
+        bool runTextSeen = false;
+        std::size_t lastUnit = 0, lastUnitLength = 0, lastClass = 0, lastClassLength = 0;
+        std::uint32_t firstId = 0, secondId = 0;
+    };
+    enum class LinesEnd { Done, Malformed, ReadError };
+
+    void clearBuffers();
+    // Reads the file's lines up to the end of run `run`, keeping the run's
+    // records with their keys and sort entries; sets TotalRT,
+    // EarlierRunsExist and HighestRunSeen as it goes.
+    LinesEnd readLines(ViewerState &state, std::int32_t run, LineWalk &walk);
+    // Keeps a record line of the run (`separator` gives its ten ";"), adds
+    // its RT-Sum to TotalRT and writes its key and sort entry.
+    [[gnu::always_inline]] inline void keepLine(ViewerState &state, std::string_view content,
+                                                std::string_view line, const std::size_t *separator,
+                                                LineWalk &walk);
+    [[gnu::always_inline]] inline void addKeyAndEntry(std::string_view content,
+                                                      std::string_view unit, std::string_view cls,
+                                                      std::string_view method, LineWalk &walk);
+    // After a malformed line: fills slots 1..count in the order of the file,
+    // name keys included.
+    void keepInFileOrder(ViewerState &state, std::int32_t count);
+    // Fills slots 1..count in key order once the keys are sorted.
+    void fillInKeyOrder(ViewerState &state, std::int32_t count);
+
     // Writes the name key of a record behind the others; `sameHead` when
     // its unit and class are those of the record before, each of at most
     // 40 bytes.

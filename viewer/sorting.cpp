@@ -21,44 +21,47 @@ constexpr std::array<const char *, kSortOrderCount> kMenuTexts = {
     "Maximum change single runtime",
     "Max. change single runtime incl. child"};
 
-// Keys of the numeric orders by the numbers of TMessDaten::key.
+// The two keys of a numeric order. "Runtime sum" and its child variant
+// have the alphabetical position as their second key.
 struct NumericKeys
 {
-    int k1, k2;
+    RecordFloat first, second;
 };
 
 bool numericKeys(SortOrder order, NumericKeys &keys)
 {
     switch (order) {
     case SortOrder::SRTSort:
-        keys = {7, 8};
+        keys = {RecordFloat::RT, RecordFloat::RTSum};
         return true;
     case SortOrder::SumSort:
-        keys = {8, 12};
+        keys = {RecordFloat::RTSum, RecordFloat::AlphabeticalPosition};
         return true;
     case SortOrder::SRTChildSort:
-        keys = {9, 10};
+        keys = {RecordFloat::RTChild, RecordFloat::RTSumChild};
         return true;
     case SortOrder::SumSortChild:
-        keys = {10, 12};
+        keys = {RecordFloat::RTSumChild, RecordFloat::AlphabeticalPosition};
         return true;
     case SortOrder::CallSort:
-        keys = {6, 8};
+        keys = {RecordFloat::Calls, RecordFloat::RTSum};
         return true;
     case SortOrder::ChangeSort:
-        keys = {13, 8};
+        keys = {RecordFloat::ChangeRT, RecordFloat::RTSum};
         return true;
     case SortOrder::ChangeSortCH:
-        keys = {14, 10};
+        keys = {RecordFloat::ChangeRTChild, RecordFloat::RTSumChild};
         return true;
     default:
         return false;
     }
 }
 
+// A slot with the values of its record that a numeric order compares: the
+// two keys, then the alphabetical position as the tie-breaker.
 struct NumericEntry
 {
-    double k1, k2, alphaPos;
+    double first, second, alphabeticalPosition;
     std::int32_t slot;
 };
 
@@ -93,55 +96,73 @@ bool sortOrderEnabled(const ViewerState &state, SortOrder order)
     return true;
 }
 
+namespace {
+
+// ResultOrder[1..count] by a numeric order's keys, ascending.
+void orderByNumbers(ViewerState &state, const NumericKeys &keys)
+{
+    const std::int32_t count = state.measuredCount;
+    std::vector<NumericEntry> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t s = 1; s <= count; ++s) {
+        const TMessDaten &r = state.slot(s);
+        entries.push_back({r.key(keys.first), r.key(keys.second), r.AlphabeticalPosition, s});
+    }
+    // Three tiers: the first key, then the second, then the alphabetical
+    // position reversed, so that the reverse refill shows ties in
+    // alphabetical order.
+    sortOutOfOrder(entries, 0, entries.size() - 1,
+                   [](const NumericEntry &a, const NumericEntry &b) {
+                       if (a.first != b.first)
+                           return a.first > b.first;
+                       if (a.second != b.second)
+                           return a.second > b.second;
+                       return a.alphabeticalPosition < b.alphabeticalPosition;
+                   });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        state.order[i + 1] = entries[i].slot;
+}
+
+// ResultOrder[1..count] by class, then method (`classFirst`), or by method,
+// then class, upper-cased, ascending.
+void orderByNames(ViewerState &state, bool classFirst)
+{
+    const std::int32_t count = state.measuredCount;
+    std::vector<TextEntry> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t s = 1; s <= count; ++s) {
+        const TMessDaten &r = state.slot(s);
+        entries.push_back({UpperCase(classFirst ? r.ClassName : r.MethodName),
+                           UpperCase(classFirst ? r.MethodName : r.ClassName), s});
+    }
+    sortOutOfOrder(entries, 0, entries.size() - 1, [](const TextEntry &a, const TextEntry &b) {
+        const int c = a.first.compare(b.first);
+        return c > 0 || (c == 0 && a.second > b.second);
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        state.order[i + 1] = entries[i].slot;
+}
+
+} // namespace
+
 bool SortDetails(ViewerState &state, SortOrder order)
 {
     if (!sortOrderEnabled(state, order))
         return false;
-    const std::int32_t count = state.measuredCount;
-    if (count < 2)
+    if (state.measuredCount < 2)
         return true;
-    state.identityOrder(count);
+    state.identityOrder(state.measuredCount);
 
     NumericKeys keys{};
     if (numericKeys(order, keys)) {
-        std::vector<NumericEntry> entries;
-        entries.reserve(static_cast<std::size_t>(count));
-        for (std::int32_t s = 1; s <= count; ++s) {
-            const TMessDaten &r = state.slot(s);
-            entries.push_back({r.key(keys.k1), r.key(keys.k2), r.AlphaPos, s});
-        }
-        // Three tiers: k1, then k2, then the alphabetical position reversed,
-        // so that the reverse refill shows ties in alphabetical order.
-        sortOutOfOrder(entries, 0, entries.size() - 1,
-                       [](const NumericEntry &a, const NumericEntry &b) {
-                           if (a.k1 != b.k1)
-                               return a.k1 > b.k1;
-                           if (a.k2 != b.k2)
-                               return a.k2 > b.k2;
-                           return a.alphaPos < b.alphaPos;
-                       });
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            state.order[i + 1] = entries[i].slot;
+        orderByNumbers(state, keys);
         RefillDetails(state, false);
         return true;
     }
-
-    if (order == SortOrder::AlphaSortCM || order == SortOrder::AlphaSortM) {
-        const bool classFirst = order == SortOrder::AlphaSortCM;
-        std::vector<TextEntry> entries;
-        entries.reserve(static_cast<std::size_t>(count));
-        for (std::int32_t s = 1; s <= count; ++s) {
-            const TMessDaten &r = state.slot(s);
-            entries.push_back({UpperCase(classFirst ? r.ClassName : r.MethodName),
-                               UpperCase(classFirst ? r.MethodName : r.ClassName), s});
-        }
-        sortOutOfOrder(entries, 0, entries.size() - 1, [](const TextEntry &a, const TextEntry &b) {
-            const int c = a.first.compare(b.first);
-            return c > 0 || (c == 0 && a.second > b.second);
-        });
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            state.order[i + 1] = entries[i].slot;
-    }
+    if (order == SortOrder::AlphaSortCM || order == SortOrder::AlphaSortM)
+        orderByNames(state, order == SortOrder::AlphaSortCM);
+    // "Alphabetical (unit/class/method)" is the slot order itself: the
+    // identity order needs no sort.
     RefillDetails(state, true);
     return true;
 }
@@ -154,40 +175,42 @@ void RefillDetails(ViewerState &state, bool forward)
         const std::int32_t position = forward ? row : count - row + 1;
         const TMessDaten &r = state.ordered(position);
         state.writeColumns(r, grid, row);
-        grid.setMark(3, row, r.Percent >= 1 ? MarkPercent : MarkNone);
+        grid.setMark(columnIndex(DetailsColumn::Method), row, percentMark(r));
         SetHistoryMarks(state, r, row, grid);
     }
 }
 
 bool sortOrderForTitleColumn(int column, SortOrder &order)
 {
-    switch (column) {
-    case 1:
+    if (column < 0 || column > columnIndex(DetailsColumn::PercentChild))
+        return false;
+    switch (static_cast<DetailsColumn>(column)) {
+    case DetailsColumn::Unit:
         order = SortOrder::AlphaSortUCM;
         return true;
-    case 2:
+    case DetailsColumn::Class:
         order = SortOrder::AlphaSortCM;
         return true;
-    case 3:
+    case DetailsColumn::Method:
         order = SortOrder::AlphaSortM;
         return true;
-    case 4:
+    case DetailsColumn::Percent:
         order = SortOrder::SumSort;
         return true;
-    case 5:
+    case DetailsColumn::Calls:
         order = SortOrder::CallSort;
         return true;
-    case 6:
+    case DetailsColumn::RT:
         order = SortOrder::SRTSort;
         return true;
-    case 7:
+    case DetailsColumn::RTSum:
         order = SortOrder::SumSort;
         return true;
-    case 8:
+    case DetailsColumn::RTChild:
         order = SortOrder::SRTChildSort;
         return true;
-    case 9:
-    case 10:
+    case DetailsColumn::RTSumChild:
+    case DetailsColumn::PercentChild:
         order = SortOrder::SumSortChild;
         return true;
     default:
@@ -209,14 +232,14 @@ int titleColumnAt(const std::vector<int> &columnWidths, int titleRowHeight, int 
     return -1;
 }
 
-int FindInColumn(const ViewerState &state, const std::string &text, int column, bool skip,
+int FindInColumn(const ViewerState &state, const std::string &text, DetailsColumn column, bool skip,
                  int start)
 {
     if (text.empty())
         return start;
     const ResultGrid &grid = state.grid(ViewTable::Details);
     const auto matches = [&](int row) {
-        return UpperCase(grid.cell(column, row)).find(text) != std::string::npos;
+        return UpperCase(grid.cell(columnIndex(column), row)).find(text) != std::string::npos;
     };
     int row = start;
     if (skip && matches(start))
@@ -228,7 +251,7 @@ int FindInColumn(const ViewerState &state, const std::string &text, int column, 
     return start;
 }
 
-void SearchDetails(ViewerState &state, int column, const std::string &text)
+void SearchDetails(ViewerState &state, DetailsColumn column, const std::string &text)
 {
     const std::string wanted = UpperCase(text);
     const int current = state.detailsCurrentRow;

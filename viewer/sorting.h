@@ -38,8 +38,8 @@ bool SortDetails(ViewerState &state, SortOrder order);
 // first (forward) or last position first (reverse), with their marks.
 void RefillDetails(ViewerState &state, bool forward);
 
-// The order a click on a Details column title chooses; false for column 0
-// and columns beyond the last.
+// The order a click on the title of Details column `column` (its index)
+// chooses; false for column 0 and columns beyond the last.
 bool sortOrderForTitleColumn(int column, SortOrder &order);
 
 // The Details column whose title a mouse release at (x, y) hits, given the
@@ -51,12 +51,12 @@ int titleColumnAt(const std::vector<int> &columnWidths, int titleRowHeight, int 
 // in `column` contains the upper-cased `text`; with `skip`, a match in the
 // start row itself moves the search one row on. Returns `start` when no row
 // matches; an empty text matches nothing.
-int FindInColumn(const ViewerState &state, const std::string &text, int column, bool skip,
+int FindInColumn(const ViewerState &state, const std::string &text, DetailsColumn column, bool skip,
                  int start);
 
 // A search button: the next row after the current one whose cell in
-// `column` (1 unit, 2 class, 3 method) contains the text, starting again at
+// `column` (unit, class or method) contains the text, starting again at
 // row 1 after the last match. Moves the Details table's current row.
-void SearchDetails(ViewerState &state, int column, const std::string &text);
+void SearchDetails(ViewerState &state, DetailsColumn column, const std::string &text);
 
 } // namespace tickmeter

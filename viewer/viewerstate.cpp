@@ -62,18 +62,18 @@ namespace {
 
 // The text member of a Details column that holds text as read, or null for
 // a column of numbers.
-const std::string *textColumn(const TMessDaten &r, int column)
+const std::string *textColumn(const TMessDaten &r, DetailsColumn column)
 {
     switch (column) {
-    case 1:
+    case DetailsColumn::Unit:
         return &r.UnitName;
-    case 2:
+    case DetailsColumn::Class:
         return &r.ClassName;
-    case 3:
+    case DetailsColumn::Method:
         return &r.MethodName;
-    case 4:
+    case DetailsColumn::Percent:
         return &r.PercentText;
-    case 10:
+    case DetailsColumn::PercentChild:
         return &r.PercentChildText;
     default:
         return nullptr;
@@ -81,16 +81,16 @@ const std::string *textColumn(const TMessDaten &r, int column)
 }
 
 // The number a column of numbers shows.
-double numberColumn(const TMessDaten &r, int column)
+double numberColumn(const TMessDaten &r, DetailsColumn column)
 {
     switch (column) {
-    case 5:
+    case DetailsColumn::Calls:
         return r.Calls;
-    case 6:
+    case DetailsColumn::RT:
         return r.RT;
-    case 7:
+    case DetailsColumn::RTSum:
         return r.RTSum;
-    case 8:
+    case DetailsColumn::RTChild:
         return r.RTChild;
     default:
         return r.RTSumChild;
@@ -99,13 +99,13 @@ double numberColumn(const TMessDaten &r, int column)
 
 } // namespace
 
-std::string ViewerState::columnText(const TMessDaten &record, int column) const
+std::string ViewerState::columnText(const TMessDaten &record, DetailsColumn column) const
 {
     if (const std::string *text = textColumn(record, column))
         return *text;
     if (textsReleased)
         return {};
-    if (column == 5)
+    if (column == DetailsColumn::Calls)
         return FormatThousands(record.Calls);
     return formatTime(numberColumn(record, column));
 }
@@ -117,22 +117,23 @@ namespace {
 [[gnu::always_inline]] inline void
 writeRecordColumns(const ViewerState &state, const TMessDaten &record, ResultGrid::RowWriter &cells)
 {
-    cells.text(1, record.UnitName);
-    cells.text(2, record.ClassName);
-    cells.text(3, record.MethodName);
-    cells.text(4, record.PercentText);
-    cells.text(10, record.PercentChildText);
+    using C = DetailsColumn;
+    cells.text(columnIndex(C::Unit), record.UnitName);
+    cells.text(columnIndex(C::Class), record.ClassName);
+    cells.text(columnIndex(C::Method), record.MethodName);
+    cells.text(columnIndex(C::Percent), record.PercentText);
+    cells.text(columnIndex(C::PercentChild), record.PercentChildText);
     if (state.textsReleased) {
-        for (int column = 5; column <= 9; ++column)
+        for (int column = columnIndex(C::Calls); column <= columnIndex(C::RTSumChild); ++column)
             cells.text(column, {});
         return;
     }
     // The grid keeps the numbers and writes them out when they are read.
-    cells.thousands(5, record.Calls);
-    cells.time(6, record.RT);
-    cells.time(7, record.RTSum);
-    cells.time(8, record.RTChild);
-    cells.time(9, record.RTSumChild);
+    cells.thousands(columnIndex(C::Calls), record.Calls);
+    cells.time(columnIndex(C::RT), record.RT);
+    cells.time(columnIndex(C::RTSum), record.RTSum);
+    cells.time(columnIndex(C::RTChild), record.RTChild);
+    cells.time(columnIndex(C::RTSumChild), record.RTSumChild);
 }
 
 } // namespace
@@ -140,11 +141,11 @@ writeRecordColumns(const ViewerState &state, const TMessDaten &record, ResultGri
 void ViewerState::writeDetailsRow(const TMessDaten &record, ResultGrid &grid, int row) const
 {
     ResultGrid::RowWriter cells = grid.rowWriter(row, cyclesMode, conversionMHz);
-    cells.text(0, runText);
+    cells.text(columnIndex(DetailsColumn::RunOrPlace), runText);
     writeRecordColumns(*this, record, cells);
-    cells.mark(3, record.Percent >= 1 ? MarkPercent : MarkNone);
-    cells.mark(6, historyMark(*this, record.TrendRT));
-    cells.mark(8, historyMark(*this, record.TrendRTChild));
+    cells.mark(columnIndex(DetailsColumn::Method), percentMark(record));
+    cells.mark(columnIndex(DetailsColumn::RT), historyMark(*this, record.TrendRT));
+    cells.mark(columnIndex(DetailsColumn::RTChild), historyMark(*this, record.TrendRTChild));
 }
 
 void ViewerState::writeColumns(const TMessDaten &record, ResultGrid &grid, int row) const
@@ -238,9 +239,9 @@ void ViewerState::sortSlotsByKey(std::int32_t first, std::int32_t last)
 void ViewerState::accessErrorDisplay()
 {
     ResultGrid &details = grid(ViewTable::Details);
-    details.setCell(1, 1, "Error");
-    details.setCell(2, 1, "at file");
-    details.setCell(3, 1, "access");
+    details.setCell(columnIndex(DetailsColumn::Unit), 1, "Error");
+    details.setCell(columnIndex(DetailsColumn::Class), 1, "at file");
+    details.setCell(columnIndex(DetailsColumn::Method), 1, "access");
     setStatus("  Error at file access");
     earlierRunsExist = 1;
     highestRunSeen = 1;

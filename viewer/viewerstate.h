@@ -25,6 +25,36 @@ enum class ViewTable {
 inline constexpr int kTableCount = 9;
 inline constexpr int kRankRows = 12; // places below the title row of a ranking table
 
+// The columns of the Details table and of the three eleven-column ranking
+// tables; column 0 holds the run on Details and the place on a ranking.
+// Columns 4 to 7 hold values without called methods, 8 to 10 with them.
+enum class DetailsColumn {
+    RunOrPlace,
+    Unit,
+    Class,
+    Method,
+    Percent,
+    Calls,
+    RT,
+    RTSum,
+    RTChild,
+    RTSumChild,
+    PercentChild
+};
+// The columns of the six-column ranking tables: the place, the names, the
+// ranked value (RT-Sum, calls, or a class's or unit's total) and its share.
+enum class RankColumn { Place, Unit, Class, Method, Value, Percent };
+
+// A column's index in its table.
+constexpr int columnIndex(DetailsColumn column)
+{
+    return static_cast<int>(column);
+}
+constexpr int columnIndex(RankColumn column)
+{
+    return static_cast<int>(column);
+}
+
 // The five bar charts beside the six-column ranking tables.
 enum class Gauge { RT, Calls, Child, Classes, Units };
 inline constexpr int kGaugeCount = 5;
@@ -35,6 +65,13 @@ struct GaugeValues
     bool valid = false;
     std::array<std::int32_t, 12> values{}; // bar 1 at index 0
 };
+
+// The mark of a record's Method cell: the purple frame from 1 % of the
+// runtime on.
+inline std::uint8_t percentMark(const TMessDaten &record)
+{
+    return record.Percent >= 1 ? MarkPercent : MarkNone;
+}
 
 // What the viewer asks of its window. Every call has a default, so a caller
 // implements only what it shows.
@@ -123,10 +160,10 @@ struct ViewerState
 
     // FormatTime with this viewer's mode and clock.
     std::string formatTime(double x) const;
-    // The text of Details column 1 to 10 (unit ... percentage incl.
-    // children) for a record: names and percentages as read, calls and
-    // runtimes formatted with this viewer's mode and clock.
-    std::string columnText(const TMessDaten &record, int column) const;
+    // The text of a Details column from Unit to PercentChild for a record:
+    // names and percentages as read, calls and runtimes formatted with this
+    // viewer's mode and clock.
+    std::string columnText(const TMessDaten &record, DetailsColumn column) const;
     // Writes those ten texts into columns 1 to 10 of `row` of `grid`.
     void writeColumns(const TMessDaten &record, ResultGrid &grid, int row) const;
     // A whole row of the Details table: the run in column 0, the record's

@@ -385,42 +385,42 @@ void TStringGridPlus::setColumnBold(int column, bool bold)
     }
 }
 
-std::uint8_t TStringGridPlus::columnTextColour(int column) const
+GridTextColour TStringGridPlus::columnTextColour(int column) const
 {
-    return validColumn(column) ? m_textColour[column] : 0;
+    return validColumn(column) ? m_textColour[column] : TextBlack;
 }
 
-void TStringGridPlus::setColumnTextColour(int column, std::uint8_t code)
+void TStringGridPlus::setColumnTextColour(int column, GridTextColour colour)
 {
     if (validColumn(column)) {
-        m_textColour[column] = code;
+        m_textColour[column] = colour;
         viewport()->update();
         m_header->viewport()->update();
     }
 }
 
-std::uint8_t TStringGridPlus::columnBackground(int column) const
+GridBackground TStringGridPlus::columnBackground(int column) const
 {
-    return validColumn(column) ? m_background[column] : 0;
+    return validColumn(column) ? m_background[column] : BackWhite;
 }
 
-void TStringGridPlus::setColumnBackground(int column, std::uint8_t code)
+void TStringGridPlus::setColumnBackground(int column, GridBackground background)
 {
     if (validColumn(column)) {
-        m_background[column] = code;
+        m_background[column] = background;
         viewport()->update();
     }
 }
 
-std::uint8_t TStringGridPlus::columnAlignment(int column) const
+GridAlignment TStringGridPlus::columnAlignment(int column) const
 {
-    return validColumn(column) ? m_alignment[column] : 0;
+    return validColumn(column) ? m_alignment[column] : LeftAligned;
 }
 
-void TStringGridPlus::setColumnAlignment(int column, std::uint8_t code)
+void TStringGridPlus::setColumnAlignment(int column, GridAlignment alignment)
 {
     if (validColumn(column)) {
-        m_alignment[column] = code;
+        m_alignment[column] = alignment;
         viewport()->update();
     }
 }
@@ -496,9 +496,9 @@ int TStringGridPlus::fittedWidth(int column) const
     return validColumn(column) ? m_fitted[column] : 0;
 }
 
-QColor TStringGridPlus::textColour(std::uint8_t code)
+QColor TStringGridPlus::textColour(GridTextColour colour)
 {
-    switch (code) {
+    switch (colour) {
     case TextMaroon:
         return {0x80, 0x00, 0x00};
     case TextNavy:
@@ -508,9 +508,9 @@ QColor TStringGridPlus::textColour(std::uint8_t code)
     }
 }
 
-QColor TStringGridPlus::backgroundColour(std::uint8_t code) const
+QColor TStringGridPlus::backgroundColour(GridBackground background) const
 {
-    switch (code) {
+    switch (background) {
     case BackYellow:
         return {0xff, 0xff, 0x00};
     case BackButton:

@@ -32,8 +32,8 @@ struct GridRect
 enum GridTextColour : std::uint8_t { TextBlack = 0, TextMaroon = 1, TextNavy = 2 };
 // Per-column background codes.
 enum GridBackground : std::uint8_t { BackWhite = 0, BackYellow = 1, BackButton = 2 };
-// Per-column alignment codes: RightAligned, or anything else for left-aligned
-// texts that are shortened with ".." when the column is too narrow.
+// Per-column alignment: right-aligned, or left-aligned texts that are
+// shortened with ".." when the column is too narrow.
 enum GridAlignment : std::uint8_t { LeftAligned = 0, RightAligned = 2 };
 
 // The viewer's and the editor's string grid: up to 11 columns, every cell
@@ -138,12 +138,12 @@ public:
 
     bool columnBold(int column) const;
     void setColumnBold(int column, bool bold);
-    std::uint8_t columnTextColour(int column) const;
-    void setColumnTextColour(int column, std::uint8_t code);
-    std::uint8_t columnBackground(int column) const;
-    void setColumnBackground(int column, std::uint8_t code);
-    std::uint8_t columnAlignment(int column) const;
-    void setColumnAlignment(int column, std::uint8_t code);
+    GridTextColour columnTextColour(int column) const;
+    void setColumnTextColour(int column, GridTextColour colour);
+    GridBackground columnBackground(int column) const;
+    void setColumnBackground(int column, GridBackground background);
+    GridAlignment columnAlignment(int column) const;
+    void setColumnAlignment(int column, GridAlignment alignment);
 
     // Writes row 0: column i gets titles[i], for every column of the grid.
     void SetColumnTitles(const QStringList &titles);
@@ -162,8 +162,8 @@ public:
     QString shownText(int column, int row) const;
 
     // Colours of the codes.
-    static QColor textColour(std::uint8_t code);
-    QColor backgroundColour(std::uint8_t code) const;
+    static QColor textColour(GridTextColour colour);
+    QColor backgroundColour(GridBackground background) const;
     static QColor markColour(std::uint8_t code);
 
 signals:
@@ -200,9 +200,9 @@ private:
     TitleRowHeader *m_header;
     MarkStore m_marks;
     std::array<std::uint8_t, MaxColumns> m_bold{};
-    std::array<std::uint8_t, MaxColumns> m_textColour{};
-    std::array<std::uint8_t, MaxColumns> m_background{};
-    std::array<std::uint8_t, MaxColumns> m_alignment{};
+    std::array<GridTextColour, MaxColumns> m_textColour{};
+    std::array<GridBackground, MaxColumns> m_background{};
+    std::array<GridAlignment, MaxColumns> m_alignment{};
     std::array<std::int32_t, MaxColumns> m_fitted{};
     int m_gridLine = 1;
     int m_titleRowHeight = 24;

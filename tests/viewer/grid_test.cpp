@@ -291,19 +291,19 @@ TEST(LoadRun, HiddenWindowGivesUpTheTextsUntilTheNextLoad)
     const ViewerState &s = viewer.state();
     ASSERT_EQ(s.loadStatus, 0);
     const TMessDaten &r = s.slot(1);
-    EXPECT_EQ(s.columnText(r, 5), "2");
-    EXPECT_EQ(s.columnText(r, 7), "4.000" + std::string(kMicroUnit));
+    EXPECT_EQ(s.columnText(r, DetailsColumn::Calls), "2");
+    EXPECT_EQ(s.columnText(r, DetailsColumn::RTSum), "4.000" + std::string(kMicroUnit));
 
     viewer.releaseTexts();
     // The Details table keeps what it shows; a refill from the records
     // shows what they still hold: nothing.
     EXPECT_EQ(s.grid(ViewTable::Details).cell(3, 1), "Go");
     for (int column = 1; column <= 10; ++column)
-        EXPECT_EQ(s.columnText(r, column), "") << column;
+        EXPECT_EQ(s.columnText(r, static_cast<DetailsColumn>(column)), "") << column;
 
     viewer.LoadRun(1, false);
-    EXPECT_EQ(s.columnText(r, 3), "Go");
-    EXPECT_EQ(s.columnText(r, 5), "2");
+    EXPECT_EQ(s.columnText(r, DetailsColumn::Method), "Go");
+    EXPECT_EQ(s.columnText(r, DetailsColumn::Calls), "2");
 }
 
 } // namespace

@@ -113,11 +113,11 @@ TEST(History, ChangeUsesThePerCallRuntimeShown)
     viewer.setResultFile(files.resultFile());
     viewer.ShowResults(false, 0, 0, 0, 0);
     const TMessDaten &go = viewer.state().slot(detailsRowOf(viewer.state(), "Go"));
-    EXPECT_EQ(go.TrendRT, 1);
+    EXPECT_EQ(go.TrendRT, Trend::Slower);
     EXPECT_DOUBLE_EQ(go.ChangeRT, 1000);
     EXPECT_DOUBLE_EQ(go.ChangeRTChild, 2000);
     EXPECT_EQ(go.HistCalls, 3);
-    EXPECT_EQ(go.InHistory, 1);
+    EXPECT_TRUE(go.InHistory);
     EXPECT_TRUE(viewer.state().changeSortsEnabled);
     EXPECT_TRUE(viewer.state().historyLegendsVisible);
     // The eleven-column rankings carry the same marks.
@@ -132,7 +132,7 @@ TEST(History, NamesMatchByteForByte)
 {
     const HistoryRun run({record(1, "Unit1", "TA", "Go", 1, 100, 100, 100, 100)},
                          {"unit1,TA,Go,1,5,5", "Unit1,TA,Other,1,5,5"});
-    EXPECT_EQ(run.method("Go").InHistory, 0);
+    EXPECT_FALSE(run.method("Go").InHistory);
     EXPECT_EQ(run.rtMark("Go"), MarkNone);
     EXPECT_EQ(run.method("Go").ChangeRT, 0);
 }
@@ -272,9 +272,9 @@ TEST(History, SaveAndCompareAgain)
     EXPECT_EQ(run.files.read("hst"), "Unit1,---,Plain,1,100,100\nUnit1,TA,Go,3,6000,9000\n");
 
     run.viewer.ShowResults(true, 0, 0, 0, 0);
-    EXPECT_EQ(run.method("Go").InHistory, 1);
-    EXPECT_EQ(run.method("Go").TrendRT, 2);
-    EXPECT_EQ(run.method("Plain").InHistory, 1);
+    EXPECT_TRUE(run.method("Go").InHistory);
+    EXPECT_EQ(run.method("Go").TrendRT, Trend::Unchanged);
+    EXPECT_TRUE(run.method("Plain").InHistory);
 }
 
 TEST(History, FailedLoadIsNeverSavedOverTheReference)

@@ -409,7 +409,7 @@ TEST(Emulation, ZeroCallsStayFinite)
     const TMessDaten &r = viewer.state().slot(detailsRowOf(viewer.state(), "Never"));
     EXPECT_EQ(r.RT, 0);
     EXPECT_EQ(r.RTChild, 0);
-    EXPECT_EQ(viewer.state().columnText(r, 6), "0");
+    EXPECT_EQ(viewer.state().columnText(r, DetailsColumn::RT), "0");
 }
 
 } // namespace

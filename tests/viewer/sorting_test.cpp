@@ -158,24 +158,24 @@ TEST(Search, CyclesThroughMatchesAndFallsBackToRowOne)
          record(1, "Xtra", "TA", "Unit", 1, 1, 1, 1, 1)});
     const ViewerState &s = run.viewer.state();
     ASSERT_EQ(s.grid(ViewTable::Details).cell(1, 5), "MyUnit1");
-    EXPECT_EQ(FindInColumn(s, "UNIT", 1, false, 2), 5);
-    EXPECT_EQ(FindInColumn(s, "UNIT", 1, true, 5), 5);
+    EXPECT_EQ(FindInColumn(s, "UNIT", DetailsColumn::Unit, false, 2), 5);
+    EXPECT_EQ(FindInColumn(s, "UNIT", DetailsColumn::Unit, true, 5), 5);
 
     std::vector<int> visited;
     run.viewer.setDetailsCurrentRow(5);
     for (int i = 0; i < 3; ++i) {
-        run.viewer.search(1, "unit");
+        run.viewer.search(DetailsColumn::Unit, "unit");
         visited.push_back(s.detailsCurrentRow);
     }
     EXPECT_EQ(visited, (std::vector<int>{1, 5, 1}));
 
-    run.viewer.search(3, "uni");
+    run.viewer.search(DetailsColumn::Method, "uni");
     EXPECT_EQ(s.detailsCurrentRow, 6);
     run.viewer.setDetailsCurrentRow(4);
-    run.viewer.search(2, "nothing");
+    run.viewer.search(DetailsColumn::Class, "nothing");
     EXPECT_EQ(s.detailsCurrentRow, 1);
     run.viewer.setDetailsCurrentRow(4);
-    run.viewer.search(1, "");
+    run.viewer.search(DetailsColumn::Unit, "");
     EXPECT_EQ(s.detailsCurrentRow, 1);
 }
 

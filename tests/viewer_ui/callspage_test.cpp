@@ -44,7 +44,7 @@ struct CallsPageTest : ::testing::Test
     void SetUp() override
     {
         form.View(kResults, true, 0, 0, 0, 0);
-        form.PageControl1->setCurrentWidget(form.callsPage());
+        form.Pages->setCurrentWidget(form.callsPage());
         QCoreApplication::processEvents();
     }
     TViewForm form;
@@ -53,7 +53,7 @@ struct CallsPageTest : ::testing::Test
 
 TEST_F(CallsPageTest, ShowsCallersAndCalleesAndNavigatesByDoubleClick)
 {
-    EXPECT_EQ(form.PageControl1->tabText(form.PageControl1->indexOf(&page)), "Calls");
+    EXPECT_EQ(form.Pages->tabText(form.Pages->indexOf(&page)), "Calls");
     // The method with the most own time is chosen first.
     EXPECT_TRUE(page.MethodLabel->text().startsWith("Method: Unit2.Compute    Calls: 5"))
         << page.MethodLabel->text().toStdString();

@@ -146,9 +146,9 @@ TEST_F(ViewFormTest, CreatedHiddenWithItsPagesTitlesAndButtons)
                                "RT-Classes",
                                "RT-Units",
                                "Calls"};
-    ASSERT_EQ(form.PageControl1->count(), pages.size());
+    ASSERT_EQ(form.Pages->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
-        EXPECT_EQ(form.PageControl1->tabText(i), pages[i]);
+        EXPECT_EQ(form.Pages->tabText(i), pages[i]);
     EXPECT_EQ(form.table(ViewTable::Details)->cell(0, 0), QStringLiteral("Run"));
     EXPECT_EQ(form.table(ViewTable::MaxRT)->cell(0, 0), QStringLiteral("No"));
     EXPECT_EQ(form.table(ViewTable::Classes)->cell(4, 0), QStringLiteral("Class-Sum"));
@@ -164,7 +164,7 @@ TEST_F(ViewFormTest, CreatedHiddenWithItsPagesTitlesAndButtons)
     EXPECT_TRUE(form.HistBut->isEnabled());
     EXPECT_FALSE(form.NotCalledBut->isEnabled());
     EXPECT_EQ(form.NotCalledBut->toolTip(), QStringLiteral("Show all not called methods"));
-    EXPECT_EQ(form.Panel1->text(), QStringLiteral("  Comment:"));
+    EXPECT_EQ(form.CommentPanel->text(), QStringLiteral("  Comment:"));
     // Details legend: the 1 % line framed purple, the history lines not drawn.
     EXPECT_EQ(form.StringGridCommDet->cell(0, 0),
               QStringLiteral(" Method  uses  more  than  1 % RT"));
@@ -206,22 +206,22 @@ TEST_F(ViewFormTest, ViewShowsTheFirstRunOnEveryPage)
     EXPECT_TRUE(form.gauge(Gauge::RT)->isValid());
     EXPECT_GT(form.gauge(Gauge::RT)->value(1), 0);
 
-    EXPECT_EQ(form.Panel1->text(), QStringLiteral("  Comment: first run"));
-    EXPECT_EQ(form.RTLabel->text(), latin1(s.statusText));
-    EXPECT_TRUE(form.RTLabel->text().startsWith(QStringLiteral("  CPU: 500 MHz / Total RT: ")));
+    EXPECT_EQ(form.CommentPanel->text(), QStringLiteral("  Comment: first run"));
+    EXPECT_EQ(form.StatusPanel->text(), latin1(s.statusText));
+    EXPECT_TRUE(form.StatusPanel->text().startsWith(QStringLiteral("  CPU: 500 MHz / Total RT: ")));
     EXPECT_FALSE(form.PrevBut->isEnabled());
     EXPECT_TRUE(form.NextBut->isEnabled());
     EXPECT_TRUE(form.HistBut->isEnabled());
     EXPECT_TRUE(form.NotCalledBut->isEnabled());
     // Without a history the history legends stay hidden and the change sorts disabled.
     EXPECT_TRUE(form.StringGridCommRT->isHidden());
-    EXPECT_TRUE(form.HistEx9->isHidden());
+    EXPECT_TRUE(form.ColorsCaptionChild->isHidden());
     EXPECT_FALSE(form.SortMenu->actions().at(8)->isEnabled());
     EXPECT_FALSE(form.SortMenu->actions().at(9)->isEnabled());
     EXPECT_TRUE(form.SortMenu->actions().at(3)->isEnabled());
 
     save(form, "viewer-details.png");
-    form.PageControl1->setCurrentIndex(2);
+    form.Pages->setCurrentIndex(2);
     QCoreApplication::processEvents();
     save(form, "viewer-max-rt-g.png");
     // The bars stand beside the twelve places of the table.
@@ -256,12 +256,12 @@ private:
 
 TEST_F(ViewFormTest, ProgressTextsArePaintedWhileLoading)
 {
-    PaintedTexts painted(form.RTLabel);
+    PaintedTexts painted(form.StatusPanel);
     ASSERT_EQ(view(false, 1), 0);
     EXPECT_TRUE(painted.texts.contains(QStringLiteral("  Loading")));
     EXPECT_TRUE(painted.texts.contains(QStringLiteral("  Filltering out small runtime routines")));
     EXPECT_TRUE(painted.texts.contains(QStringLiteral("  Preparing table")));
-    EXPECT_EQ(form.RTLabel->text(), latin1(form.viewer().state().statusText));
+    EXPECT_EQ(form.StatusPanel->text(), latin1(form.viewer().state().statusText));
 }
 
 TEST_F(ViewFormTest, PreviousAndNextStepBetweenRuns)
@@ -269,7 +269,7 @@ TEST_F(ViewFormTest, PreviousAndNextStepBetweenRuns)
     ASSERT_EQ(view(false), 0);
     QTest::mouseClick(form.NextBut, Qt::LeftButton);
     EXPECT_EQ(form.viewer().state().currentRun, 2);
-    EXPECT_EQ(form.Panel1->text(), QStringLiteral("  Comment: second run"));
+    EXPECT_EQ(form.CommentPanel->text(), QStringLiteral("  Comment: second run"));
     EXPECT_EQ(detailsMethods(form), (std::vector<std::string>{"Button1Click"}));
     EXPECT_EQ(form.table(ViewTable::Details)->cellBytes(0, 1), "2");
     // The rows of the first run are gone from the window too.
@@ -280,7 +280,7 @@ TEST_F(ViewFormTest, PreviousAndNextStepBetweenRuns)
 
     QTest::mouseClick(form.PrevBut, Qt::LeftButton);
     EXPECT_EQ(form.viewer().state().currentRun, 1);
-    EXPECT_EQ(form.Panel1->text(), QStringLiteral("  Comment: first run"));
+    EXPECT_EQ(form.CommentPanel->text(), QStringLiteral("  Comment: first run"));
     EXPECT_FALSE(form.PrevBut->isEnabled());
     EXPECT_TRUE(form.NextBut->isEnabled());
     expectTableShowsState(form, ViewTable::Details);
@@ -291,7 +291,7 @@ TEST_F(ViewFormTest, AMissingRunHeaderShowsTheFailure)
     files.writeLines("txt", {record(1, "Unit1", "TForm1", "A", 1, 1, 1, 1, 1)});
     const int status = form.View(files.resultFile(), false, 0, 0, 0, 0);
     EXPECT_LT(status, 0);
-    EXPECT_EQ(form.RTLabel->text(), latin1(form.viewer().state().statusPanel));
+    EXPECT_EQ(form.StatusPanel->text(), latin1(form.viewer().state().statusPanel));
     EXPECT_FALSE(form.NextBut->isEnabled());
     expectTableShowsState(form, ViewTable::Details);
 }
@@ -351,7 +351,7 @@ TEST_F(ViewFormTest, HistoryPopupShowsTheReferenceAboveTheClickedRow)
 {
     ASSERT_EQ(view(true), 0);
     EXPECT_FALSE(form.StringGridCommRT->isHidden());
-    EXPECT_FALSE(form.HistColor->isHidden());
+    EXPECT_FALSE(form.ColorsCaptionRT->isHidden());
     EXPECT_EQ(form.StringGridCommDet->GetMark(0, 1), GridMarkFaster);
     EXPECT_EQ(form.StringGridCommDet->GetMark(0, 2), GridMarkSlower);
     EXPECT_TRUE(form.SortMenu->actions().at(8)->isEnabled());
@@ -364,8 +364,8 @@ TEST_F(ViewFormTest, HistoryPopupShowsTheReferenceAboveTheClickedRow)
     THistForm *popup = form.histForm();
     ASSERT_TRUE(popup->isVisible());
     // 3000 cycles over 3 calls at 500 MHz: 2 µs; with children 27000 / 3: 18 µs.
-    EXPECT_EQ(popup->Panel1->text(), QString::fromUtf8("2.000 \u00b5s "));
-    EXPECT_EQ(popup->Panel6->text(), QString::fromUtf8("18.000 \u00b5s "));
+    EXPECT_EQ(popup->RTPanel->text(), QString::fromUtf8("2.000 \u00b5s "));
+    EXPECT_EQ(popup->RTChildPanel->text(), QString::fromUtf8("18.000 \u00b5s "));
     // It stands over the runtime columns with its lower edge on the clicked
     // row's upper edge.
     std::vector<int> widths;
@@ -376,21 +376,21 @@ TEST_F(ViewFormTest, HistoryPopupShowsTheReferenceAboveTheClickedRow)
     EXPECT_EQ(popup->geometry().bottom() + 1, rowTop.y());
     EXPECT_EQ(popup->geometry().left(), rowTop.x() - 1);
     EXPECT_EQ(popup->width(), widths[6] + widths[7] + widths[8] + 5);
-    EXPECT_EQ(popup->Panel1->width(), widths[6] + 3);
+    EXPECT_EQ(popup->RTPanel->width(), widths[6] + 3);
 
     // A ranking table shows the popup over its own columns.
-    form.PageControl1->setCurrentIndex(1);
+    form.Pages->setCurrentIndex(1);
     TStringGridPlus *rt = form.table(ViewTable::MaxRT);
     ASSERT_EQ(rt->cellBytes(3, 2), "Button1Click");
     QTest::mouseClick(rt->viewport(), Qt::LeftButton, {}, cellCentre(rt, 2, 2));
-    EXPECT_EQ(popup->Panel6->text(), QString::fromUtf8("18.000 \u00b5s "));
+    EXPECT_EQ(popup->RTChildPanel->text(), QString::fromUtf8("18.000 \u00b5s "));
     EXPECT_EQ(popup->width(), rt->colWidth(6) + rt->colWidth(7) + rt->colWidth(8) + 5);
-    form.PageControl1->setCurrentIndex(0);
+    form.Pages->setCurrentIndex(0);
 
     // A method without a history line.
     QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
                       cellCentre(details, 2, detailsRowOf(form, "Tally")));
-    EXPECT_EQ(popup->Panel1->text(), QStringLiteral("--- "));
+    EXPECT_EQ(popup->RTPanel->text(), QStringLiteral("--- "));
     // An empty row hides the popup; so does hiding the viewer.
     QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, 10));
     EXPECT_FALSE(popup->isVisible());
@@ -402,9 +402,9 @@ TEST_F(ViewFormTest, HistoryPopupShowsTheReferenceAboveTheClickedRow)
     QTest::mouseClick(details->viewport(), Qt::LeftButton, {},
                       cellCentre(details, 2, detailsRowOf(form, "Button1Click")));
     ASSERT_TRUE(popup->isVisible());
-    form.PageControl1->setCurrentIndex(3);
+    form.Pages->setCurrentIndex(3);
     EXPECT_FALSE(popup->isVisible());
-    form.PageControl1->setCurrentIndex(0);
+    form.Pages->setCurrentIndex(0);
     QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, cellCentre(details, 2, row));
     ASSERT_TRUE(popup->isVisible());
     form.hide();
@@ -420,7 +420,7 @@ TEST_F(ViewFormTest, BrowserExpandsCollapsesAndSelects)
     ASSERT_TRUE(browser->isVisible());
     EXPECT_EQ(detailsMethods(form),
               (std::vector<std::string>{"Go", "Tally", "Button1Click", "FormCreate"}));
-    EXPECT_EQ(form.RTLabel->text(), latin1(form.viewer().state().statusText));
+    EXPECT_EQ(form.StatusPanel->text(), latin1(form.viewer().state().statusText));
     QTreeWidget *tree = browser->tree();
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     QTreeWidgetItem *unit1 = tree->topLevelItem(1);
@@ -495,24 +495,24 @@ TEST_F(ViewFormTest, SizePagesAndSelections)
     QCoreApplication::processEvents();
     expectFillsItsWidth(*details);
     // So does a resize while another page is shown, the Details table included.
-    form.PageControl1->setCurrentIndex(3);
+    form.Pages->setCurrentIndex(3);
     form.resize(820, 560);
     QCoreApplication::processEvents();
     for (ViewTable t : {ViewTable::MaxCalls, ViewTable::Details, ViewTable::MaxRT}) {
-        form.PageControl1->setCurrentIndex(static_cast<int>(t));
+        form.Pages->setCurrentIndex(static_cast<int>(t));
         QCoreApplication::processEvents();
         expectFillsItsWidth(*form.table(t));
     }
-    form.PageControl1->setCurrentIndex(0);
+    form.Pages->setCurrentIndex(0);
 
     // Changing to "RT-Units" fits its columns; back on "Details" no width changes.
     TStringGridPlus *units = form.table(ViewTable::Units);
     for (int c = 0; c < units->colCount(); ++c)
         units->setColWidth(c, 20);
-    form.PageControl1->setCurrentIndex(8);
+    form.Pages->setCurrentIndex(8);
     EXPECT_GT(units->colWidth(3), 20);
     details->setColWidth(3, 33);
-    form.PageControl1->setCurrentIndex(0);
+    form.Pages->setCurrentIndex(0);
     EXPECT_EQ(details->colWidth(3), 33);
 
     // A click into a table and a click elsewhere leave no selected cell.
@@ -536,16 +536,16 @@ TEST_F(ViewFormTest, EveryPageShowsEverythingAtTheDefaultSize)
         ASSERT_EQ(view(history), 0);
         ASSERT_EQ(form.size(), QSize(780, 520));
         // All tabs side by side, none behind scroll arrows.
-        const QTabBar *tabs = form.PageControl1->tabBar();
+        const QTabBar *tabs = form.Pages->tabBar();
         EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width() - 1);
         EXPECT_EQ(tabs->tabAt(QPoint(1, 1)), 0);
-        for (int p = 0; p < form.PageControl1->count(); ++p) {
-            form.PageControl1->setCurrentIndex(p);
+        for (int p = 0; p < form.Pages->count(); ++p) {
+            form.Pages->setCurrentIndex(p);
             QCoreApplication::processEvents();
             if (p >= kTableCount)
                 continue; // a page of another kind than the nine tables
-            const QString caption = form.PageControl1->tabText(p);
-            expectLabelsWhole(form.PageControl1->widget(p), caption);
+            const QString caption = form.Pages->tabText(p);
+            expectLabelsWhole(form.Pages->widget(p), caption);
             const auto t = static_cast<ViewTable>(p);
             const TStringGridPlus *grid = form.table(t);
             if (grid->colCount() == 11)
@@ -568,7 +568,7 @@ TEST_F(ViewFormTest, EveryPageShowsEverythingAtTheDefaultSize)
             }
         }
     }
-    form.PageControl1->setCurrentIndex(0);
+    form.Pages->setCurrentIndex(0);
 }
 
 TEST_F(ViewFormTest, TheSearchControlsKeepTheirCaptionsAtTheSmallestSize)
@@ -623,8 +623,8 @@ TEST_F(ViewFormTest, AnEmulationCannotBeSavedAsHistory)
     ASSERT_EQ(form.View(files.resultFile(), false, 0, 200, 100, 1000), 0);
     EXPECT_FALSE(form.HistBut->isEnabled());
     EXPECT_TRUE(form.StringGridCommRT->isHidden()); // the history is not compared
-    EXPECT_TRUE(
-        form.RTLabel->text().startsWith(QStringLiteral("  CPU: 500 MHz (emulating 1000 MHz) /")));
+    EXPECT_TRUE(form.StatusPanel->text().startsWith(
+        QStringLiteral("  CPU: 500 MHz (emulating 1000 MHz) /")));
     ASSERT_EQ(form.View(files.resultFile(), false, 0, 0, 0, 0), 0);
     EXPECT_TRUE(form.HistBut->isEnabled());
 }

@@ -103,6 +103,15 @@ CallsPage::CallsPage(const ResultViewer &viewer, QWidget *parent)
     v->addWidget(InfoLabel);
 
     auto *split = new QSplitter(Qt::Vertical);
+    split->addWidget(buildEdgeTables());
+    split->addWidget(buildFlameBox());
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    v->addWidget(split, 1);
+}
+
+QWidget *CallsPage::buildEdgeTables()
+{
     auto *tables = new QSplitter(Qt::Horizontal);
     CallersTable = edgeTable("CallersTable");
     CalleesTable = edgeTable("CalleesTable");
@@ -121,12 +130,43 @@ CallsPage::CallsPage(const ResultViewer &viewer, QWidget *parent)
                 selectMethodIndex(method);
         });
     }
-    split->addWidget(tables);
+    return tables;
+}
 
+QWidget *CallsPage::buildFlameBox()
+{
     auto *flameBox = new QWidget;
     auto *f = new QVBoxLayout(flameBox);
     f->setContentsMargins(0, 0, 0, 0);
     f->setSpacing(1);
+    f->addLayout(buildFlameSearchRow());
+    Flame = new FlameGraph;
+    Flame->setObjectName(QStringLiteral("Flame"));
+    Flame->setToolTip(QStringLiteral(" ")); // hover texts come from the frames
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(Flame);
+    f->addWidget(scroll, 1);
+
+    connect(FlameSearch, &QLineEdit::textChanged, this, &CallsPage::searchChanged);
+    connect(ZoomOutBut, &QPushButton::clicked, this, [this] { Flame->zoomTo(0); });
+    connect(Flame, &FlameGraph::zoomChanged, this, [this](std::int32_t frame) {
+        ZoomOutBut->setEnabled(frame != 0);
+        searchChanged();
+    });
+    connect(Flame, &FlameGraph::frameActivated, this, [this](std::int32_t frame) {
+        const std::int32_t method = Flame->frames()[static_cast<std::size_t>(frame)].tag;
+        if (method >= 0) // not a thread's frame
+            selectMethodIndex(method);
+    });
+    Flame->setTimeFormat(
+        [this](std::int64_t cycles) { return latin1(timeText(static_cast<double>(cycles))); });
+    return flameBox;
+}
+
+QHBoxLayout *CallsPage::buildFlameSearchRow()
+{
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(title(QStringLiteral("Flame graph (width = RT-Sum incl. child)")), 1);
     searchRow->addWidget(new QLabel(QStringLiteral("Search:")));
@@ -144,33 +184,7 @@ CallsPage::CallsPage(const ResultViewer &viewer, QWidget *parent)
     ZoomOutBut->setToolTip(QStringLiteral("Show the whole run again after zooming in"));
     ZoomOutBut->setEnabled(false);
     searchRow->addWidget(ZoomOutBut);
-    f->addLayout(searchRow);
-    Flame = new FlameGraph;
-    Flame->setObjectName(QStringLiteral("Flame"));
-    Flame->setToolTip(QStringLiteral(" ")); // hover texts come from the frames
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(Flame);
-    f->addWidget(scroll, 1);
-    split->addWidget(flameBox);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    v->addWidget(split, 1);
-
-    connect(FlameSearch, &QLineEdit::textChanged, this, &CallsPage::searchChanged);
-    connect(ZoomOutBut, &QPushButton::clicked, this, [this] { Flame->zoomTo(0); });
-    connect(Flame, &FlameGraph::zoomChanged, this, [this](std::int32_t frame) {
-        ZoomOutBut->setEnabled(frame != 0);
-        searchChanged();
-    });
-    connect(Flame, &FlameGraph::frameActivated, this, [this](std::int32_t frame) {
-        const std::int32_t method = Flame->frames()[static_cast<std::size_t>(frame)].tag;
-        if (method >= 0) // not a thread's frame
-            selectMethodIndex(method);
-    });
-    Flame->setTimeFormat(
-        [this](std::int64_t cycles) { return latin1(timeText(static_cast<double>(cycles))); });
+    return searchRow;
 }
 
 std::string CallsPage::timeText(double cycles) const
@@ -241,10 +255,14 @@ void CallsPage::loadNow()
 void CallsPage::selectRow(ViewTable table, int row)
 {
     const ResultGrid &grid = m_viewer.state().grid(table);
-    if (row < 1 || row >= grid.rowCount() || grid.cell(3, row).empty())
+    // The names stand in the same columns of every ranking table.
+    const auto name = [&](DetailsColumn column) {
+        return std::string(grid.cell(columnIndex(column), row));
+    };
+    if (row < 1 || row >= grid.rowCount() || name(DetailsColumn::Method).empty())
         return;
-    selectMethod(std::string(grid.cell(1, row)), std::string(grid.cell(2, row)),
-                 std::string(grid.cell(3, row)));
+    selectMethod(name(DetailsColumn::Unit), name(DetailsColumn::Class),
+                 name(DetailsColumn::Method));
 }
 
 bool CallsPage::selectMethod(const std::string &unit, const std::string &cls,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +62,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The page's parts: the tables of callers and callees side by side, and
+    // the flame graph under its row of title, search and zoom controls.
+    QWidget *buildEdgeTables();
+    QWidget *buildFlameBox();
+    QHBoxLayout *buildFlameSearchRow();
     void fillEdges(QTreeWidget *table, const std::vector<CallEdge> &edges);
     void buildFlameGraph();
     void searchChanged();

@@ -27,24 +27,24 @@ QLabel *panel(QWidget *parent, const char *name, const QColor &colour)
 
 THistForm::THistForm(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
-      Panel1(panel(this, "Panel1", QColor(0x80, 0, 0))),
-      Panel6(panel(this, "Panel6", QColor(0, 0, 0x80)))
+      RTPanel(panel(this, "RTPanel", QColor(0x80, 0, 0))),
+      RTChildPanel(panel(this, "RTChildPanel", QColor(0, 0, 0x80)))
 {
     setObjectName(QStringLiteral("HistForm"));
     setWindowTitle(QStringLiteral("Tickmeter - History"));
     resize(318, 27);
-    Panel1->setGeometry(0, 0, 100, 27);
-    Panel6->setGeometry(318 - 109, 0, 109, 27);
+    RTPanel->setGeometry(0, 0, 100, 27);
+    RTChildPanel->setGeometry(318 - 109, 0, 109, 27);
 }
 
 void THistForm::showAt(const PopupRect &rect, int leftWidth, int rightWidth, const QString &left,
                        const QString &right)
 {
     setGeometry(rect.left, rect.top, rect.width, rect.height);
-    Panel1->setGeometry(0, 0, leftWidth, rect.height);
-    Panel6->setGeometry(rect.width - rightWidth, 0, rightWidth, rect.height);
-    Panel1->setText(left + QLatin1Char(' '));
-    Panel6->setText(right + QLatin1Char(' '));
+    RTPanel->setGeometry(0, 0, leftWidth, rect.height);
+    RTChildPanel->setGeometry(rect.width - rightWidth, 0, rightWidth, rect.height);
+    RTPanel->setText(left + QLatin1Char(' '));
+    RTChildPanel->setText(right + QLatin1Char(' '));
     show();
     raise();
 }

@@ -23,8 +23,8 @@ public:
     void showAt(const PopupRect &rect, int leftWidth, int rightWidth, const QString &left,
                 const QString &right);
 
-    QLabel *Panel1;
-    QLabel *Panel6;
+    QLabel *RTPanel;      // left: runtime per call without called methods
+    QLabel *RTChildPanel; // right: the same including them
 };
 
 } // namespace tickmeter

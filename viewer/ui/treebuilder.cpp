@@ -12,12 +12,12 @@ constexpr std::size_t kKeyLength = 40;
 constexpr std::size_t kNameLength = 255;
 const std::string kNoClass = "---";
 
-std::string upperCell(const ViewerState &state, int column, int row)
+std::string upperCell(const ViewerState &state, DetailsColumn column, int row)
 {
     const ResultGrid &details = state.grid(ViewTable::Details);
     if (row < 0 || row >= details.rowCount())
         return {};
-    return UpperCase(details.cell(column, row));
+    return UpperCase(details.cell(columnIndex(column), row));
 }
 
 } // namespace
@@ -105,11 +105,12 @@ TreePick pickFromPath(const std::vector<std::string> &path, bool hasChildren)
 int SelectFromTree(const ViewerState &state, const TreePick &pick)
 {
     const int a = state.detailsCurrentRow;
-    int b = FindInColumn(state, pick.unit, 1, false, 1);
-    if (!pick.cls.empty() && upperCell(state, 2, b) != pick.cls)
-        b = FindInColumn(state, pick.cls, 2, false, b);
-    if (!pick.method.empty() && upperCell(state, 3, b) != pick.method)
-        b = FindInColumn(state, pick.method, 3, false, b);
+    using C = DetailsColumn;
+    int b = FindInColumn(state, pick.unit, C::Unit, false, 1);
+    if (!pick.cls.empty() && upperCell(state, C::Class, b) != pick.cls)
+        b = FindInColumn(state, pick.cls, C::Class, false, b);
+    if (!pick.method.empty() && upperCell(state, C::Method, b) != pick.method)
+        b = FindInColumn(state, pick.method, C::Method, false, b);
     return b != a ? b : a;
 }
 

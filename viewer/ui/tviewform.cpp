@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -130,21 +131,68 @@ struct PageDesign
 {
     const char *caption;
     const char *gridName;
-    int gauge; // index of Gauge, -1 for none
+    std::optional<Gauge> gauge; // the bar chart beside the table, if any
     const char *gaugeName;
 };
 
 constexpr std::array<PageDesign, kTableCount> kPages = {{
-    {"Details", "StringGridDet", -1, nullptr},
-    {"Max RT-T", "StringGridRT", -1, nullptr},
-    {"Max RT-G", "StringGridTTRT", static_cast<int>(Gauge::RT), "GaugesRT"},
-    {"Max Calls-T", "StringGridCall", -1, nullptr},
-    {"Max Calls-G", "StringGridTTCall", static_cast<int>(Gauge::Calls), "GaugesCALL"},
-    {"Max RT incl child-T", "StringGridChild", -1, nullptr},
-    {"Max RT incl child-G", "StringGridTTChild", static_cast<int>(Gauge::Child), "GaugesChild"},
-    {"RT-Classes", "StringGridObj", static_cast<int>(Gauge::Classes), "GaugesOBJ"},
-    {"RT-Units", "StringGridUni", static_cast<int>(Gauge::Units), "GaugesUni"},
+    {"Details", "StringGridDet", std::nullopt, nullptr},
+    {"Max RT-T", "StringGridRT", std::nullopt, nullptr},
+    {"Max RT-G", "StringGridTTRT", Gauge::RT, "GaugesRT"},
+    {"Max Calls-T", "StringGridCall", std::nullopt, nullptr},
+    {"Max Calls-G", "StringGridTTCall", Gauge::Calls, "GaugesCALL"},
+    {"Max RT incl child-T", "StringGridChild", std::nullopt, nullptr},
+    {"Max RT incl child-G", "StringGridTTChild", Gauge::Child, "GaugesChild"},
+    {"RT-Classes", "StringGridObj", Gauge::Classes, "GaugesOBJ"},
+    {"RT-Units", "StringGridUni", Gauge::Units, "GaugesUni"},
 }};
+
+const PageDesign &pageDesign(ViewTable t)
+{
+    return kPages[static_cast<std::size_t>(t)];
+}
+
+// The line at the top of a page that says what its table shows.
+void addPageDescription(QBoxLayout *page, ViewTable t)
+{
+    switch (t) {
+    case ViewTable::Details:
+        text(page, QStringLiteral("This page shows the runtime of all methods, first without and "
+                                  "second with childtimes"));
+        break;
+    case ViewTable::MaxRT:
+    case ViewTable::MaxRTG:
+        text(page,
+             QStringLiteral("This page shows the methods, that used the most runtime of all"));
+        break;
+    case ViewTable::MaxCalls:
+    case ViewTable::MaxCallsG:
+        text(page, QStringLiteral("This page shows the methods, that were called most often."));
+        break;
+    case ViewTable::MaxChild:
+        text(page, QStringLiteral("This page shows the methods, that, inclusive their child "
+                                  "procedures, used the most runtime of all"));
+        break;
+    case ViewTable::MaxChildG:
+        text(page, QStringLiteral("This page shows the methods, that, inclusive their child "
+                                  "methods, used the most runtime of all"));
+        break;
+    case ViewTable::Classes:
+        text(page,
+             QStringLiteral("This page shows the classes, that used the most runtime of all"));
+        break;
+    case ViewTable::Units:
+        text(page, QStringLiteral("This page shows the units, that used the most runtime of all"));
+        break;
+    }
+}
+
+// The red and blue lines that explain the colours of the runtime columns.
+void addColourLines(QBoxLayout *lines)
+{
+    text(lines, kRedLine, Maroon);
+    text(lines, kBlueLine);
+}
 
 // Page tabs with little room beside their captions, so that all fit side
 // by side at the window's designed width.
@@ -210,27 +258,41 @@ void TViewForm::buildLayout()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
 
-    PageControl1 = new QTabWidget;
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setUsesScrollButtons(true);
+    Pages = new QTabWidget;
+    Pages->setObjectName(QStringLiteral("Pages"));
+    Pages->setUsesScrollButtons(true);
     auto *tabStyle = new CompactTabStyle;
-    tabStyle->setParent(PageControl1);
-    PageControl1->tabBar()->setStyle(tabStyle);
-    main->addWidget(PageControl1, 1);
+    tabStyle->setParent(Pages);
+    Pages->tabBar()->setStyle(tabStyle);
+    main->addWidget(Pages, 1);
+    main->addWidget(buildButtonBar());
+    CommentPanel = statusPanel("CommentPanel", QStringLiteral("  Comment:"));
+    main->addWidget(CommentPanel);
 
-    // Buttons and status panel.
-    auto *panel2 = new QWidget;
-    panel2->setObjectName(QStringLiteral("Panel2"));
-    panel2->setFixedHeight(35);
-    auto *p2 = new QHBoxLayout(panel2);
-    p2->setContentsMargins(0, 0, 0, 0);
-    p2->setSpacing(0);
-    auto *panel4 = new QWidget;
-    panel4->setObjectName(QStringLiteral("Panel4"));
-    panel4->setFixedWidth(321);
-    auto *p4 = new QHBoxLayout(panel4);
-    p4->setContentsMargins(4, 4, 4, 4);
-    p4->setSpacing(2);
+    for (int t = 0; t < kTableCount; ++t)
+        buildPage(static_cast<ViewTable>(t));
+    m_callsPage = new CallsPage(m_viewer);
+    Pages->addTab(m_callsPage, QStringLiteral("Calls"));
+
+    buildSortMenu();
+    connect(Pages, &QTabWidget::currentChanged, this, &TViewForm::Tabwechsel);
+}
+
+QWidget *TViewForm::buildButtonBar()
+{
+    // The run buttons on the left, the status panel filling the rest.
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("ButtonBar"));
+    bar->setFixedHeight(35);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    auto *runButtons = new QWidget;
+    runButtons->setObjectName(QStringLiteral("RunButtons"));
+    runButtons->setFixedWidth(321);
+    auto *buttons = new QHBoxLayout(runButtons);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->setSpacing(2);
     PrevBut =
         button("PrevBut", QStringLiteral("<<"), QStringLiteral("Select data from previous run"));
     NextBut = button("NextBut", QStringLiteral(">>"), QStringLiteral("Select data from next run"));
@@ -241,239 +303,223 @@ void TViewForm::buildLayout()
     PrevBut->setFixedWidth(32);
     NextBut->setFixedWidth(32);
     for (QPushButton *b : {PrevBut, NextBut, HistBut, NotCalledBut})
-        p4->addWidget(b);
+        buttons->addWidget(b);
     PrevBut->setEnabled(false);
     NextBut->setEnabled(false);
     NotCalledBut->setEnabled(false);
-    p2->addWidget(panel4);
-    RTLabel = statusPanel("RTLabel", QString());
-    p2->addWidget(RTLabel, 1);
-    main->addWidget(panel2);
-
-    Panel1 = statusPanel("Panel1", QStringLiteral("  Comment:"));
-    main->addWidget(Panel1);
+    barLayout->addWidget(runButtons);
+    StatusPanel = statusPanel("StatusPanel", QString());
+    barLayout->addWidget(StatusPanel, 1);
 
     connect(PrevBut, &QPushButton::clicked, this, &TViewForm::DoPrevious);
     connect(NextBut, &QPushButton::clicked, this, &TViewForm::DoNext);
     connect(HistBut, &QPushButton::clicked, this, &TViewForm::SaveHistory);
     connect(NotCalledBut, &QPushButton::clicked, this, &TViewForm::ShowNeverTree);
+    return bar;
+}
 
-    // The nine pages.
-    for (std::size_t i = 0; i < kPages.size(); ++i) {
-        const PageDesign &design = kPages[i];
-        const auto t = static_cast<ViewTable>(i);
-        auto *page = new QWidget;
-        auto *v = new QVBoxLayout(page);
-        v->setContentsMargins(6, 4, 6, 4);
-        v->setSpacing(2);
+void TViewForm::buildPage(ViewTable t)
+{
+    const PageDesign &design = pageDesign(t);
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(6, 4, 6, 4);
+    v->setSpacing(2);
 
-        auto *grid = new TStringGridPlus;
-        grid->setObjectName(QLatin1String(design.gridName));
-        m_tables[i] = grid;
-        m_models[i] = new ResultTableModel(m_viewer.state(), t, this);
-        grid->setSourceModel(m_models[i]);
-        const bool eleven = elevenColumns(t);
-        // A click marks the whole row of the method.
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        if (eleven) {
-            grid->setToolTip(kHistoryHint);
-            connect(grid, &TStringGridPlus::cellSelected, this,
-                    [this, t](int, int row) { ZeileSelectiert7(t, row); });
-        }
-        if (t != ViewTable::Details && !eleven) {
-            grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        } else if (t != ViewTable::Details) {
-            // The twelve places share the table's height; only a window too
-            // low for readable rows scrolls them.
-            grid->viewport()->installEventFilter(this);
-        }
-        connect(grid, &TStringGridPlus::focusLost, this, [this, grid] { VerlasseGrid(grid); });
+    TStringGridPlus *grid = buildTable(t);
+    addPageDescription(v, t);
+    if (design.gauge)
+        addTableWithBars(v, grid, t, *design.gauge);
+    else
+        v->addWidget(grid, 1);
 
-        switch (t) {
-        case ViewTable::Details:
-            text(v, QStringLiteral("This page shows the runtime of all methods, first without and "
-                                   "second with childtimes"));
-            break;
-        case ViewTable::MaxRT:
-        case ViewTable::MaxRTG:
-            text(v,
-                 QStringLiteral("This page shows the methods, that used the most runtime of all"));
-            break;
-        case ViewTable::MaxCalls:
-        case ViewTable::MaxCallsG:
-            text(v, QStringLiteral("This page shows the methods, that were called most often."));
-            break;
-        case ViewTable::MaxChild:
-            text(v, QStringLiteral("This page shows the methods, that, inclusive their child "
-                                   "procedures, used the most runtime of all"));
-            break;
-        case ViewTable::MaxChildG:
-            text(v, QStringLiteral("This page shows the methods, that, inclusive their child "
-                                   "methods, used the most runtime of all"));
-            break;
-        case ViewTable::Classes:
-            text(v,
-                 QStringLiteral("This page shows the classes, that used the most runtime of all"));
-            break;
-        case ViewTable::Units:
-            text(v, QStringLiteral("This page shows the units, that used the most runtime of all"));
-            break;
-        }
-
-        // Tables shrink with the window; their own hints would hold it large.
-        grid->setMinimumSize(1, 1);
-        if (design.gauge >= 0) {
-            // A six-column ranking table with its bars beside it, row by row:
-            // the rows share the table's height, and the box of bars stands
-            // beside the twelve places below the title row.
-            auto *h = new QHBoxLayout;
-            h->setSpacing(4);
-            grid->setFixedWidth(kRankTableWidth);
-            h->addWidget(grid);
-            auto *bars = new QVBoxLayout;
-            bars->setSpacing(0);
-            QLabel *title = text(bars, kPercentTitle, t == ViewTable::MaxChildG ? Navy : Maroon,
-                                 true, Qt::AlignHCenter);
-            auto *gauge = new TPaintBoxG;
-            gauge->setObjectName(QLatin1String(design.gaugeName));
-            gauge->setMinimumSize(1, 1);
-            gauge->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            const auto g = static_cast<std::size_t>(design.gauge);
-            m_gauges[g] = gauge;
-            m_gaugeTitles[g] = title;
-            bars->addWidget(gauge, 1);
-            bars->addStretch(0);
-            h->addLayout(bars, 1);
-            grid->viewport()->installEventFilter(this);
-            v->addLayout(h, 1);
-        } else {
-            v->addWidget(grid, 1);
-        }
-
-        // The bottom panel: colour explanations, legends and, on Details,
-        // the browser, sort and search controls.
-        auto *bottom = new QWidget;
-        QGridLayout *detailsControls = nullptr;
-        auto *b = new QHBoxLayout(bottom);
-        b->setContentsMargins(0, 0, 0, 0);
-        auto *lines = new QVBoxLayout;
-        lines->setSpacing(0);
-        b->addLayout(lines);
-        const QStringList historyRows = {QStringLiteral(" Method is faster than last time"),
-                                         QStringLiteral(" Method is slower than last time")};
-        switch (t) {
-        case ViewTable::Details: {
-            text(lines, kRedLine, Maroon);
-            text(lines, kBlueLine);
-            text(lines, QStringLiteral("Colors:"), Qt::black, true);
-            StringGridCommDet = legend("StringGridCommDet",
-                                       {QStringLiteral(" Method  uses  more  than  1 % RT"),
-                                        QStringLiteral(" Method  is  faster  than  last  time"),
-                                        QStringLiteral(" Method  is  slower  than  last  time")},
-                                       font());
-            // The legend beside the colour lines, the controls in a row of
-            // their own below them, so that every caption keeps its width
-            // down to the window's smallest size.
-            b->addWidget(StringGridCommDet, 0, Qt::AlignTop);
-            b->setStretch(0, 1);
-            auto *controls = new QGridLayout;
-            controls->setSpacing(2);
-            TreeBut = button("TreeBut", QStringLiteral("Browser"),
-                             QStringLiteral("Show a tree with units, objects an methods"));
-            SortBut = button("SortBut", QStringLiteral("Sort Table"),
-                             QStringLiteral("Sort the table after different criteria"));
-            SearchUnit = new QLineEdit;
-            SearchUnit->setObjectName(QStringLiteral("SearchUnit"));
-            SearchObject = new QLineEdit;
-            SearchObject->setObjectName(QStringLiteral("SearchObject"));
-            SearchMethod = new QLineEdit;
-            SearchMethod->setObjectName(QStringLiteral("SearchMethod"));
-            SearchUnitBut = button("SearchUnitBut", QStringLiteral("Search Unit"),
-                                   QStringLiteral("Search for unit name"));
-            SearchObjectBut = button("SearchObjectBut", QStringLiteral("Search Class"),
-                                     QStringLiteral("Search for class name"));
-            SearchMethodBut = button("SearchMethodBut", QStringLiteral("Search Method"),
-                                     QStringLiteral("Search for method name"));
-            controls->addWidget(TreeBut, 0, 0);
-            controls->addWidget(SortBut, 1, 0);
-            controls->addWidget(SearchUnit, 0, 1);
-            controls->addWidget(SearchUnitBut, 1, 1);
-            controls->addWidget(SearchObject, 0, 2);
-            controls->addWidget(SearchObjectBut, 1, 2);
-            controls->addWidget(SearchMethod, 0, 3);
-            controls->addWidget(SearchMethodBut, 1, 3);
-            detailsControls = controls;
-            for (QLineEdit *edit : {SearchUnit, SearchObject, SearchMethod})
-                edit->installEventFilter(this);
-            for (QWidget *w : std::initializer_list<QWidget *>{
-                     TreeBut, SortBut, SearchUnit, SearchObject, SearchMethod, SearchUnitBut,
-                     SearchObjectBut, SearchMethodBut})
-                w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-            for (int column = 0; column < 4; ++column)
-                controls->setColumnStretch(column, 1);
-            connect(TreeBut, &QPushButton::clicked, this, &TViewForm::ShowTree);
-            connect(SortBut, &QPushButton::clicked, this, &TViewForm::SortTable);
-            connect(SearchUnitBut, &QPushButton::clicked, this, [this] { search(1); });
-            connect(SearchObjectBut, &QPushButton::clicked, this, [this] { search(2); });
-            connect(SearchMethodBut, &QPushButton::clicked, this, [this] { search(3); });
-            connect(grid, &TStringGridPlus::mouseReleased, this,
-                    [this](Qt::MouseButton, int x, int y) { MausLos(x, y); });
-            break;
-        }
-        case ViewTable::MaxRT:
-            m_rankPanel = bottom;
-            text(lines, kRedLine, Maroon);
-            text(lines, kBlueLine);
-            // The legend is aligned, so that its fixed width does not
-            // narrow the lines above it.
-            HistColor = text(lines, QStringLiteral("Colors:"), Qt::black, true);
-            HistColor->setObjectName(QStringLiteral("HistColor"));
-            StringGridCommRT = legend("StringGridCommRT", historyRows, font());
-            lines->addWidget(StringGridCommRT, 0, Qt::AlignLeft);
-            b->addStretch(1);
-            break;
-        case ViewTable::MaxCalls:
-            text(lines, kRedLine, Maroon);
-            text(lines, kBlueLine);
-            HistEx10 = text(lines, QStringLiteral("Colors:"), Qt::black, true);
-            HistEx10->setObjectName(QStringLiteral("HistEx10"));
-            StringGridCommCT = legend("StringGridCommCT", historyRows, font());
-            lines->addWidget(StringGridCommCT, 0, Qt::AlignLeft);
-            b->addStretch(1);
-            break;
-        case ViewTable::MaxChild:
-            HistEx9 = text(lines, QStringLiteral("Colors:"), Qt::black, true);
-            HistEx9->setObjectName(QStringLiteral("HistEx9"));
-            StringGridCommCH = legend("StringGridCommCH", historyRows, font());
-            lines->addWidget(StringGridCommCH, 0, Qt::AlignLeft);
-            b->addStretch(1);
-            break;
-        case ViewTable::Classes:
-            text(lines, QStringLiteral("Named methods consumed the most time in the class"));
-            b->addStretch(1);
-            break;
-        case ViewTable::Units:
-            text(lines, QStringLiteral("Named classes consumed the most time in the unit"));
-            text(lines, QStringLiteral("Named methods consumed the most time in the class"));
-            b->addStretch(1);
-            break;
-        default:
-            b->addStretch(1);
-            break;
-        }
-        lines->addStretch(1);
-        if (t != ViewTable::Details)
-            bottom->setFixedHeight(kRankPanelHeight);
-        v->addWidget(bottom);
-        if (detailsControls)
-            v->addLayout(detailsControls);
-        PageControl1->addTab(page, QLatin1String(design.caption));
+    // The bottom panel: colour explanations, legends and, on Details,
+    // the browser, sort and search controls.
+    auto *bottom = new QWidget;
+    auto *b = new QHBoxLayout(bottom);
+    b->setContentsMargins(0, 0, 0, 0);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    b->addLayout(lines);
+    if (t == ViewTable::Details) {
+        addDetailsLegend(b, lines);
+    } else {
+        addRankLegend(t, lines);
+        b->addStretch(1);
+        bottom->setFixedHeight(kRankPanelHeight);
     }
+    if (t == ViewTable::MaxRT)
+        m_rankPanel = bottom;
+    lines->addStretch(1);
+    v->addWidget(bottom);
+    if (t == ViewTable::Details)
+        v->addLayout(buildDetailsControls(grid));
+    Pages->addTab(page, QLatin1String(design.caption));
+}
 
-    m_callsPage = new CallsPage(m_viewer);
-    PageControl1->addTab(m_callsPage, QStringLiteral("Calls"));
+TStringGridPlus *TViewForm::buildTable(ViewTable t)
+{
+    const auto i = static_cast<std::size_t>(t);
+    auto *grid = new TStringGridPlus;
+    grid->setObjectName(QLatin1String(pageDesign(t).gridName));
+    m_tables[i] = grid;
+    m_models[i] = new ResultTableModel(m_viewer.state(), t, this);
+    grid->setSourceModel(m_models[i]);
+    const bool eleven = elevenColumns(t);
+    // A click marks the whole row of the method.
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (eleven) {
+        grid->setToolTip(kHistoryHint);
+        connect(grid, &TStringGridPlus::cellSelected, this,
+                [this, t](int, int row) { ZeileSelectiert7(t, row); });
+    }
+    if (t != ViewTable::Details && !eleven) {
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else if (t != ViewTable::Details) {
+        // The twelve places share the table's height; only a window too
+        // low for readable rows scrolls them.
+        grid->viewport()->installEventFilter(this);
+    }
+    connect(grid, &TStringGridPlus::focusLost, this, [this, grid] { VerlasseGrid(grid); });
+    // Tables shrink with the window; their own hints would hold it large.
+    grid->setMinimumSize(1, 1);
+    return grid;
+}
 
+void TViewForm::addTableWithBars(QVBoxLayout *page, TStringGridPlus *grid, ViewTable t, Gauge g)
+{
+    // A six-column ranking table with its bars beside it, row by row: the
+    // rows share the table's height, and the box of bars stands beside the
+    // twelve places below the title row.
+    auto *h = new QHBoxLayout;
+    h->setSpacing(4);
+    grid->setFixedWidth(kRankTableWidth);
+    h->addWidget(grid);
+    auto *bars = new QVBoxLayout;
+    bars->setSpacing(0);
+    QLabel *title = text(bars, kPercentTitle, t == ViewTable::MaxChildG ? Navy : Maroon, true,
+                         Qt::AlignHCenter);
+    auto *gauge = new TPaintBoxG;
+    gauge->setObjectName(QLatin1String(pageDesign(t).gaugeName));
+    gauge->setMinimumSize(1, 1);
+    gauge->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    const auto index = static_cast<std::size_t>(g);
+    m_gauges[index] = gauge;
+    m_gaugeTitles[index] = title;
+    bars->addWidget(gauge, 1);
+    bars->addStretch(0);
+    h->addLayout(bars, 1);
+    grid->viewport()->installEventFilter(this);
+    page->addLayout(h, 1);
+}
+
+void TViewForm::addDetailsLegend(QHBoxLayout *bottom, QVBoxLayout *lines)
+{
+    addColourLines(lines);
+    text(lines, QStringLiteral("Colors:"), Qt::black, true);
+    StringGridCommDet = legend("StringGridCommDet",
+                               {QStringLiteral(" Method  uses  more  than  1 % RT"),
+                                QStringLiteral(" Method  is  faster  than  last  time"),
+                                QStringLiteral(" Method  is  slower  than  last  time")},
+                               font());
+    // The legend beside the colour lines, the controls in a row of their
+    // own below them, so that every caption keeps its width down to the
+    // window's smallest size.
+    bottom->addWidget(StringGridCommDet, 0, Qt::AlignTop);
+    bottom->setStretch(0, 1);
+}
+
+void TViewForm::addRankLegend(ViewTable t, QVBoxLayout *lines)
+{
+    // The history legend of a -T page under its "Colors:" caption. The
+    // legend is aligned, so that its fixed width does not narrow the lines
+    // above it.
+    const auto historyLegend = [&](const char *captionName, const char *legendName,
+                                   QLabel *&caption, TStringGridPlus *&legendGrid) {
+        caption = text(lines, QStringLiteral("Colors:"), Qt::black, true);
+        caption->setObjectName(QLatin1String(captionName));
+        legendGrid = legend(legendName,
+                            {QStringLiteral(" Method is faster than last time"),
+                             QStringLiteral(" Method is slower than last time")},
+                            font());
+        lines->addWidget(legendGrid, 0, Qt::AlignLeft);
+    };
+    switch (t) {
+    case ViewTable::MaxRT:
+        addColourLines(lines);
+        historyLegend("ColorsCaptionRT", "StringGridCommRT", ColorsCaptionRT, StringGridCommRT);
+        break;
+    case ViewTable::MaxCalls:
+        addColourLines(lines);
+        historyLegend("ColorsCaptionCalls", "StringGridCommCT", ColorsCaptionCalls,
+                      StringGridCommCT);
+        break;
+    case ViewTable::MaxChild:
+        historyLegend("ColorsCaptionChild", "StringGridCommCH", ColorsCaptionChild,
+                      StringGridCommCH);
+        break;
+    case ViewTable::Classes:
+        text(lines, QStringLiteral("Named methods consumed the most time in the class"));
+        break;
+    case ViewTable::Units:
+        text(lines, QStringLiteral("Named classes consumed the most time in the unit"));
+        text(lines, QStringLiteral("Named methods consumed the most time in the class"));
+        break;
+    default:
+        break;
+    }
+}
+
+QGridLayout *TViewForm::buildDetailsControls(TStringGridPlus *details)
+{
+    auto *controls = new QGridLayout;
+    controls->setSpacing(2);
+    TreeBut = button("TreeBut", QStringLiteral("Browser"),
+                     QStringLiteral("Show a tree with units, objects an methods"));
+    SortBut = button("SortBut", QStringLiteral("Sort Table"),
+                     QStringLiteral("Sort the table after different criteria"));
+    SearchUnit = new QLineEdit;
+    SearchUnit->setObjectName(QStringLiteral("SearchUnit"));
+    SearchObject = new QLineEdit;
+    SearchObject->setObjectName(QStringLiteral("SearchObject"));
+    SearchMethod = new QLineEdit;
+    SearchMethod->setObjectName(QStringLiteral("SearchMethod"));
+    SearchUnitBut = button("SearchUnitBut", QStringLiteral("Search Unit"),
+                           QStringLiteral("Search for unit name"));
+    SearchObjectBut = button("SearchObjectBut", QStringLiteral("Search Class"),
+                             QStringLiteral("Search for class name"));
+    SearchMethodBut = button("SearchMethodBut", QStringLiteral("Search Method"),
+                             QStringLiteral("Search for method name"));
+    controls->addWidget(TreeBut, 0, 0);
+    controls->addWidget(SortBut, 1, 0);
+    controls->addWidget(SearchUnit, 0, 1);
+    controls->addWidget(SearchUnitBut, 1, 1);
+    controls->addWidget(SearchObject, 0, 2);
+    controls->addWidget(SearchObjectBut, 1, 2);
+    controls->addWidget(SearchMethod, 0, 3);
+    controls->addWidget(SearchMethodBut, 1, 3);
+    for (QLineEdit *edit : {SearchUnit, SearchObject, SearchMethod})
+        edit->installEventFilter(this);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{TreeBut, SortBut, SearchUnit, SearchObject, SearchMethod,
+                                          SearchUnitBut, SearchObjectBut, SearchMethodBut})
+        w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    for (int column = 0; column < 4; ++column)
+        controls->setColumnStretch(column, 1);
+    connect(TreeBut, &QPushButton::clicked, this, &TViewForm::ShowTree);
+    connect(SortBut, &QPushButton::clicked, this, &TViewForm::SortTable);
+    connect(SearchUnitBut, &QPushButton::clicked, this, [this] { search(DetailsColumn::Unit); });
+    connect(SearchObjectBut, &QPushButton::clicked, this, [this] { search(DetailsColumn::Class); });
+    connect(SearchMethodBut, &QPushButton::clicked, this,
+            [this] { search(DetailsColumn::Method); });
+    connect(details, &TStringGridPlus::mouseReleased, this,
+            [this](Qt::MouseButton, int x, int y) { MausLos(x, y); });
+    return controls;
+}
+
+void TViewForm::buildSortMenu()
+{
     SortMenu = new QMenu(this);
     SortMenu->setObjectName(QStringLiteral("SortMenu"));
     for (int i = 0; i < kSortOrderCount; ++i) {
@@ -482,25 +528,24 @@ void TViewForm::buildLayout()
         connect(action, &QAction::triggered, this, [this, order] { sortBy(order); });
         m_sortActions[static_cast<std::size_t>(i)] = action;
     }
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TViewForm::Tabwechsel);
 }
 
 void TViewForm::Erzeugen()
 {
     // The tables show the viewer's own, which hold their titles in row 0.
-    table(ViewTable::MaxRT)->setColumnBold(7, true);
-    table(ViewTable::MaxRTG)->setColumnBold(4, true);
-    table(ViewTable::MaxCalls)->setColumnBold(5, true);
-    table(ViewTable::MaxCallsG)->setColumnBold(4, true);
-    table(ViewTable::MaxChild)->setColumnBold(9, true);
+    // Each ranking shows the column it ranks by in bold.
+    table(ViewTable::MaxRT)->setColumnBold(columnIndex(DetailsColumn::RTSum), true);
+    table(ViewTable::MaxCalls)->setColumnBold(columnIndex(DetailsColumn::Calls), true);
+    table(ViewTable::MaxChild)->setColumnBold(columnIndex(DetailsColumn::RTSumChild), true);
+    const int value = columnIndex(RankColumn::Value), percent = columnIndex(RankColumn::Percent);
+    for (ViewTable t : {ViewTable::MaxRTG, ViewTable::MaxCallsG, ViewTable::MaxChildG,
+                        ViewTable::Classes, ViewTable::Units})
+        table(t)->setColumnBold(value, true);
     TStringGridPlus *child = table(ViewTable::MaxChildG);
-    child->setColumnBold(4, true);
-    child->setColumnTextColour(4, TextNavy);
-    child->setColumnTextColour(5, TextNavy);
-    for (ViewTable t : {ViewTable::Classes, ViewTable::Units}) {
-        table(t)->setColumnBold(4, true);
-        table(t)->setColumnTextColour(5, TextMaroon);
-    }
+    child->setColumnTextColour(value, TextNavy);
+    child->setColumnTextColour(percent, TextNavy);
+    for (ViewTable t : {ViewTable::Classes, ViewTable::Units})
+        table(t)->setColumnTextColour(percent, TextMaroon);
 
     for (TStringGridPlus *l : {StringGridCommRT, StringGridCommCT, StringGridCommCH}) {
         l->SetMark(0, 0, GridMarkFaster);
@@ -509,8 +554,9 @@ void TViewForm::Erzeugen()
     StringGridCommDet->SetMark(0, 0, GridMarkShare);
     StringGridCommDet->SetMark(0, 1, GridMarkHidden);
     StringGridCommDet->SetMark(0, 2, GridMarkHidden);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             StringGridCommRT, StringGridCommCT, StringGridCommCH, HistColor, HistEx10, HistEx9})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{StringGridCommRT, StringGridCommCT, StringGridCommCH,
+                                          ColorsCaptionRT, ColorsCaptionCalls, ColorsCaptionChild})
         w->setVisible(false);
 }
 
@@ -587,9 +633,11 @@ void TViewForm::sortBy(SortOrder order)
         refreshDetails();
 }
 
-void TViewForm::search(int column)
+void TViewForm::search(DetailsColumn column)
 {
-    const QLineEdit *edit = column == 1 ? SearchUnit : column == 2 ? SearchObject : SearchMethod;
+    const QLineEdit *edit = column == DetailsColumn::Unit    ? SearchUnit
+                            : column == DetailsColumn::Class ? SearchObject
+                                                             : SearchMethod;
     m_viewer.search(column, edit->text().toLatin1().toStdString());
     showDetailsRow();
 }
@@ -631,8 +679,8 @@ bool TViewForm::eventFilter(QObject *watched, QEvent *event)
         for (std::size_t i = 0; i < kPages.size(); ++i) {
             if (watched != m_tables[i]->viewport())
                 continue;
-            if (kPages[i].gauge >= 0)
-                fitRankRows(static_cast<std::size_t>(kPages[i].gauge), static_cast<ViewTable>(i));
+            if (kPages[i].gauge)
+                fitRankRows(static_cast<std::size_t>(*kPages[i].gauge), static_cast<ViewTable>(i));
             else
                 fitPlaces(m_tables[i]);
         }
@@ -641,11 +689,11 @@ bool TViewForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return) {
         if (watched == SearchUnit)
-            search(1);
+            search(DetailsColumn::Unit);
         else if (watched == SearchObject)
-            search(2);
+            search(DetailsColumn::Class);
         else if (watched == SearchMethod)
-            search(3);
+            search(DetailsColumn::Method);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -688,7 +736,8 @@ void TViewForm::ShowHistoryPopup(ViewTable t, int row)
     for (int c = 0; c < grid->colCount(); ++c)
         widths.push_back(grid->colWidth(c));
     // Over the runtime columns of the row as it stands on the screen.
-    const QRect cell = grid->visualRect(grid->sourceModel()->indexOf(6, row));
+    const QRect cell =
+        grid->visualRect(grid->sourceModel()->indexOf(columnIndex(DetailsColumn::RT), row));
     const QPoint at = grid->viewport()->mapToGlobal(cell.topLeft());
     const PopupRect rect = historyPopupRect(widths, at.x(), at.y());
     m_histForm->showAt(rect, historyLeftPanelWidth(widths), historyRightPanelWidth(widths),
@@ -751,8 +800,8 @@ void TViewForm::SelectFromTree(const std::string &unit, const std::string &cls,
 
 void TViewForm::statusChanged(const std::string &text)
 {
-    RTLabel->setText(latin1(text));
-    RTLabel->repaint();
+    StatusPanel->setText(latin1(text));
+    StatusPanel->repaint();
 }
 
 bool TViewForm::askYesNo(const std::string &question)
@@ -806,8 +855,8 @@ void TViewForm::refresh()
             box->setValue(bar, values.values[static_cast<std::size_t>(bar - 1)]);
         box->showBars();
     }
-    Panel1->setText(latin1(s.commentPanel));
-    RTLabel->setText(latin1(s.statusPanel));
+    CommentPanel->setText(latin1(s.commentPanel));
+    StatusPanel->setText(latin1(s.statusPanel));
     PrevBut->setEnabled(s.prevEnabled);
     NextBut->setEnabled(s.nextEnabled);
     HistBut->setEnabled(s.histEnabled);
@@ -820,8 +869,9 @@ void TViewForm::refresh()
     StringGridCommDet->SetMark(0, 1, history ? GridMarkFaster : GridMarkHidden);
     StringGridCommDet->SetMark(0, 2, history ? GridMarkSlower : GridMarkHidden);
     StringGridCommDet->viewport()->update();
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             StringGridCommRT, StringGridCommCT, StringGridCommCH, HistColor, HistEx10, HistEx9})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{StringGridCommRT, StringGridCommCT, StringGridCommCH,
+                                          ColorsCaptionRT, ColorsCaptionCalls, ColorsCaptionChild})
         w->setVisible(history);
 
     // A load shows its current row without marking it: nothing is selected
@@ -830,19 +880,19 @@ void TViewForm::refresh()
     table(ViewTable::Details)->setGridSelection(GridRect{});
     fitElevenColumnTables();
     m_callsPage->runLoaded();
-    const auto current = static_cast<ViewTable>(PageControl1->currentIndex());
-    if (PageControl1->currentIndex() < kTableCount && !elevenColumns(current))
+    const auto current = static_cast<ViewTable>(Pages->currentIndex());
+    if (Pages->currentIndex() < kTableCount && !elevenColumns(current))
         table(current)->AutoSizeColumns();
 }
 
 void TViewForm::layOutHiddenPages()
 {
     // A page control lays out only the page it shows.
-    const QWidget *shown = PageControl1->currentWidget();
+    const QWidget *shown = Pages->currentWidget();
     if (!shown)
         return;
-    for (int i = 0; i < PageControl1->count(); ++i) {
-        QWidget *page = PageControl1->widget(i);
+    for (int i = 0; i < Pages->count(); ++i) {
+        QWidget *page = Pages->widget(i);
         if (page == shown || !page->layout())
             continue;
         page->setGeometry(shown->geometry());

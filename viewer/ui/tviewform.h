@@ -11,11 +11,14 @@
 #include <optional>
 #include <string>
 
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace tickmeter {
 
@@ -70,21 +73,22 @@ public:
     void ShowTree();
     void ShowNeverTree();
     void sortBy(SortOrder order);
-    // A search button: column 1 unit, 2 class, 3 method.
-    void search(int column);
+    // A search button over the unit, class or method column.
+    void search(DetailsColumn column);
 
     // The table and bar chart of a page; the bar chart is null on pages without.
     TStringGridPlus *table(ViewTable t) const { return m_tables[static_cast<std::size_t>(t)]; }
     TPaintBoxG *gauge(Gauge g) const { return m_gauges[static_cast<std::size_t>(g)]; }
 
-    // The widgets, named as in the window's design.
-    QLabel *Panel1;  // comment
-    QLabel *RTLabel; // status
+    // The widgets, named as in the window's design where that name says
+    // what the widget is.
+    QLabel *CommentPanel; // "  Comment: " and the run's comment
+    QLabel *StatusPanel;  // progress and status texts
     QPushButton *PrevBut;
     QPushButton *NextBut;
     QPushButton *HistBut;
     QPushButton *NotCalledBut;
-    QTabWidget *PageControl1;
+    QTabWidget *Pages;
     QPushButton *TreeBut;
     QPushButton *SortBut;
     QLineEdit *SearchUnit;
@@ -98,9 +102,10 @@ public:
     TStringGridPlus *StringGridCommRT;
     TStringGridPlus *StringGridCommCT;
     TStringGridPlus *StringGridCommCH;
-    QLabel *HistColor;
-    QLabel *HistEx10;
-    QLabel *HistEx9;
+    // The "Colors:" captions over the history legends of the -T pages.
+    QLabel *ColorsCaptionRT;
+    QLabel *ColorsCaptionCalls;
+    QLabel *ColorsCaptionChild;
 
     THistForm *histForm() const { return m_histForm.get(); }
     TPTForm *browser() const { return m_browser.get(); }
@@ -121,7 +126,17 @@ private:
     bool askYesNo(const std::string &question) override;
     void recordsInKeyOrder() override;
 
+    // The window's widgets: the page control, the button bar with the
+    // status panel, the comment panel, the pages and the sort menu.
     void buildLayout();
+    QWidget *buildButtonBar();
+    void buildPage(ViewTable t);
+    TStringGridPlus *buildTable(ViewTable t);
+    void addTableWithBars(QVBoxLayout *page, TStringGridPlus *grid, ViewTable t, Gauge g);
+    void addDetailsLegend(QHBoxLayout *bottom, QVBoxLayout *lines);
+    void addRankLegend(ViewTable t, QVBoxLayout *lines);
+    QGridLayout *buildDetailsControls(TStringGridPlus *details);
+    void buildSortMenu();
     void centre();
     void Erzeugen();
     void GroesseAendern();

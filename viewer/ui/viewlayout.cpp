@@ -1,5 +1,7 @@
 #include "viewer/ui/viewlayout.h"
 
+#include "viewer/viewerstate.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -7,29 +9,30 @@ namespace tickmeter {
 
 namespace {
 
-int widthOf(const std::vector<int> &widths, int column)
+int widthOf(const std::vector<int> &widths, DetailsColumn column)
 {
-    return static_cast<std::size_t>(column) < widths.size()
-               ? widths[static_cast<std::size_t>(column)]
-               : 0;
+    const auto at = static_cast<std::size_t>(columnIndex(column));
+    return at < widths.size() ? widths[at] : 0;
 }
 
 } // namespace
 
 int historyLeftPanelWidth(const std::vector<int> &columnWidths)
 {
-    return widthOf(columnWidths, 6) + 3;
+    return widthOf(columnWidths, DetailsColumn::RT) + 3;
 }
 
 int historyRightPanelWidth(const std::vector<int> &columnWidths)
 {
-    return widthOf(columnWidths, 8) + 3;
+    return widthOf(columnWidths, DetailsColumn::RTChild) + 3;
 }
 
 PopupRect historyPopupRect(const std::vector<int> &columnWidths, int columnLeft, int rowTop)
 {
     PopupRect r;
-    r.width = widthOf(columnWidths, 6) + widthOf(columnWidths, 7) + widthOf(columnWidths, 8) + 5;
+    r.width = widthOf(columnWidths, DetailsColumn::RT) +
+              widthOf(columnWidths, DetailsColumn::RTSum) +
+              widthOf(columnWidths, DetailsColumn::RTChild) + 5;
     r.height = kHistoryPopupHeight;
     // The panels' sunken frames stand one pixel left of the column's text.
     r.left = columnLeft - 1;
