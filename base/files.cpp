@@ -1,6 +1,7 @@
 #include "base/files.h"
 
 #include <cerrno>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,22 @@ bool WriteAll(int fd, const char *data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+unsigned NewFileMode()
+{
+    // The mask is read where the system shows it, so that no other thread
+    // sees it changed for a moment; only where it does not is it set and
+    // put back.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return 0666u & ~static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned>(mask);
 }
 
 bool FileExists(const std::string &path)

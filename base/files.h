@@ -20,6 +20,10 @@ bool FileExists(const std::string &path);
 // what it points to does not (a backup name taken by a dangling link is taken).
 bool NameExists(const std::string &path);
 
+// The permissions that a new file of this process gets when it is created
+// for everyone to read and write (0666 less the file mode creation mask).
+unsigned NewFileMode();
+
 // Closes a file descriptor at the end of its scope unless it was released.
 class FdGuard
 {

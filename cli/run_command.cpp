@@ -17,9 +17,31 @@ namespace tickmeter::cli {
 
 namespace {
 
+// Set by the first SIGINT or SIGTERM; a second one ends the program at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void requestStop(int signal)
+{
+    stopSignal = signal;
+}
+
+// Ctrl-C or a TERM signal stops the run between two files. The default
+// action comes back with the first signal, so that a second one still
+// ends a run that hangs.
+void catchStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
 class ConsoleObserver : public RunObserver
 {
 public:
+    bool stopRequested() override { return stopSignal != 0; }
     // The lines are collected and written in large pieces, not one system call each.
     void statusText(const std::string &text) override { m_console.line(ConsoleBuffer::Err, text); }
     void clearLog() override {}
@@ -234,7 +256,10 @@ int runCommand(const std::string &command, RunMode mode, const std::vector<std::
 
     ConsoleObserver observer;
     RunDriver driver(observer, state.run);
+    catchStopSignals();
     driver.Run(request);
+    if (stopSignal != 0)
+        return 128 + stopSignal;
     return driver.outcome() == RunDriver::Outcome::Ready ? 0 : 1;
 }
 

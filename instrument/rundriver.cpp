@@ -513,6 +513,7 @@ bool RunDriver::processSearchPath(const std::string &searchPath)
     int fileCount = 0;
     if (!listSearchDirectories(splitColons(searchPath), dirs, fileCount))
         return false;
+    m_fileCount = fileCount;
     m_observer.progressRange(0, fileCount);
     for (const std::string &dir : dirs) {
         if (!processDirectory(dir)) {
@@ -563,7 +564,10 @@ bool RunDriver::openMethodList()
         result = -errno;
         m_listTempPath.clear();
     } else {
-        ::fchmod(fd, 0644);
+        // mkstemp makes the file private: the list gets the old list's
+        // permissions, or those of any new file.
+        struct stat old = {};
+        ::fchmod(fd, ::stat(listPath.c_str(), &old) == 0 ? old.st_mode & 07777 : NewFileMode());
         ::close(fd);
         result = m_listFile.open(m_listTempPath);
         if (result < 0) {
@@ -676,10 +680,26 @@ bool RunDriver::processDirectory(const std::string &dir)
         log("Cannot read directory: " + dir + " (" + std::strerror(-listed) + ")");
     OpenDirectory directory(dir);
     for (const std::string &name : files.names()) {
+        if (m_observer.stopRequested()) {
+            stoppedByUser();
+            return false;
+        }
         if (!processFileSteps(directory, name))
             return false;
     }
     return true;
+}
+
+void RunDriver::stoppedByUser()
+{
+    m_observer.progressPosition(0);
+    m_observer.statusText("Stopped");
+    log("Stopped by the user after file " + std::to_string(m_progress) + " of " +
+        std::to_string(m_fileCount) + "; each file is either done or untouched");
+    if (m_request.mode != RunMode::Clean)
+        log("Run again to profile the rest, or clean the sources");
+    m_observer.showLastLogLines(2);
+    m_outcome = Outcome::Stopped;
 }
 
 bool RunDriver::fileFailed(const std::string &name, const std::string &detail)

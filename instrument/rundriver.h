@@ -130,6 +130,8 @@ private:
     bool listSearchDirectories(const std::vector<std::string> &entries,
                                std::vector<std::string> &dirs, int &fileCount);
     bool processDirectory(const std::string &dir);
+    // The user asked the run to stop between two files: report it.
+    void stoppedByUser();
     class OpenDirectory;
     bool processFileSteps(OpenDirectory &directory, const std::string &name);
     // The end of processFileSteps: what the file's ProcessResult means for the run.
@@ -184,6 +186,7 @@ private:
     int m_logLines = 0;
     int m_splitWarningLine = -1;
     int m_progress = 0;
+    int m_fileCount = 0; // source files of the run's directories
 };
 
 } // namespace tickmeter

@@ -39,6 +39,10 @@ public:
     enum AskAnswer : int { AnswerOk = 1, AnswerNo = 2, AnswerYes = 3 };
     // A message box; returns one of AskAnswer.
     virtual int AskUser(const std::string &text, AskKind kind, AskStyle style) = 0;
+
+    // Whether the user asked the run to stop. The run asks before each file,
+    // so that no file is left half written.
+    virtual bool stopRequested() { return false; }
 };
 
 } // namespace tickmeter

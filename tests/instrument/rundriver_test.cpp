@@ -50,6 +50,8 @@ public:
         return kind == YesNoBox ? AnswerYes : AnswerOk;
     }
 
+    bool stopRequested() override { return stopAfter >= 0 && stopQuestions++ >= stopAfter; }
+
     bool logged(const std::string &line) const
     {
         return std::find(log.begin(), log.end(), line) != log.end();
@@ -60,6 +62,8 @@ public:
     int progressMax = -1;
     int progressSteps = 0;
     int topLine = -1;
+    int stopAfter = -1; // the run is asked to stop after this many files
+    int stopQuestions = 0;
 };
 
 std::string readFile(const fs::path &path)
@@ -130,6 +134,7 @@ protected:
     {
         m_request.mode = mode;
         m_observer = RecordingObserver();
+        m_observer.stopAfter = m_stopAfter;
         RunDriver driver(m_observer, m_runState, m_table);
         const bool result = driver.Run(m_request);
         m_outcome = driver.outcome();
@@ -142,6 +147,7 @@ protected:
     InstrumentRunState m_runState;
     MethodListTable m_table;
     RunDriver::Outcome m_outcome = RunDriver::Outcome::NoFiles;
+    int m_stopAfter = -1;
 };
 
 TEST_F(RunDriverTest, NoSourceFilesTouchesNothing)
@@ -260,6 +266,59 @@ TEST_F(RunDriverTest, StoppedProfileRunKeepsThePreviousMethodList)
     ASSERT_TRUE(run(RunMode::Clean));
     ASSERT_TRUE(run(RunMode::Profile));
     EXPECT_EQ(readFile(m_project / "proflst.asc"), "+0,Util-Hello\n");
+}
+
+// Ctrl-C on the command line: the run stops between two files, so that the
+// files done are whole, the others untouched, and clean gives all back.
+TEST_F(RunDriverTest, StopRequestBetweenFilesLeavesEachFileDoneOrUntouched)
+{
+    const std::string previous = "0,A-Hello\n";
+    for (const char *name : {"a", "b", "c"})
+        writeFile(m_project / (std::string(name) + ".pas"),
+                  "unit " + std::string(name) + ";\ninterface\nimplementation\n"
+                  "procedure Hello;\nbegin\nend;\nend.\n");
+    writeFile(m_project / "proflst.asc", previous);
+    const auto before = snapshot(m_project);
+
+    m_stopAfter = 1;
+    EXPECT_TRUE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
+    EXPECT_TRUE(m_observer.logged(
+        "Stopped by the user after file 1 of 3; each file is either done or untouched"));
+    EXPECT_EQ(m_observer.statuses.back(), "Stopped");
+    EXPECT_TRUE(m_observer.questions.empty());
+    auto after = snapshot(m_project);
+    EXPECT_NE(after["a.pas"].find("{$IFDEF PROFILE}"), std::string::npos);
+    EXPECT_EQ(after["b.pas"], before.at("b.pas"));
+    EXPECT_EQ(after["c.pas"], before.at("c.pas"));
+    EXPECT_EQ(after["proflst.asc"], previous);
+    after.erase("a.pas");
+    auto untouched = before;
+    untouched.erase("a.pas");
+    EXPECT_EQ(after, untouched) << "no backup, list or probe file left behind";
+
+    m_stopAfter = -1;
+    ASSERT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(readFile(m_project / "a.pas"), before.at("a.pas"));
+}
+
+// The new method list is made private by mkstemp; it gets the permissions of
+// the list it replaces, or those the user's umask gives a new file.
+TEST_F(RunDriverTest, NewMethodListTakesTheOldListsModeOrTheUmask)
+{
+    writeFile(m_project / "util.pas", CleanUnit);
+    const mode_t mask = ::umask(027);
+    const bool first = run(RunMode::Profile);
+    struct stat info = {};
+    ::stat((m_project / "proflst.asc").c_str(), &info);
+    const unsigned fromMask = info.st_mode & 07777;
+    ::chmod((m_project / "proflst.asc").c_str(), 0604);
+    const bool second = run(RunMode::Profile);
+    ::stat((m_project / "proflst.asc").c_str(), &info);
+    ::umask(mask);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(fromMask, 0640u);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 
 TEST_F(RunDriverTest, WriteProtectedFilesOnlyOnRequestAndKeepTheirMode)
