@@ -6,6 +6,7 @@
 #include "instrument/usesstep.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace tickmeter {
@@ -576,6 +577,44 @@ bool IsReservedName(std::string_view upperName)
     return false;
 }
 
+// The name of a Free Pascal operator overload: a symbol ("+", "<=", ":="),
+// a word ("div", "implicit", "enumerator") or, for an operator of a record or
+// class ("class operator TVec.Add"), a dotted name. An operator always takes
+// its operands in parentheses behind the name.
+bool OperatorName(const std::string &s, std::size_t start, std::string &name)
+{
+    static constexpr std::string_view symbols[] = {"**", "<=", ">=", "<>", "><", ":=", "+", "-",
+                                                   "*",  "/",  "=",  "<",  ">"};
+    const auto identifierEnd = [&s](std::size_t from) {
+        if (from >= s.size() || std::isdigit(static_cast<unsigned char>(s[from])))
+            return from;
+        while (from < s.size() &&
+               (std::isalnum(static_cast<unsigned char>(s[from])) || s[from] == '_'))
+            ++from;
+        return from;
+    };
+    // "TVec." of "class operator TVec.Add" or "class operator TVec.+"
+    std::size_t at = start;
+    for (std::size_t end = identifierEnd(at); end > at && end < s.size() && s[end] == '.';
+         end = identifierEnd(at))
+        at = end + 1;
+    std::size_t end = identifierEnd(at);
+    if (end == at) {
+        for (std::string_view symbol : symbols) {
+            if (s.compare(at, symbol.size(), symbol) == 0) {
+                end = at + symbol.size();
+                break;
+            }
+        }
+    }
+    if (end == at)
+        return false;
+    name = s.substr(start, end - start);
+    while (end < s.size() && s[end] == ' ')
+        ++end;
+    return end < s.size() && s[end] == '(';
+}
+
 } // namespace
 
 bool FileEngine::DeclaresForward(const Current &cur) const
@@ -595,9 +634,9 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name,
         return 0;
 
     static constexpr std::string_view keys[] = {"FUNCTION", "PROCEDURE", "CONSTRUCTOR",
-                                                "DESTRUCTOR"};
+                                                "DESTRUCTOR", "OPERATOR"};
     static constexpr PairSet keyPairs[] = {Pairs(keys[0]), Pairs(keys[1]), Pairs(keys[2]),
-                                           Pairs(keys[3])};
+                                           Pairs(keys[3]), Pairs(keys[4])};
     std::size_t p = 0;
     std::size_t length = 0;
     for (std::size_t k = 0; k < std::size(keys); ++k) {
@@ -605,7 +644,13 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name,
         if (!MayHold(cur.pairs, keyPairs[k]))
             continue;
         const std::size_t at = FindText(u, key);
-        if (at != std::string::npos && CheckF(u, at + 1, key.size()) != 0) {
+        // "operator<>(" needs no blank behind the keyword
+        const bool symbolBehind = k == 4 && at != std::string::npos &&
+                                  at + key.size() < u.size() &&
+                                  std::string_view("+-*/=<>:").find(u[at + key.size()]) !=
+                                      std::string_view::npos &&
+                                  (at == 0 || u[at - 1] == ' ');
+        if (at != std::string::npos && (symbolBehind || CheckF(u, at + 1, key.size()) != 0)) {
             p = at + 1;
             length = key.size();
             break;
@@ -621,7 +666,8 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name,
     if (directivesEndHeader && HasNoBodyDirective(u, cur.pairs))
         return 0;
     const std::size_t after = p - 1 + length;
-    if (after + 1 >= s.size() || s[after] != ' ')
+    const bool isOperator = length == keys[4].size() && u.compare(p - 1, length, keys[4]) == 0;
+    if (after + 1 >= s.size() || (s[after] != ' ' && !isOperator))
         return 0;
     if (p > 1) {
         const char before = u[p - 2];
@@ -631,6 +677,8 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name,
     std::size_t start = after;
     while (start < s.size() && s[start] == ' ')
         ++start;
+    if (isOperator)
+        return OperatorName(s, start, name) ? p : 0;
     std::size_t end = s.find_first_of(" (:;", start);
     if (end == std::string::npos)
         end = s.size();

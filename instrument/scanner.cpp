@@ -650,14 +650,15 @@ std::size_t CheckG(std::string_view text, std::size_t position, std::size_t keyL
     const std::size_t behind = position - 1 + keyLength;
     if (behind < text.size() && isBlank(text[behind])) {
         // "class;" is a forward declaration and "class function" /
-        // "class procedure" a class method, not a class type.
+        // "class procedure" / "class operator" a class method, not a class type.
         std::size_t k = behind;
         while (k < text.size() && isBlank(text[k]))
             ++k;
         const std::string_view rest = text.substr(k);
         if (startsWith(rest, ";"))
             return 0;
-        if (rest.size() > 7 && (startsWith(rest, "FUNCTION") || startsWith(rest, "PROCEDURE")))
+        if (rest.size() > 7 && (startsWith(rest, "FUNCTION") || startsWith(rest, "PROCEDURE") ||
+                                startsWith(rest, "OPERATOR")))
             return 0;
     }
     return position;

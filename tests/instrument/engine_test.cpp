@@ -861,3 +861,34 @@ TEST(Engine, ConditionalImplementationUsesLeavesTheRuntimeUnitInTheInterface)
         }
     }
 }
+
+// Free Pascal's operator overloads are measured like functions, under the
+// operator's name; a variable or constant named "operator" is no header.
+TEST(Engine, OperatorOverloadsAreMeasuredUnderTheirNames)
+{
+    const std::string source =
+        "unit U;\n{$mode objfpc}{$modeswitch advancedrecords}\ninterface\n"
+        "type TPt = record X: Integer; class operator +(const A, B: TPt): TPt; end;\n"
+        "operator div (const A: TPt; B: Integer): TPt;\n"
+        "operator := (B: Integer): TPt;\n"
+        "operator<>(const A, B: TPt): Boolean;\n"
+        "implementation\n"
+        "const Operator = 5;\n"
+        "var Operator2: Integer;\n"
+        "class operator TPt.+(const A, B: TPt): TPt;\nbegin\n  Result.X := A.X + B.X;\nend;\n"
+        "operator div (const A: TPt; B: Integer): TPt;\nbegin\n  Result.X := A.X div B;\nend;\n"
+        "operator := (B: Integer): TPt;\nbegin\n  Result.X := B;\nend;\n"
+        "operator<>(const A, B: TPt): Boolean;\nbegin\n  Result := A.X <> B.X;\nend;\n"
+        "class operator TVec.Add(const A, B: TVec): TVec;\nbegin\n  Result.X := 0;\nend;\n"
+        "procedure P(Operator: Integer);\nvar\n  operator: Integer;\nbegin\n"
+        "  operator := 1;\nend;\n"
+        "end.\n";
+    EngineOptions portable{true, true, true, false};
+    portable.statements = StatementStyle::Portable;
+    for (const EngineOptions &options : {EngineOptions{true, true, true, false}, portable}) {
+        const Outcome out = run(source, FileKind::Unit, RunMode::Profile, options);
+        ASSERT_EQ(out.result, 0);
+        EXPECT_EQ(out.list, "0,U-TPt.+\n1,U-div\n2,U-:=\n3,U-<>\n4,U-TVec.Add\n5,U-P\n");
+        EXPECT_EQ(clean(out.text), source);
+    }
+}
