@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instrument/enginestate.h"
+#include "instrument/rundriver.h"
 
 #include <optional>
 #include <string>
@@ -15,13 +16,6 @@ class Settings;
 
 // File name of the measurement settings.
 inline constexpr const char *MeasureFileName = "profile.ini";
-
-// How measurement is switched on in the measured program (AUTOSTART).
-enum ActivationMode : int {
-    ActivateByApi = 0,    // "By API-call and online operation window"
-    ActivateAtStart = 1,  // "At program start and by online operation window"
-    ActivateByMethod = 2, // "By entering a selected method"
-};
 
 // The mode stored as `number` (AUTOSTART, profiler.cfi's AUTO); nothing for
 // any other number.

@@ -896,7 +896,9 @@ bool RunDriver::finishInstrumenting()
     if (profile) {
         keys.emplace_back("PMR", "0");
         keys.emplace_back("INHERITED", flag(m.inheritedCalls));
-        keys.emplace_back("AUTOSTART", m.activation == 1 ? "1" : m.activation == 0 ? "0" : "2");
+        keys.emplace_back("AUTOSTART", m.activation == ActivateAtStart  ? "1"
+                                       : m.activation == ActivateByApi ? "0"
+                                                                       : "2");
         keys.emplace_back("THREADS", flag(m.threads));
         keys.emplace_back("MAINTHREADONLY", flag(m.mainThreadOnly && m.threads));
         keys.emplace_back("DEACTIVATE", flag(m.deactivate));

@@ -12,6 +12,13 @@ namespace tickmeter {
 
 class RunObserver;
 
+// How measurement is switched on in the measured program (AUTOSTART).
+enum ActivationMode : int {
+    ActivateByApi = 0,    // "By API-call and online operation window"
+    ActivateAtStart = 1,  // "At program start and by online operation window"
+    ActivateByMethod = 2, // "By entering a selected method"
+};
+
 // The values of the measurement settings file "profile.ini" that a run takes
 // from the main window's controls.
 struct MeasureOptions
@@ -19,7 +26,7 @@ struct MeasureOptions
     bool threads = false;        // "Testee contains threads"
     bool mainThreadOnly = false; // "Main thread times only"
     bool inheritedCalls = false; // "Count inherited calls for caller"
-    int activation = 1;       // 1 at program start, 0 by API call, 2 on entering a selected method
+    ActivationMode activation = ActivateAtStart;
     bool deactivate = false;  // "Deact. methods consuming < 1µs"
     bool asciiOutput = false; // "Additional output of results in ASCII"
     bool cycles = false;      // "Output in CPU-Cycles instead of µs"

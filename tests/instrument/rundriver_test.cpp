@@ -542,7 +542,7 @@ TEST_F(RunDriverTest, MeasureSettingsKeysAndOrder)
     m_request.measure.mainThreadOnly = true; // only with threads
     m_request.measure.asciiOutput = true;
     m_request.measure.cycles = true;
-    m_request.measure.activation = 2;
+    m_request.measure.activation = ActivateByMethod;
     ASSERT_TRUE(run(RunMode::Profile));
     ASSERT_EQ(m_outcome, RunDriver::Outcome::Ready);
     EXPECT_EQ(readFile(m_project / "profile.ini"),
