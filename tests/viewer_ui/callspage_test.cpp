@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -19,7 +20,7 @@ namespace {
 
 const std::string kResults = std::string(TICKMETER_TEST_DATA) + "/viewer/callgraph/prog.txt";
 
-// "method calls share" of each row of a callers or callees table.
+// "unit.class.method calls share" of each row of a callers or callees table.
 std::vector<std::string> rows(const QTreeWidget *table)
 {
     std::vector<std::string> out;
@@ -57,17 +58,19 @@ TEST_F(CallsPageTest, ShowsCallersAndCalleesAndNavigatesByDoubleClick)
     // The method with the most own time is chosen first.
     EXPECT_TRUE(page.MethodLabel->text().startsWith("Method: Unit2.Compute    Calls: 5"))
         << page.MethodLabel->text().toStdString();
-    EXPECT_EQ(rows(page.CallersTable),
-              (std::vector<std::string>{"Button1Click 4 66.7 %", "Main 1 33.3 %"}));
-    EXPECT_EQ(rows(page.CalleesTable), (std::vector<std::string>{"Helper 9 25.0 %"}));
+    EXPECT_EQ(
+        rows(page.CallersTable),
+        (std::vector<std::string>{"Unit1.TForm1.Button1Click 4 66.7 %", "Project.Main 1 33.3 %"}));
+    EXPECT_EQ(rows(page.CalleesTable), (std::vector<std::string>{"Unit2.Helper 9 25.0 %"}));
     EXPECT_TRUE(page.InfoLabel->isHidden());
 
     // A double-click on a caller moves to it: Main's callees are listed now.
     QTreeWidget *callers = page.CallersTable;
     emit callers->itemDoubleClicked(callers->topLevelItem(1), 0);
     EXPECT_EQ(page.tree().methods()[page.selectedMethod()].method, "Main");
-    EXPECT_EQ(rows(page.CalleesTable),
-              (std::vector<std::string>{"Button1Click 2 70.0 %", "Compute 1 20.0 %"}));
+    EXPECT_EQ(
+        rows(page.CalleesTable),
+        (std::vector<std::string>{"Unit1.TForm1.Button1Click 2 70.0 %", "Unit2.Compute 1 20.0 %"}));
     EXPECT_EQ(rows(page.CallersTable), (std::vector<std::string>{"(start of a thread) 1 100.0 %"}));
 
     // A row chosen in the Details table chooses its method here too.
@@ -117,6 +120,25 @@ TEST_F(CallsPageTest, FlameGraphZoomsAndHighlights)
     EXPECT_EQ(flame.zoomFrame(), 0);
     EXPECT_DOUBLE_EQ(flame.searchShare(), 0.25);
     flame.grab().save(QStringLiteral(TICKMETER_TEST_OUTPUT "/calls-flamegraph.png"));
+}
+
+// At the window's first size both tables show every column without a
+// sideways scroll bar: names are cut short, numbers keep their width.
+TEST_F(CallsPageTest, EdgeTablesFitTheWindowAtItsFirstSize)
+{
+    ASSERT_EQ(form.size(), QSize(780, 520));
+    QCoreApplication::processEvents();
+    for (const QTreeWidget *table : {page.CallersTable, page.CalleesTable}) {
+        SCOPED_TRACE(table->objectName().toStdString());
+        ASSERT_GT(table->topLevelItemCount(), 0);
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        for (int c = 1; c < table->columnCount(); ++c) {
+            const QString longest = table->topLevelItem(0)->text(c);
+            EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(longest))
+                << "column " << c;
+        }
+    }
+    form.grab().save(QStringLiteral(TICKMETER_TEST_OUTPUT "/calls-page.png"));
 }
 
 TEST_F(CallsPageTest, RunWithoutCallGraphSaysSo)

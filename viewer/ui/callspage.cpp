@@ -28,7 +28,7 @@ QString latin1(const std::string &text)
 }
 
 // The method and its figures first: the page is narrow beside its twin.
-enum EdgeColumn { ColMethod, ColCalls, ColTotal, ColShare, ColSelf, ColClass, ColUnit, ColCount };
+enum EdgeColumn { ColMethod, ColCalls, ColTotal, ColShare, ColSelf, ColCount };
 constexpr int kFirstNumberColumn = ColCalls, kLastNumberColumn = ColSelf;
 
 // A row that sorts its number columns by their numbers, not their texts.
@@ -54,11 +54,21 @@ QTreeWidget *edgeTable(const char *name)
     table->setUniformRowHeights(true);
     table->setSortingEnabled(true);
     table->setAlternatingRowColors(true);
+    // Half a window wide: the method's full name takes what the figures
+    // leave, and short headers keep the figures narrow.
     table->setHeaderLabels({QStringLiteral("Method"), QStringLiteral("Calls"),
-                            QStringLiteral("RT-Sum incl. child"), QStringLiteral("Share"),
-                            QStringLiteral("Own RT-Sum"), QStringLiteral("Class"),
-                            QStringLiteral("Unit")});
+                            QStringLiteral("Incl. child"), QStringLiteral("Share"),
+                            QStringLiteral("Own")});
+    QTreeWidgetItem *header = table->headerItem();
+    header->setToolTip(ColMethod, QStringLiteral("Unit, class and method"));
+    header->setToolTip(ColCalls, QStringLiteral("Calls along this edge"));
+    header->setToolTip(ColTotal, QStringLiteral("RT-Sum incl. child of these calls"));
+    header->setToolTip(ColShare, QStringLiteral("Share of the chosen method's calls or time"));
+    header->setToolTip(ColSelf, QStringLiteral("Own RT-Sum of these calls"));
     table->header()->setStretchLastSection(false);
+    table->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->header()->setSectionResizeMode(ColMethod, QHeaderView::Stretch);
+    table->setTextElideMode(Qt::ElideMiddle);
     table->setToolTip(QStringLiteral("Double-click a method to show its callers and callees"));
     return table;
 }
@@ -115,8 +125,8 @@ QWidget *CallsPage::buildEdgeTables()
     auto *tables = new QSplitter(Qt::Horizontal);
     CallersTable = edgeTable("CallersTable");
     CalleesTable = edgeTable("CalleesTable");
-    for (auto [table, caption] : {std::pair{CallersTable, "Called by"},
-                                  std::pair{CalleesTable, "Calls"}}) {
+    for (auto [table, caption] :
+         {std::pair{CallersTable, "Called by"}, std::pair{CalleesTable, "Calls"}}) {
         auto *box = new QWidget;
         auto *b = new QVBoxLayout(box);
         b->setContentsMargins(0, 0, 0, 0);
@@ -315,10 +325,9 @@ void CallsPage::fillEdges(QTreeWidget *table, const std::vector<CallEdge> &edges
         if (e.method < 0) {
             item->setText(ColMethod, QStringLiteral("(start of a thread)"));
         } else {
-            const CallGraphMethod &m = m_tree.methods()[static_cast<std::size_t>(e.method)];
-            item->setText(ColUnit, latin1(m.unit));
-            item->setText(ColClass, latin1(m.cls));
-            item->setText(ColMethod, latin1(m.method));
+            const QString name = latin1(m_tree.frameName(e.method));
+            item->setText(ColMethod, name);
+            item->setToolTip(ColMethod, name);
         }
         item->setData(ColMethod, Qt::UserRole + 1, e.method);
         const auto number = [item](int column, const QString &text, double value) {
@@ -327,8 +336,7 @@ void CallsPage::fillEdges(QTreeWidget *table, const std::vector<CallEdge> &edges
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         };
         number(ColCalls, QString::number(e.calls), static_cast<double>(e.calls));
-        number(ColSelf, latin1(timeText(static_cast<double>(e.self))),
-               static_cast<double>(e.self));
+        number(ColSelf, latin1(timeText(static_cast<double>(e.self))), static_cast<double>(e.self));
         number(ColTotal, latin1(timeText(static_cast<double>(e.total))),
                static_cast<double>(e.total));
         number(ColShare, QString::number(e.share * 100, 'f', 1) + QStringLiteral(" %"), e.share);
@@ -337,8 +345,6 @@ void CallsPage::fillEdges(QTreeWidget *table, const std::vector<CallEdge> &edges
     table->addTopLevelItems(items);
     table->setSortingEnabled(true);
     table->sortByColumn(ColTotal, Qt::DescendingOrder);
-    for (int c = 0; c < ColCount; ++c)
-        table->resizeColumnToContents(c);
 }
 
 void CallsPage::buildFlameGraph()
@@ -373,7 +379,8 @@ void CallsPage::buildFlameGraph()
     }
     if (m_tree.hasThreads()) {
         for (const std::int32_t root : m_tree.roots()) {
-            const auto thread = static_cast<std::size_t>(nodes[static_cast<std::size_t>(root)].thread);
+            const auto thread =
+                static_cast<std::size_t>(nodes[static_cast<std::size_t>(root)].thread);
             if (threadFrame.size() <= thread)
                 threadFrame.resize(thread + 1, -1);
             if (threadFrame[thread] < 0) {
