@@ -200,7 +200,7 @@ sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" '
   function flush(   e, o, t, s, c) {
     if (key == "") return
     o = median(own, m) / 1e6; t = median(tmv, m) / 1e6; e = median(err, m); s = median(slow, m)
-    c = (calls > 0) ? sprintf("%8.0f", median(cyc, m)) : "       -"
+    c = (calls > 1) ? sprintf("%8.0f", median(cyc, m)) : "       -"
     limit = (sec in note) ? note[sec] : ""
     printf "%-8s %-16s %9.1f %9.1f %+8.1f %8.2f %s  %s\n", prog, sec, o, t, e, s, c, limit
     if (o >= 10) {
