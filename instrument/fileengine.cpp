@@ -637,22 +637,23 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name,
                                                 "DESTRUCTOR", "OPERATOR"};
     static constexpr PairSet keyPairs[] = {Pairs(keys[0]), Pairs(keys[1]), Pairs(keys[2]),
                                            Pairs(keys[3]), Pairs(keys[4])};
+    constexpr std::size_t operatorKey = 4;
     std::size_t p = 0;
-    std::size_t length = 0;
+    std::size_t found = 0;
     for (std::size_t k = 0; k < std::size(keys); ++k) {
         const std::string_view key = keys[k];
         if (!MayHold(cur.pairs, keyPairs[k]))
             continue;
         const std::size_t at = FindText(u, key);
         // "operator<>(" needs no blank behind the keyword
-        const bool symbolBehind = k == 4 && at != std::string::npos &&
+        const bool symbolBehind = k == operatorKey && at != std::string::npos &&
                                   at + key.size() < u.size() &&
                                   std::string_view("+-*/=<>:").find(u[at + key.size()]) !=
                                       std::string_view::npos &&
                                   (at == 0 || u[at - 1] == ' ');
         if (at != std::string::npos && (symbolBehind || CheckF(u, at + 1, key.size()) != 0)) {
             p = at + 1;
-            length = key.size();
+            found = k;
             break;
         }
     }
@@ -665,8 +666,8 @@ std::size_t FileEngine::HeaderName(const Current &cur, std::string &name,
     }
     if (directivesEndHeader && HasNoBodyDirective(u, cur.pairs))
         return 0;
-    const std::size_t after = p - 1 + length;
-    const bool isOperator = length == keys[4].size() && u.compare(p - 1, length, keys[4]) == 0;
+    const std::size_t after = p - 1 + keys[found].size();
+    const bool isOperator = found == operatorKey;
     if (after + 1 >= s.size() || (s[after] != ' ' && !isOperator))
         return 0;
     if (p > 1) {
