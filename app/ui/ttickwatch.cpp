@@ -43,6 +43,7 @@ constexpr int WindowWidth = 590;
 constexpr int WindowHeight = 608;
 // Where the labels and the fields of the rows below the tabs begin.
 constexpr int RowLabelX = 162;
+constexpr int StopWidth = 64;
 constexpr int RowFieldX = 328;
 constexpr const char *SaveAllHint = "Use Kylix Save all command to update";
 // The method list a profile run writes; the activating-methods editor opens it.
@@ -170,6 +171,7 @@ public:
         m_window.StatusLine->repaint();
         if (TLogForm *log = m_window.m_logForm)
             log->repaint();
+        letEventsRun();
     }
     void progressRange(int minimum, int maximum) override
     {
@@ -180,13 +182,23 @@ public:
     {
         m_window.RunProgress->setValue(position);
         m_window.RunProgress->repaint();
+        letEventsRun();
     }
+    bool stopRequested() override { return m_window.m_stopRequested; }
     int AskUser(const std::string &text, AskKind kind, AskStyle style) override
     {
         return tickmeter::AskUser(text, kind, style);
     }
 
 private:
+    // The run goes on inside a click handler: Stop, moving or covering the
+    // windows and the log's scroll bar need their events meanwhile.
+    void letEventsRun()
+    {
+        if (m_window.m_running)
+            QCoreApplication::processEvents();
+    }
+
     TTickwatch &m_window;
 };
 
@@ -227,10 +239,16 @@ void TTickwatch::buildControls()
 
     RunProgress = new QProgressBar(this);
     RunProgress->setObjectName(QStringLiteral("RunProgress"));
-    RunProgress->setGeometry(RowLabelX, y + 60, WindowWidth - RowLabelX - 6, 16);
+    RunProgress->setGeometry(RowLabelX, y + 60, WindowWidth - RowLabelX - 6 - StopWidth - 6, 16);
     RunProgress->setRange(0, 100);
     RunProgress->setValue(0);
     RunProgress->setTextVisible(false);
+    StopBut = new QPushButton(QStringLiteral("Stop"), this);
+    StopBut->setObjectName(QStringLiteral("StopBut"));
+    StopBut->setGeometry(WindowWidth - 6 - StopWidth, y + 57, StopWidth, 22);
+    StopBut->setToolTip(QStringLiteral("Stops the run after the file at hand: every file is "
+                                       "either done or untouched"));
+    StopBut->setEnabled(false);
 
     StatusLine = new QStatusBar(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
@@ -483,6 +501,7 @@ void TTickwatch::connectHandlers()
     connect(SelButton, &QPushButton::clicked, this, &TTickwatch::selectProject);
     connect(Events, &QPushButton::clicked, this, &TTickwatch::showActForm);
     connect(HelpBut, &QPushButton::clicked, this, &TTickwatch::HelpButClick);
+    connect(StopBut, &QPushButton::clicked, this, &TTickwatch::stopRun);
 
     // State changes, from a click or from program code alike.
     connect(AsciiBut, &QCheckBox::toggled, this, &TTickwatch::Additional);
@@ -1046,10 +1065,47 @@ bool TTickwatch::runDriver(RunMode mode)
     m.onTop = OnTopBut->isChecked();
     m.pmThreads = ThreadButP->isChecked();
     RunDriver driver(*m_observer, m_project.run);
+    lockForRun(true);
     const bool started = driver.Run(r);
+    lockForRun(false);
     // A run may have written or removed the method list.
     UpdateActivationControls();
-    return started;
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        close();
+        return false;
+    }
+    // A stopped run leaves nothing for the activation editor.
+    return started && driver.outcome() != RunDriver::Outcome::Stopped;
+}
+
+void TTickwatch::lockForRun(bool locked)
+{
+    m_running = locked;
+    m_stopRequested = false;
+    StopBut->setEnabled(locked);
+    if (!locked) {
+        for (QWidget *w : m_lockedForRun)
+            w->setEnabled(true);
+        m_lockedForRun.clear();
+        return;
+    }
+    const QList<QWidget *> controls = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *w : controls) {
+        if (w == StopBut || w == RunProgress || w == StatusLine || !w->isEnabled())
+            continue;
+        w->setEnabled(false);
+        m_lockedForRun.push_back(w);
+    }
+}
+
+void TTickwatch::stopRun()
+{
+    if (!m_running)
+        return;
+    m_stopRequested = true;
+    StopBut->setEnabled(false);
+    setStatus(QStringLiteral("Stopping after the file at hand"));
 }
 
 void TTickwatch::ViewResults()
@@ -1121,6 +1177,9 @@ void TTickwatch::ViewResults()
 
 void TTickwatch::applicationActivated()
 {
+    // A run in progress has read the project already.
+    if (m_running)
+        return;
     if (!m_formActivated) {
         // Aktiviert
         if (m_project.WindowMode == TabMode::ViewResults)
@@ -1149,6 +1208,13 @@ bool TTickwatch::event(QEvent *e)
 
 void TTickwatch::closeEvent(QCloseEvent *e)
 {
+    // Closing during a run stops it; the window closes when it has.
+    if (m_running) {
+        m_closeAfterRun = true;
+        stopRun();
+        e->ignore();
+        return;
+    }
     const std::string assembler = boolText(AssemblerBut->isChecked());
     const std::pair<const char *, std::string> keys[] = {
         {"VERSION", std::to_string(SelectVersion->currentData().toInt() + 1)},

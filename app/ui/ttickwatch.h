@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -31,7 +32,9 @@ class TStepForm;
 // The profiler's main window: the project, the option boxes of the four
 // tabs and the buttons that start a run or the viewer. Runs execute inside
 // the click handler; the run reports to the status bar, the progress bar and
-// the log window as it goes.
+// the log window as it goes, and lets the window's events run between its
+// files: while it runs, Stop (or closing the window) ends it after the file
+// at hand, and the other controls are disabled.
 //
 // Every check box and radio button handler is bound to the state change, not
 // to the mouse click, so setting a box from program code (loading
@@ -101,6 +104,7 @@ public:
     bool ConfirmSourcesSaved();
     // A Profile or PM Review run (any other mode is taken as PM Review).
     void StartRun(RunMode mode);
+    bool running() const { return m_running; }
 
 public slots:
     void VaccinatePro();
@@ -113,6 +117,8 @@ public slots:
     // in the output directory; empty without a project.
     std::string methodListPath() const;
     void HelpButClick();
+    // Asks the run in progress to stop after the file at hand.
+    void stopRun();
 
 signals:
     // The window was closed and the settings saved: the program ends.
@@ -159,7 +165,10 @@ private:
     void setStatus(const QString &text);
     void checkStore(int result);
     void openActivationEditor(const std::string &listPath);
+    // Runs the driver; true when the run went through to its end.
     bool runDriver(RunMode mode);
+    // Disables every control but Stop while a run goes on, and back.
+    void lockForRun(bool locked);
     void appendProjectDirSlash();
     // The Lazarus row (ttickwatch_lazarus.cpp).
     void buildLazarusRow(int labelX, int fieldX, int y);
@@ -171,6 +180,10 @@ private:
     RunOptions m_runOptions;
     std::unique_ptr<Observer> m_observer;
     bool m_created = false;
+    bool m_running = false;
+    bool m_stopRequested = false;
+    bool m_closeAfterRun = false;
+    std::vector<QWidget *> m_lockedForRun;
     bool m_formActivated = false; // FormAktivieren has replaced Aktiviert
     int m_lastTab = 1;
     double m_threshold = 0;
@@ -215,6 +228,7 @@ private:
     QComboBox *StatementsBox;
     QLineEdit *WithPackages, *PackageDirs;
     QProgressBar *RunProgress;
+    QPushButton *StopBut;
     QStatusBar *StatusLine;
 };
 

@@ -873,6 +873,64 @@ private slots:
         QCOMPARE(s.ReadMeasureText("AUTOSTART", ""), "2");
     }
 
+    // While a run goes on, only Stop answers; Stop or closing the window ends
+    // the run before its next file, with every file done or untouched.
+    void aRunStopsOnStopOrClose_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("stop button") << false;
+        QTest::newRow("closing the window") << true;
+    }
+    void aRunStopsOnStopOrClose()
+    {
+        QFETCH(bool, byClosing);
+        Profiler prof;
+        const std::string dir = prof.copyProject();
+        TTickwatch *w = prof.openProject(dir);
+        w->show();
+        std::string opened;
+        w->setActivationEditor([&](const std::string &path) { opened = path; });
+        child<QRadioButton>(w, "EventBut")->click();
+        auto *stop = child<QPushButton>(w, "StopBut");
+        auto *prepare = child<QPushButton>(w, "PreparePro");
+        QVERIFY(!stop->isEnabled());
+        bool closedSignal = false;
+        connect(w, &TTickwatch::closed, this, [&] { closedSignal = true; });
+
+        bool sawRun = false, othersLocked = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, w, [&] {
+            if (!w->running())
+                return;
+            poll.stop();
+            sawRun = true;
+            othersLocked = stop->isEnabled() && !prepare->isEnabled() &&
+                           !child<QPushButton>(w, "SelButton")->isEnabled();
+            if (byClosing)
+                w->close();
+            else
+                stop->click();
+        });
+        poll.start(0);
+        answerSaveDialog(prof.windows.saveForm.get(), "YesIdid");
+        prepare->click();
+
+        QVERIFY(sawRun);
+        QVERIFY(othersLocked);
+        QCOMPARE(readFile(dir + "/calc.pas"), readFile(TICKMETER_TEST_DATA "/app_ui/prj/calc.pas"));
+        QCOMPARE(readFile(dir + "/prj.dpr"), readFile(TICKMETER_TEST_DATA "/app_ui/prj/prj.dpr"));
+        QVERIFY(opened.empty());
+        QVERIFY(!w->running());
+        QVERIFY(!stop->isEnabled());
+        QCOMPARE(closedSignal, byClosing);
+        if (!byClosing) {
+            QCOMPARE(w->statusText(), QStringLiteral("Stopped"));
+            QVERIFY(prepare->isEnabled());
+            QVERIFY(child<QPushButton>(w, "SelButton")->isEnabled());
+            saveShot(w, "main-window-stopped.png");
+        }
+    }
+
     // With an output directory the list of the runs lives there: the first
     // profile run enables the editor button, and the button edits that list.
     void editorButtonFollowsTheListTheRunsWrite()
