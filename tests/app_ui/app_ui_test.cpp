@@ -906,10 +906,12 @@ private slots:
             sawRun = true;
             othersLocked = stop->isEnabled() && !prepare->isEnabled() &&
                            !child<QPushButton>(w, "SelButton")->isEnabled();
-            if (byClosing)
+            if (byClosing) {
                 w->close();
-            else
+            } else {
+                saveShot(w, "main-window-running.png");
                 stop->click();
+            }
         });
         poll.start(0);
         answerSaveDialog(prof.windows.saveForm.get(), "YesIdid");
