@@ -24,7 +24,15 @@
 # a plain run on one and a profiled run on the other compare the two
 # processors, not the measurement.
 #
+# --bare-probe builds the profiled programs with a copy of the runtime whose
+# entry and exit routines return at once: the inserted statements and their
+# try blocks stay, nothing is measured. Its slowdown and cycles per call are
+# what the inserted code costs the program apart from the probe (Free Pascal
+# keeps no variable of a routine with a try block in a register); its "tm"
+# and "error" columns say nothing.
+#
 # Usage: accuracy.sh [--rounds N] [--cpu N|any] [--runtime DIR] [--tickmeter PATH] [--keep DIR]
+#                    [--bare-probe]
 #        accuracy.sh --rows DIR/rows [--rounds N]   (the table of a kept run again)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,6 +42,7 @@ tickmeter="${TICKMETER:-$root/build/dev/cli/tickmeter}"
 keep=""
 rows=""
 cpu=0
+bare=0
 while [ $# -gt 0 ]; do
   case "$1" in
   --rows) rows="$2"; shift 2 ;;
@@ -42,7 +51,8 @@ while [ $# -gt 0 ]; do
   --runtime) runtime="$(cd "$2" && pwd)"; shift 2 ;;
   --tickmeter) tickmeter="$2"; shift 2 ;;
   --keep) keep="$2"; shift 2 ;;
-  *) echo "usage: accuracy.sh [--rounds N] [--cpu N|any] [--runtime DIR] [--tickmeter PATH] [--keep DIR]" >&2; exit 2 ;;
+  --bare-probe) bare=1; shift ;;
+  *) echo "usage: accuracy.sh [--rounds N] [--cpu N|any] [--runtime DIR] [--tickmeter PATH] [--keep DIR] [--bare-probe]" >&2; exit 2 ;;
   esac
 done
 fpcsrc="$(ls -d /usr/share/fpcsrc/*/ | sort -V | tail -1)"
@@ -56,6 +66,16 @@ else
 fi
 
 fail() { echo "accuracy: $*" >&2; exit 1; }
+
+if [ "$bare" = 1 ]; then
+  [ "$(uname -m)" = x86_64 ] || fail "--bare-probe needs x86_64"
+  cp -r "$runtime" "$work/runtime-bare"
+  runtime="$work/runtime-bare"
+  perl -0pi -e 's/(procedure Prof(?:In|Out)\(N: LongInt\); assembler; nostackframe;\nasm\n)  rdtsc\n.*?\n(end;)/$1$2/sg' \
+    "$runtime/meascore.pas"
+  [ "$(grep -c 'rdtsc' "$runtime/meascore.pas")" -lt "$(grep -c 'rdtsc' "$root/runtime/meascore.pas")" ] \
+    || fail "--bare-probe: the entry and exit routines of the runtime were not found"
+fi
 
 # build DIR PROGRAM [options]: compiles DIR/PROGRAM.dpr into DIR.
 build() {
@@ -192,7 +212,10 @@ if grep -q CHECK-FAILED "$rows"; then
 fi
 
 # Medians over rounds per section, then the table.
-sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" '
+if [ "$bare" = 1 ]; then
+  echo "bare probe: the inserted statements without the probe; tm and error say nothing"
+fi
+sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" -v bare="$bare" '
   function median(a, n,   i, j, t) {
     for (i = 2; i <= n; i++) { t = a[i]; j = i - 1; while (j > 0 && a[j] > t) { a[j + 1] = a[j]; j-- } a[j + 1] = t }
     return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
@@ -228,6 +251,7 @@ sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" '
   }
   END {
     flush()
+    if (bare) exit
     for (i = 1; i <= ne; i++) a[i] = errs[i]
     worst = 0; for (i = 1; i <= ne; i++) if (errs[i] > worst) worst = errs[i]
     printf "\nsections of 10 ms or more: %d; median |error| %.1f %%, worst |error| %.1f %% (medians of %d rounds)\n", ne, median(a, ne), worst, rounds
