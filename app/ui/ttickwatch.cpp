@@ -1065,9 +1065,19 @@ bool TTickwatch::runDriver(RunMode mode)
     m.onTop = OnTopBut->isChecked();
     m.pmThreads = ThreadButP->isChecked();
     RunDriver driver(*m_observer, m_project.run);
-    lockForRun(true);
-    const bool started = driver.Run(r);
-    lockForRun(false);
+    bool started = false;
+    {
+        // The controls come back however the run ends.
+        struct RunLock
+        {
+            TTickwatch &window;
+            explicit RunLock(TTickwatch &w) : window(w) { window.lockForRun(true); }
+            ~RunLock() { window.lockForRun(false); }
+            RunLock(const RunLock &) = delete;
+            RunLock &operator=(const RunLock &) = delete;
+        } lock(*this);
+        started = driver.Run(r);
+    }
     // A run may have written or removed the method list.
     UpdateActivationControls();
     if (m_closeAfterRun) {
