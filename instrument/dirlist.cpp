@@ -51,6 +51,7 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
 {
     m_names.clear();
     m_backups.clear();
+    m_writeProtected.clear();
     std::string base = dir;
     if (base.empty() || base.back() != '/')
         base += '/';
@@ -81,17 +82,23 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
             m_backups.push_back(std::move(name));
             continue;
         }
-        if (!includeReadOnly && (info.st_mode & S_IWUSR) == 0)
+        if (!includeReadOnly && (info.st_mode & S_IWUSR) == 0) {
+            m_writeProtected.push_back(std::move(name));
             continue;
+        }
         m_names.push_back(std::move(name));
     }
     ::closedir(handle);
     if (readError != 0) {
         m_names.clear();
         m_backups.clear();
+        m_writeProtected.clear();
         return -readError;
     }
     std::sort(m_names.begin(), m_names.end(), lessThan);
+    std::sort(m_writeProtected.begin(), m_writeProtected.end(), lessThan);
+    m_writeProtected.erase(std::unique(m_writeProtected.begin(), m_writeProtected.end()),
+                           m_writeProtected.end());
     m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
     std::sort(m_backups.begin(), m_backups.end(), lessThan);
     return count();

@@ -21,6 +21,9 @@ public:
     // Backup copies of source files found by the last List ("unit1.paY"): what a
     // run that was stopped between a file's two names leaves behind.
     const std::vector<std::string> &backups() const { return m_backups; }
+    // Source files that the last List left out for lacking the owner's write
+    // permission, in list order.
+    const std::vector<std::string> &writeProtected() const { return m_writeProtected; }
     int count() const { return static_cast<int>(m_names.size()); }
     bool empty() const { return m_names.empty(); }
 
@@ -36,6 +39,7 @@ public:
 private:
     std::vector<std::string> m_names;
     std::vector<std::string> m_backups;
+    std::vector<std::string> m_writeProtected;
 };
 
 } // namespace tickmeter

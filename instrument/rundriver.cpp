@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -411,6 +412,10 @@ bool RunDriver::Run(const RunRequest &request)
     TDirString projectFiles;
     if (projectFiles.List(m_projectDir, request.writeProtected) <= 0) {
         m_observer.statusText("No files found");
+        if (!projectFiles.writeProtected().empty())
+            m_observer.clearLog();
+        for (const std::string &name : projectFiles.writeProtected())
+            log("   Skipped, write-protected: " + name);
         return false;
     }
     m_observer.progressRange(0, 1);
@@ -452,6 +457,7 @@ void RunDriver::startRun(const RunRequest &request)
     m_splitWarningLine = -1;
     m_logLines = 0;
     m_progress = 0;
+    m_uncleaned.clear();
     m_projectDir = request.projectDir;
     if (m_projectDir.empty() || m_projectDir.back() != '/')
         m_projectDir += '/';
@@ -538,6 +544,8 @@ void RunDriver::finishRun(bool instrumenting)
         }
     } else {
         finishClean();
+        if (!reportUncleanedFiles())
+            return;
     }
 
     m_observer.statusText("Ready");
@@ -678,6 +686,7 @@ bool RunDriver::processDirectory(const std::string &dir)
     TDirString files;
     if (const int listed = files.List(dir, m_request.writeProtected); listed < 0)
         log("Cannot read directory: " + dir + " (" + std::strerror(-listed) + ")");
+    noteWriteProtected(dir, files.writeProtected());
     OpenDirectory directory(dir);
     for (const std::string &name : files.names()) {
         if (m_observer.stopRequested()) {
@@ -688,6 +697,43 @@ bool RunDriver::processDirectory(const std::string &dir)
             return false;
     }
     return true;
+}
+
+void RunDriver::noteWriteProtected(const std::string &dir, const std::vector<std::string> &names)
+{
+    for (const std::string &name : names) {
+        log("   Skipped, write-protected: " + name);
+        if (m_request.mode != RunMode::Clean)
+            continue;
+        std::ifstream in(dir + name, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in && !in.eof())
+            continue; // unreadable: nothing to tell
+        StringLineReader reader(text);
+        StringLineWriter cleaned;
+        CleanFile(reader, cleaned);
+        if (cleaned.text() != text)
+            m_uncleaned.push_back(dir + name);
+    }
+}
+
+bool RunDriver::reportUncleanedFiles()
+{
+    if (m_uncleaned.empty())
+        return true;
+    std::string names;
+    for (const std::string &path : m_uncleaned) {
+        log(path + ": write-protected, still holds inserted statements");
+        names += (names.empty() ? "" : ", ") + path;
+    }
+    m_observer.statusText("Not cleaned: " + std::to_string(m_uncleaned.size()) +
+                          " write-protected file(s)");
+    m_observer.showLastLogLines(static_cast<int>(std::min<std::size_t>(m_uncleaned.size(), 10)));
+    m_observer.progressPosition(0);
+    errorBox("Write-protected files still hold inserted statements: " + names +
+             ". Make them writable and clean again.");
+    m_outcome = Outcome::Stopped;
+    return false;
 }
 
 void RunDriver::stoppedByUser()

@@ -137,6 +137,13 @@ private:
     bool listSearchDirectories(const std::vector<std::string> &entries,
                                std::vector<std::string> &dirs, int &fileCount);
     bool processDirectory(const std::string &dir);
+    // The run leaves files without the owner's write permission alone: each
+    // is logged, and in a clean run one that still holds inserted statements
+    // is kept for the closing report.
+    void noteWriteProtected(const std::string &dir, const std::vector<std::string> &names);
+    // A clean run that left write-protected files with inserted statements
+    // reports them and does not end "Ready"; false then.
+    bool reportUncleanedFiles();
     // The user asked the run to stop between two files: report it.
     void stoppedByUser();
     class OpenDirectory;
@@ -194,6 +201,7 @@ private:
     int m_splitWarningLine = -1;
     int m_progress = 0;
     int m_fileCount = 0; // source files of the run's directories
+    std::vector<std::string> m_uncleaned; // write-protected files that hold statements
 };
 
 } // namespace tickmeter

@@ -54,6 +54,7 @@ TEST(TDirString, ListsLowerCaseSourceFilesSortedAndFiltered)
     EXPECT_EQ(list.names(),
               (std::vector<std::string>{"A.pas", "a.pas", "b.pas", "defs.inc", "prog.lpr",
                                         "proj.dpr", "tool.pp", "_x.pas"}));
+    EXPECT_EQ(list.writeProtected(), std::vector<std::string>{"ro.pas"});
 
     // Backups of source files are listed apart.
     std::vector<std::string> backups = list.backups();
@@ -62,6 +63,7 @@ TEST(TDirString, ListsLowerCaseSourceFilesSortedAndFiltered)
 
     EXPECT_EQ(list.List(dir.string() + "/", true), 9);
     EXPECT_EQ(list.names()[6], "ro.pas");
+    EXPECT_TRUE(list.writeProtected().empty());
 
     EXPECT_EQ(list.List((dir / "missing").string(), true), -ENOENT);
     EXPECT_TRUE(list.empty());

@@ -321,21 +321,54 @@ TEST_F(RunDriverTest, NewMethodListTakesTheOldListsModeOrTheUmask)
     EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 
+// Write-protected files are left alone and said so; a clean run that leaves
+// inserted statements in one does not end "Ready".
 TEST_F(RunDriverTest, WriteProtectedFilesOnlyOnRequestAndKeepTheirMode)
 {
     writeFile(m_project / "ro.pas", InstrumentedUnit);
     writeFile(m_project / "rw.pas", InstrumentedUnit);
-    fs::permissions(m_project / "ro.pas", fs::perms::owner_read | fs::perms::group_read);
+    writeFile(m_project / "plain.pas", CleanUnit);
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read;
+    fs::permissions(m_project / "ro.pas", readOnly);
+    fs::permissions(m_project / "plain.pas", readOnly);
     // Beyond what the umask lets a new file have.
     const mode_t mask = ::umask(0022);
     fs::permissions(m_project / "rw.pas",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
     ASSERT_TRUE(run(RunMode::Clean));
     ::umask(mask);
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Stopped);
     EXPECT_EQ(readFile(m_project / "ro.pas"), InstrumentedUnit);
     EXPECT_EQ(readFile(m_project / "rw.pas"), CleanUnit);
     EXPECT_EQ(fs::status(m_project / "rw.pas").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
+    const std::string ro = (m_project / "ro.pas").string();
+    for (const std::string &line : std::vector<std::string>{
+             "   Skipped, write-protected: plain.pas", "   Skipped, write-protected: ro.pas",
+             ro + ": write-protected, still holds inserted statements"})
+        EXPECT_NE(std::find(m_observer.log.begin(), m_observer.log.end(), line),
+                  m_observer.log.end())
+            << line;
+    EXPECT_EQ(m_observer.questions,
+              std::vector<std::string>{"Write-protected files still hold inserted statements: " +
+                                       ro + ". Make them writable and clean again. [1/2]"});
+    EXPECT_EQ(m_observer.statuses.back(), "Not cleaned: 1 write-protected file(s)");
+
+    // Writable again, it is cleaned. Profiling skips write-protected files
+    // too and says so.
+    fs::permissions(m_project / "ro.pas", fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(run(RunMode::Clean));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_EQ(readFile(m_project / "ro.pas"), CleanUnit);
+    ASSERT_TRUE(run(RunMode::Profile));
+    EXPECT_EQ(m_outcome, RunDriver::Outcome::Ready);
+    EXPECT_EQ(readFile(m_project / "plain.pas"), CleanUnit);
+    EXPECT_NE(std::find(m_observer.log.begin(), m_observer.log.end(),
+                        "   Skipped, write-protected: plain.pas"),
+              m_observer.log.end());
+
+    writeFile(m_project / "ro.pas", InstrumentedUnit);
+    fs::permissions(m_project / "ro.pas", readOnly);
 
     m_request.writeProtected = true;
     ASSERT_TRUE(run(RunMode::Clean));
