@@ -52,6 +52,7 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
     m_names.clear();
     m_backups.clear();
     m_writeProtected.clear();
+    m_links.clear();
     std::string base = dir;
     if (base.empty() || base.back() != '/')
         base += '/';
@@ -75,8 +76,11 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
         struct stat info
         {
         };
-        if (::fstatat(::dirfd(handle), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode))
+        if (::fstatat(::dirfd(handle), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode) && !backup)
+            m_links.push_back(name);
+        if (!S_ISREG(info.st_mode))
             continue;
         if (backup) {
             m_backups.push_back(std::move(name));
@@ -93,12 +97,14 @@ int TDirString::List(const std::string &dir, bool includeReadOnly)
         m_names.clear();
         m_backups.clear();
         m_writeProtected.clear();
+        m_links.clear();
         return -readError;
     }
     std::sort(m_names.begin(), m_names.end(), lessThan);
     std::sort(m_writeProtected.begin(), m_writeProtected.end(), lessThan);
     m_writeProtected.erase(std::unique(m_writeProtected.begin(), m_writeProtected.end()),
                            m_writeProtected.end());
+    std::sort(m_links.begin(), m_links.end(), lessThan);
     m_names.erase(std::unique(m_names.begin(), m_names.end()), m_names.end());
     std::sort(m_backups.begin(), m_backups.end(), lessThan);
     return count();

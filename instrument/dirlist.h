@@ -24,6 +24,8 @@ public:
     // Source files that the last List left out for lacking the owner's write
     // permission, in list order.
     const std::vector<std::string> &writeProtected() const { return m_writeProtected; }
+    // Symbolic links with a source file's name, which List leaves out, in list order.
+    const std::vector<std::string> &links() const { return m_links; }
     int count() const { return static_cast<int>(m_names.size()); }
     bool empty() const { return m_names.empty(); }
 
@@ -40,6 +42,7 @@ private:
     std::vector<std::string> m_names;
     std::vector<std::string> m_backups;
     std::vector<std::string> m_writeProtected;
+    std::vector<std::string> m_links;
 };
 
 } // namespace tickmeter

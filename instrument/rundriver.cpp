@@ -687,6 +687,8 @@ bool RunDriver::processDirectory(const std::string &dir)
     if (const int listed = files.List(dir, m_request.writeProtected); listed < 0)
         log("Cannot read directory: " + dir + " (" + std::strerror(-listed) + ")");
     noteWriteProtected(dir, files.writeProtected());
+    for (const std::string &name : files.links())
+        log("   Skipped, symbolic link: " + name);
     OpenDirectory directory(dir);
     for (const std::string &name : files.names()) {
         if (m_observer.stopRequested()) {

@@ -55,6 +55,7 @@ TEST(TDirString, ListsLowerCaseSourceFilesSortedAndFiltered)
               (std::vector<std::string>{"A.pas", "a.pas", "b.pas", "defs.inc", "prog.lpr",
                                         "proj.dpr", "tool.pp", "_x.pas"}));
     EXPECT_EQ(list.writeProtected(), std::vector<std::string>{"ro.pas"});
+    EXPECT_EQ(list.links(), std::vector<std::string>{"link.pas"});
 
     // Backups of source files are listed apart.
     std::vector<std::string> backups = list.backups();

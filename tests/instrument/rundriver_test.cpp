@@ -321,13 +321,15 @@ TEST_F(RunDriverTest, NewMethodListTakesTheOldListsModeOrTheUmask)
     EXPECT_EQ(info.st_mode & 07777, 0604u);
 }
 
-// Write-protected files are left alone and said so; a clean run that leaves
-// inserted statements in one does not end "Ready".
+// Write-protected files and links are left alone and said so; a clean run
+// that leaves inserted statements in a write-protected file does not end
+// "Ready".
 TEST_F(RunDriverTest, WriteProtectedFilesOnlyOnRequestAndKeepTheirMode)
 {
     writeFile(m_project / "ro.pas", InstrumentedUnit);
     writeFile(m_project / "rw.pas", InstrumentedUnit);
     writeFile(m_project / "plain.pas", CleanUnit);
+    fs::create_symlink(m_project / "rw.pas", m_project / "link.pas");
     const auto readOnly = fs::perms::owner_read | fs::perms::group_read;
     fs::permissions(m_project / "ro.pas", readOnly);
     fs::permissions(m_project / "plain.pas", readOnly);
@@ -345,6 +347,7 @@ TEST_F(RunDriverTest, WriteProtectedFilesOnlyOnRequestAndKeepTheirMode)
     const std::string ro = (m_project / "ro.pas").string();
     for (const std::string &line : std::vector<std::string>{
              "   Skipped, write-protected: plain.pas", "   Skipped, write-protected: ro.pas",
+             "   Skipped, symbolic link: link.pas",
              ro + ": write-protected, still holds inserted statements"})
         EXPECT_NE(std::find(m_observer.log.begin(), m_observer.log.end(), line),
                   m_observer.log.end())
