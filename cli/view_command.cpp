@@ -152,6 +152,8 @@ int loadRun(ResultViewer &viewer, const ViewOptions &options)
     }
     if (state.loadStatus < 0) {
         std::cerr << loadStatusText(state.loadStatus) << "\n";
+        if (!state.loadError.empty())
+            std::cerr << "tickmeter: " << state.loadError << "\n";
         return 1;
     }
     return 0;

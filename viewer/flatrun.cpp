@@ -33,14 +33,9 @@ int readFlatRun(const std::string &resultFile, std::int32_t run, FlatRun &out, s
     out = FlatRun();
     out.run = run;
     RunHeader header;
-    const std::string headerFile = runHeaderPath(resultFile);
-    const int headerStatus = readRunHeader(headerFile, run, header);
-    if (headerStatus == LoadAccessError) {
-        error = headerFile + ": the run header file cannot be read";
-        return headerStatus;
-    }
+    const int headerStatus = readRunHeader(runHeaderPath(resultFile), run, header);
     if (headerStatus < 0) {
-        error = headerFile + ": no run " + std::to_string(run) + " in the run header file";
+        error = runHeaderError(resultFile, run, headerStatus, errno);
         return headerStatus;
     }
     out.mhz = header.mhz;
@@ -56,8 +51,7 @@ int readFlatRun(const std::string &resultFile, std::int32_t run, FlatRun &out, s
     RunRecordReader reader;
     const int status = reader.read(state, resultFile, run);
     if (status < 0) {
-        error = resultFile + ": the result file cannot be read, or a record of run " +
-                std::to_string(run) + " is malformed";
+        error = state.loadError;
         return status;
     }
     if (state.measuredCount == 0) {

@@ -262,6 +262,21 @@ int readRunHeader(const std::string &headerFile, std::int32_t run, RunHeader &he
     }
 }
 
+std::string runHeaderError(const std::string &resultFile, std::int32_t run, int status,
+                           int readError)
+{
+    const std::string headerFile = runHeaderPath(resultFile);
+    if (status != LoadAccessError)
+        return headerFile + ": no run header line of run " + std::to_string(run);
+    struct stat info
+    {
+    };
+    // Without the result file itself, that is what is missing.
+    if (::stat(resultFile.c_str(), &info) != 0 && errno == ENOENT)
+        return resultFile + ": " + std::strerror(ENOENT);
+    return headerFile + ": " + std::strerror(readError);
+}
+
 bool splitRecord(std::string_view line, RecordFields &fields)
 {
     if (line.size() < 25)

@@ -209,6 +209,11 @@ struct RunHeader
 // when it is shorter than 10 bytes, has a line shorter than 8 characters
 // before the run, or ends before it.
 int readRunHeader(const std::string &headerFile, std::int32_t run, RunHeader &header);
+// What a failed readRunHeader of the result file's run `run` met, naming the
+// file: the result file when it is missing too, else the run header file with
+// `readError` (the errno of the failed read) or the missing run.
+std::string runHeaderError(const std::string &resultFile, std::int32_t run, int status,
+                           int readError);
 
 // The eleven fields of one result record (field 1, the run, included).
 struct RecordFields

@@ -4,7 +4,9 @@
 #include "viewer/resultfiles.h"
 #include "viewer/timeformat.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -110,14 +112,15 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
         gauge = GaugeValues{};
     clearTables();
 
+    s.loadError.clear();
     RunHeader header;
     const int headerStatus = readRunHeader(runHeaderPath(s.resultFile), run, header);
-    if (headerStatus == LoadAccessError) {
-        s.accessErrorDisplay();
-        return s.loadStatus = headerStatus;
-    }
     if (headerStatus < 0) {
-        s.emptyDisplay();
+        s.loadError = runHeaderError(s.resultFile, run, headerStatus, errno);
+        if (headerStatus == LoadAccessError)
+            s.accessErrorDisplay();
+        else
+            s.emptyDisplay();
         return s.loadStatus = headerStatus;
     }
     s.conversionMHz = header.mhz;
@@ -147,6 +150,9 @@ int ResultViewer::LoadRun(std::int32_t run, bool cycles)
                 CompareHistory(s, history, m_historyBuffers, true,
                                {&m_reader.slotsInFileOrder(), &m_reader.sameKeyAsBefore()});
             if (historyStatus < 0) {
+                s.loadError = history + (historyStatus == LoadAccessError
+                                             ? ": " + std::string(std::strerror(errno))
+                                             : ": a line with fewer than five \",\"");
                 // The records stay as read, name keys included.
                 m_reader.writeSortKeys(s);
                 return s.loadStatus = historyStatus;

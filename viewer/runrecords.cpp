@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -154,6 +155,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     // in the cache; the records of later runs, which end the wanted ones,
     // are never read.
     if (m_content.open(resultFile) == FileRead::OpenFailed) {
+        state.loadError = resultFile + ": " + std::strerror(errno);
         state.accessErrorDisplay();
         return LoadAccessError;
     }
@@ -165,6 +167,7 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     LineWalk walk;
     const LinesEnd end = readLines(state, run, walk);
     if (end == LinesEnd::ReadError) {
+        state.loadError = resultFile + ": " + std::strerror(errno);
         state.totalRT = totalBefore;
         state.earlierRunsExist = earlierBefore;
         state.highestRunSeen = highestBefore;
@@ -180,6 +183,8 @@ int RunRecordReader::read(ViewerState &state, const std::string &resultFile, std
     const auto count = static_cast<std::int32_t>(m_lines.size());
     state.ensureSlots(count);
     if (end == LinesEnd::Malformed) {
+        state.loadError = resultFile + ": a line before the end of run " + std::to_string(run) +
+                          " is no record (a run number, ten \";\", 25 characters)";
         keepInFileOrder(state, count);
         state.accessErrorDisplay();
         return LoadAccessError;

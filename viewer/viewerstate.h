@@ -127,6 +127,9 @@ struct ViewerState
     std::string statusPanel; // what the status panel shows now
     std::string commentPanel = "  Comment:";
     std::int32_t loadStatus = 0;
+    // What a failed load met, naming the file: "x.tx2: No such file or
+    // directory"; empty after a load that succeeded.
+    std::string loadError;
     bool historyLoaded = false;
     // The records' texts were given up (the window was hidden); the next
     // load brings them back.

@@ -218,6 +218,8 @@ TEST(History, BadHistoryFiles)
         const HistoryRun run({go}, {"Unit1,TA,Go,1,5,5", "Unit1,TA,Go,1,5"});
         EXPECT_EQ(run.state().loadStatus, LoadHistoryError);
         EXPECT_EQ(run.state().statusPanel, "  Error at file access");
+        EXPECT_TRUE(run.state().loadError.ends_with(".hst: a line with fewer than five \",\""))
+            << run.state().loadError;
         EXPECT_FALSE(run.state().historyLoaded);
         EXPECT_EQ(run.state().grid(ViewTable::Details).cell(2, 1), "at file");
         // The records stay as read, with their name keys.

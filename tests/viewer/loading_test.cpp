@@ -145,23 +145,51 @@ TEST(LoadRun, BadFilesEndTheLoadWithTheirStatus)
         bool writeRecords;
         int status;
         bool accessDisplay;
+        const char *errorFile = "txt"; // the file that the load error names
+        const char *error = "a line before the end of run 1 is no record (a run number, ten "
+                            "\";\", 25 characters)";
     };
     const Case cases[] = {
-        {"no run header file", {}, {good}, true, LoadAccessError, true},
-        {"run header under 10 bytes", {"1;500;x"}, {good}, true, LoadFileEmpty, false},
+        {"no run header file",
+         {},
+         {good},
+         true,
+         LoadAccessError,
+         true,
+         "tx2",
+         "No such file or directory"},
+        {"run header under 10 bytes",
+         {"1;500;x"},
+         {good},
+         true,
+         LoadFileEmpty,
+         false,
+         "tx2",
+         "no run header line of run 1"},
         {"wanted run missing in the header",
          {"2;500;other run"},
          {good},
          true,
          LoadFileEmpty,
-         false},
+         false,
+         "tx2",
+         "no run header line of run 1"},
         {"short header line before the run",
          {"3;500", "1;500;first run"},
          {good},
          true,
          LoadFileEmpty,
-         false},
-        {"no result file", {"1;500;first run"}, {}, false, LoadAccessError, true},
+         false,
+         "tx2",
+         "no run header line of run 1"},
+        {"no result file",
+         {"1;500;first run"},
+         {},
+         false,
+         LoadAccessError,
+         true,
+         "txt",
+         "No such file or directory"},
         {"nine separators",
          {"1;500;first run"},
          {"1;Unit1;TA;Go;0;1;10;10;10;10"},
@@ -211,6 +239,7 @@ TEST(LoadRun, BadFilesEndTheLoadWithTheirStatus)
         EXPECT_FALSE(s.nextEnabled);
         EXPECT_EQ(s.earlierRunsExist, 1);
         EXPECT_EQ(s.highestRunSeen, 1);
+        EXPECT_EQ(s.loadError, files.path(c.errorFile) + ": " + c.error);
         const ResultGrid &d = s.grid(ViewTable::Details);
         if (c.accessDisplay) {
             EXPECT_EQ(s.statusPanel, "  Error at file access");

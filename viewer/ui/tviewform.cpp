@@ -857,6 +857,8 @@ void TViewForm::refresh()
     }
     CommentPanel->setText(latin1(s.commentPanel));
     StatusPanel->setText(latin1(s.statusPanel));
+    // Which file a failed load met, and why.
+    StatusPanel->setToolTip(latin1(s.loadError));
     PrevBut->setEnabled(s.prevEnabled);
     NextBut->setEnabled(s.nextEnabled);
     HistBut->setEnabled(s.histEnabled);
