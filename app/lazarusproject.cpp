@@ -819,8 +819,12 @@ int Reader::readUnits(const QDomElement &projectOptions, const std::string &lpiP
         const std::string path = absolutePath(file, m_project.projectDir);
         if (static_cast<int>(i) == mainIndex)
             m_project.mainSource = path;
-        if (flag(units[i], "IsPartOfProject", false))
-            addOnce(unitDirs, directoryOf(path));
+        if (!flag(units[i], "IsPartOfProject", false))
+            continue;
+        addOnce(unitDirs, directoryOf(path));
+        // Lazarus lists it among the project's files; the build will miss it.
+        if (static_cast<int>(i) != mainIndex && !isFile(path))
+            m_project.warnings.push_back("Project file not found: " + path);
     }
     if (m_project.mainSource.empty()) {
         error = lpiPath + ": the project names no main source file";

@@ -117,6 +117,18 @@ TEST(LazarusProject, UnknownMacrosAreReportedNotGuessed)
         EXPECT_EQ(d.find("$("), std::string::npos) << d;
 }
 
+// A file of the project that is gone is named; its directory still counts.
+TEST(LazarusProject, MissingProjectFilesAreReported)
+{
+    Fixture f;
+    const std::string calc = f.at("prj/src/calc.pas");
+    EXPECT_FALSE(contains(f.read().warnings, "Project file not found: " + calc));
+    fs::remove(calc);
+    const LazarusProject p = f.read();
+    EXPECT_TRUE(contains(p.warnings, "Project file not found: " + calc));
+    EXPECT_TRUE(contains(p.sourceDirs, f.at("prj/src")));
+}
+
 TEST(LazarusProject, PackagesAreFoundTheWayLazarusFindsThem)
 {
     struct Row
