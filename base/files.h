@@ -14,6 +14,10 @@ inline bool WriteAll(int fd, std::string_view data)
     return WriteAll(fd, data.data(), data.size());
 }
 
+// Reads the whole file at `path` into `text`; false when it cannot be opened
+// or a read fails.
+bool ReadWholeFile(const std::string &path, std::string &text);
+
 // Whether `path` names something that exists, following symbolic links.
 bool FileExists(const std::string &path);
 // Whether the name `path` itself exists: a symbolic link counts even when

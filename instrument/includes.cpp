@@ -1,10 +1,9 @@
 #include "instrument/includes.h"
 
+#include "base/files.h"
 #include "instrument/fileengine.h"
 #include "instrument/scanner.h"
 
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace tickmeter {
@@ -28,15 +27,6 @@ std::string lowerAscii(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
-}
-
-bool readWhole(const std::string &path, std::string &text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // Scan the lines of `text` (LF or CR LF ends) one after the other until
@@ -150,7 +140,7 @@ void IncludeFollower::Include(const std::string &name, Conditionals &conditional
         if (open == path)
             return; // a file that includes itself
     std::string text;
-    if (!readWhole(path, text)) {
+    if (!ReadWholeFile(path, text)) {
         if (m_observer && m_warned.insert(name).second)
             m_observer->logLine("Include file " + path + " cannot be read: its conditional "
                                 "symbols are not seen");
@@ -168,7 +158,7 @@ bool IncludeFollower::StartsWithUses(const std::string &name) const
 {
     const std::string path = Resolve(name, m_sourceDir);
     std::string text;
-    if (path.empty() || !readWhole(path, text))
+    if (path.empty() || !ReadWholeFile(path, text))
         return false;
     // Comments and directives are skipped with a scanner of its own, whose
     // symbols do not matter here.

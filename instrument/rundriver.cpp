@@ -10,13 +10,12 @@
 #include "instrument/runobserver.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -707,9 +706,8 @@ void RunDriver::noteWriteProtected(const std::string &dir, const std::vector<std
         log("   Skipped, write-protected: " + name);
         if (m_request.mode != RunMode::Clean)
             continue;
-        std::ifstream in(dir + name, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in && !in.eof())
+        std::string text;
+        if (!ReadWholeFile(dir + name, text))
             continue; // unreadable: nothing to tell
         StringLineReader reader(text);
         StringLineWriter cleaned;
