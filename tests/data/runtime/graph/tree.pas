@@ -1,7 +1,10 @@
 unit Tree;
 
 { Hand-instrumented with the portable statements, numbered as in
-  proflst.asc. The calls form a known tree (see graph.dpr). }
+  proflst.asc. The calls form a known tree (see graph.dpr). The worker
+  thread runs beside the main thread on a node of its own, and every
+  addition to Result is atomic, so that the printed result is the same in
+  every run, with and without PROFILE. }
 
 {$mode delphi}
 {$IFDEF PROFILE}{$modeswitch exceptions}{$ENDIF}
@@ -32,14 +35,18 @@ type
 
 var
   Shared: TNode;
+  Own: TNode;    { the worker thread's }
 
 procedure TNode.Leaf;
 var
   I: Integer;
+  Sum: Int64;
 begin
 {$IFDEF PROFILE}Meascore.ProfIn(0); Try; {$ENDIF}
+  Sum := 0;
   for I := 1 to 2000 do
-    Inc(Tree.Result, I xor Leaves);
+    Inc(Sum, I xor Leaves);
+  InterlockedExchangeAdd64(Tree.Result, Sum);
   Inc(Leaves);
 {$IFDEF PROFILE}finally; Meascore.ProfOut(0); end; {$ENDIF}
 end;
@@ -101,7 +108,7 @@ begin
       Thrower(N);
     except
       on EConvertError do
-        Inc(Tree.Result);
+        InterlockedIncrement64(Tree.Result);
     end;
 {$IFDEF PROFILE}finally; Meascore.ProfOut(6); end; {$ENDIF}
 end;
@@ -109,8 +116,8 @@ end;
 procedure Work;
 begin
 {$IFDEF PROFILE}Meascore.ProfIn(7); Try; {$ENDIF}
-  Shared.Leaf;
-  Shared.Leaf;
+  Own.Leaf;
+  Own.Leaf;
 {$IFDEF PROFILE}finally; Meascore.ProfOut(7); end; {$ENDIF}
 end;
 
@@ -130,7 +137,7 @@ begin
   Shared.A;
   Shared.A;
   B(Shared);
-  Inc(Tree.Result, Fib(4));
+  InterlockedExchangeAdd64(Tree.Result, Fib(4));
   Catcher(Shared);
   W.WaitFor;
   W.Free;
@@ -139,6 +146,8 @@ end;
 
 initialization
   Shared := TNode.Create;
+  Own := TNode.Create;
 finalization
+  Own.Free;
   Shared.Free;
 end.
