@@ -16,7 +16,9 @@
 # profiled build's slowdown of the section and its cost per instrumented
 # call in cycles (where the program counts its calls). It checks that no
 # method's time exceeds the run's wall time and, when the run wrote a call
-# graph, that no node's children exceed it.
+# graph, that no node's children exceed it. It notes when a section's plain
+# time differed by more than 15 % between rounds: the machine's speed
+# changed during the run, and another run may tell a different story.
 #
 # Both builds run on one processor (--cpu, 0 by default; "any" lets the
 # system choose). On a virtual machine the processors can differ in speed,
@@ -229,6 +231,10 @@ sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" -v bare="$bare" '
     if (o >= 10) {
       errs[++ne] = (e < 0 ? -e : e)
       if (limit == "") kept[++nk] = (e < 0 ? -e : e)
+      # median() sorted own[]: its ends are the fastest and slowest round
+      if (own[1] > 0 && (own[m] / own[1] - 1) * 100 > spread) {
+        spread = (own[m] / own[1] - 1) * 100; spreadsec = sec
+      }
     }
   }
   BEGIN {
@@ -260,6 +266,8 @@ sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" -v bare="$bare" '
     printf "without (1) and (2): %d; median |error| %.1f %%, worst |error| %.1f %%\n", nk, median(b, nk), worst
     print "(1) routines shorter than the probe: FibKernel (Fib), ShortestKernel, WalkPhase (the JSON getters)"
     print "(2) a thread that waits for measured threads waits for their probes too"
+    if (spread > 15)
+      printf "note: the plain build'"'"'s own time of %s differed by %.0f %% between rounds: the machine'"'"'s speed changed during the run, compare with another run\n", spreadsec, spread
   }'
 if [ "$checks" = 1 ]; then
   echo "FAILED: times above the run's wall time or children above their parent in: $(grep CHECK-FAILED "$rows" | cut -d' ' -f2- | tr '\n' ',')"
