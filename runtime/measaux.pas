@@ -35,6 +35,7 @@ type
     Comment: string;
     Names: TMethodNames;           { by method number, from proflst.asc }
     Stats: array of TMethodStat;   { by method number }
+    ProbeCost: Int64;              { cycles taken out per call, 0 unknown }
   end;
 
 { Path of the running executable. }
@@ -523,7 +524,11 @@ var
   Total, Calls: Int64;
   UnitText: string;
   Nm: TMethodName;
+  Short: Boolean;
+const
+  Mark: array[Boolean] of string = ('', ' *');
 begin
+  Short := False;
   Total := RunTotal(D);
   if S.Cycles then
     UnitText := 'cycles'
@@ -557,6 +562,9 @@ begin
     WriteLn(F, '  Measured time:  ', TimeText(Total, D.MHz, S.Cycles), ' ', UnitText);
     WriteLn(F, '  Methods called: ', Called, ' of ', Length(D.Names), ' listed');
     WriteLn(F, '  Calls:          ', Calls);
+    if D.ProbeCost > 0 then
+      WriteLn(F, '  Probe per call: ', TimeText(D.ProbeCost, D.MHz, S.Cycles), ' ', UnitText,
+        ', taken out of every call');
     WriteLn(F, '  Most time in the method itself:');
     for K := 0 to Called - 1 do
     begin
@@ -581,8 +589,14 @@ begin
           Pad(TimeText(SelfSum, D.MHz, S.Cycles), 16),
           Pad(TimeText(TotalSum div Calls, D.MHz, S.Cycles), 16),
           Pad(TimeText(TotalSum, D.MHz, S.Cycles), 16),
-          Pad(PercentText(SelfSum, Total), 8), '  ', DisplayName(Nm));
+          Pad(PercentText(SelfSum, Total), 8), '  ', DisplayName(Nm),
+          Mark[SelfSum div Calls < D.ProbeCost]);
+        if SelfSum div Calls < D.ProbeCost then
+          Short := True;
       end;
+    if Short then
+      WriteLn(F, '* less time in the method itself per call than the probe costs: ',
+        'not reliable');
   end;
   WriteLn(F);
   {$I+}

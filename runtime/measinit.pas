@@ -38,6 +38,7 @@ var
 begin
   Result.Run := 0;
   Result.MHz := 0;
+  Result.ProbeCost := 0;
   Result.Comment := FormatDateTime('yyyy-mm-dd hh:nn:ss', Now);
   Result.Names := Names;
   SetLength(Result.Stats, Length(Names));
@@ -143,6 +144,7 @@ begin
       Exit;
   end;
   D.MHz := MeasuredMHz;
+  D.ProbeCost := CalIn + CalOut;
   D.Run := NextRunNumber(Stem + '.tx2');
   if ProfSettings.AsciiExport then
     WriteReport(Stem + '.rpt', D, ProfSettings);

@@ -1,11 +1,11 @@
 program measaux_test;
 
 { Table tests of the runtime's file handling (Measaux): method list lines,
-  profile.ini, percentages, result records and run numbering. Prints one
-  line per failure and "N passed, M failed". }
+  profile.ini, percentages, result records, run numbering and the readable
+  report's marks. Prints one line per failure and "N passed, M failed". }
 
 uses
-  SysUtils, Meascore, Measaux;
+  SysUtils, Classes, Meascore, Measaux;
 
 var
   Passed, Failed: Integer;
@@ -185,6 +185,75 @@ begin
   end;
 end;
 
+{ The readable report names the probe's cost and marks the methods that
+  spend less time in themselves per call than that; without a known cost
+  it does neither. }
+procedure TestReportMarksShortMethods;
+var
+  D: TRunData;
+  S: TProfSettings;
+  Path, Text: string;
+  Lines: TStringList;
+  I: Integer;
+  Cost: Int64;
+  Probe, Leaf, Loop, Legend: Boolean;
+begin
+  FillChar(S, SizeOf(S), 0);
+  S.Summary := True;
+  S.Details := True;
+  S.Cycles := True;
+  D.Run := 1;
+  D.MHz := 2000;
+  D.Comment := 'now';
+  SetLength(D.Names, 2);
+  D.Names[0].UnitName := 'Tree';
+  D.Names[0].ClassName := '---';
+  D.Names[0].MethodName := 'Leaf';
+  D.Names[1].UnitName := 'Tree';
+  D.Names[1].ClassName := '---';
+  D.Names[1].MethodName := 'Loop';
+  SetLength(D.Stats, 2);
+  D.Stats[0].Calls := 1000;
+  D.Stats[0].SelfSum := 30000;      { 30 per call }
+  D.Stats[0].TotalSum := 30000;
+  D.Stats[1].Calls := 1;
+  D.Stats[1].SelfSum := 500000;
+  D.Stats[1].TotalSum := 530000;
+  Path := Work + 'report.rpt';
+  Lines := TStringList.Create;
+  try
+    for Cost in [0, 45] do
+    begin
+      D.ProbeCost := Cost;
+      DeleteFile(Path);
+      Expect(WriteReport(Path, D, S), 'report written, probe ' + IntToStr(Cost));
+      Lines.LoadFromFile(Path);
+      Probe := False;
+      Leaf := False;
+      Loop := False;
+      Legend := False;
+      for I := 0 to Lines.Count - 1 do
+      begin
+        Text := Lines[I];
+        if Text = '  Probe per call: 45 cycles, taken out of every call' then
+          Probe := True;
+        if Pos('Tree-Leaf *', Text) > 0 then
+          Leaf := True;
+        if Pos('Tree-Loop *', Text) > 0 then
+          Loop := True;
+        if Pos('* less time in the method itself per call than the probe', Text) = 1 then
+          Legend := True;
+      end;
+      Expect(Probe = (Cost > 0), 'probe line, probe ' + IntToStr(Cost) + ':'#10 + Lines.Text);
+      Expect(Leaf = (Cost > 0), 'short method marked, probe ' + IntToStr(Cost) + ':'#10 + Lines.Text);
+      Expect(not Loop, 'long method not marked, probe ' + IntToStr(Cost) + ':'#10 + Lines.Text);
+      Expect(Legend = (Cost > 0), 'mark explained, probe ' + IntToStr(Cost) + ':'#10 + Lines.Text);
+    end;
+  finally
+    Lines.Free;
+  end;
+end;
+
 begin
   Work := IncludeTrailingPathDelimiter(GetCurrentDir);
   TestMethodLines;
@@ -192,6 +261,7 @@ begin
   TestPercent;
   TestRecords;
   TestRunNumbers;
+  TestReportMarksShortMethods;
   WriteLn(Passed, ' passed, ', Failed, ' failed');
   if Failed > 0 then
     Halt(1);
