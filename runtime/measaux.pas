@@ -524,7 +524,7 @@ var
   Total, Calls: Int64;
   UnitText: string;
   Nm: TMethodName;
-  Short: Boolean;
+  Short, Below: Boolean;
 const
   Mark: array[Boolean] of string = ('', ' *');
 begin
@@ -584,15 +584,15 @@ begin
       with D.Stats[Order[K]] do
       begin
         Nm := NameOf(D, Order[K]);
+        Below := SelfSum div Calls < D.ProbeCost;
+        Short := Short or Below;
         WriteLn(F, Pad(IntToStr(Calls), 12),
           Pad(TimeText(SelfSum div Calls, D.MHz, S.Cycles), 16),
           Pad(TimeText(SelfSum, D.MHz, S.Cycles), 16),
           Pad(TimeText(TotalSum div Calls, D.MHz, S.Cycles), 16),
           Pad(TimeText(TotalSum, D.MHz, S.Cycles), 16),
           Pad(PercentText(SelfSum, Total), 8), '  ', DisplayName(Nm),
-          Mark[SelfSum div Calls < D.ProbeCost]);
-        if SelfSum div Calls < D.ProbeCost then
-          Short := True;
+          Mark[Below]);
       end;
     if Short then
       WriteLn(F, '* less time in the method itself per call than the probe costs: ',
