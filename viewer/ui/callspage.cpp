@@ -68,7 +68,9 @@ QTreeWidget *edgeTable(const char *name)
     table->header()->setStretchLastSection(false);
     table->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->header()->setSectionResizeMode(ColMethod, QHeaderView::Stretch);
-    table->setTextElideMode(Qt::ElideMiddle);
+    // A name too long for the column keeps its end, the method, and loses
+    // the unit in front; the tooltip has it whole.
+    table->setTextElideMode(Qt::ElideLeft);
     table->setToolTip(QStringLiteral("Double-click a method to show its callers and callees"));
     return table;
 }
