@@ -57,6 +57,7 @@ type
     SelfSum: Int64;   { time in the method itself }
     TotalSum: Int64;  { time including called methods }
   end;
+  TMethodStatArray = array of TMethodStat;
 
   { Options read from profile.ini. }
   TProfSettings = record
@@ -137,6 +138,8 @@ function ProfIsActive: Boolean;
 
 { The counts of method Num so far (all threads). }
 function ProfMethodStat(Num: Integer): TMethodStat;
+{ The counts of methods 0 to Count - 1, in one pass over the threads. }
+function ProfMethodStats(Count: LongInt): TMethodStatArray;
 
 {$IFDEF LCL}
 { Stand-ins for Application.ProcessMessages, Application.HandleMessage and
@@ -222,7 +225,7 @@ type
     Pending: Int64;     { the reading passed to ProfStop }
     LastStamp: Int64;   { the reading of the thread's last entry or exit }
     LastWait: Int64;    { run-queue wait so far in ns, -1 when unknown }
-    WaitFile: LongInt;  { the thread's schedstat file, -1 when none }
+    HasWaits: Boolean;  { the system keeps the thread's run-queue wait }
     Depth: LongInt;
     FrameCap: LongInt;
     SlotCap: LongInt;
@@ -341,16 +344,22 @@ end;
 
 { The calling thread's time spent waiting in the run queue so far, in ns,
   from its schedstat file ("run time, run-queue wait, time slices"); -1
-  when the system does not keep it. }
+  when the system does not keep it. The file is opened for each look-up
+  and closed at once: a thread that ends leaves no file open, so a program
+  that starts thread after thread does not run out of files. }
 function RunQueueWait(S: PThreadState): Int64;
 var
   Buf: array[0..95] of Char;
-  N, I: Integer;
+  F, N, I: Integer;
 begin
   Result := -1;
-  if S^.WaitFile < 0 then
+  if not S^.HasWaits then
     Exit;
-  N := fpPRead(S^.WaitFile, @Buf[0], SizeOf(Buf) - 1, 0);
+  F := fpOpen('/proc/thread-self/schedstat', O_RDONLY or O_CLOEXEC);
+  if F < 0 then
+    Exit;
+  N := fpRead(F, @Buf[0], SizeOf(Buf) - 1);
+  fpClose(F);
   if N <= 0 then
     Exit;
   I := 0;
@@ -369,18 +378,21 @@ end;
 
 procedure OpenWaits(S: PThreadState);
 begin
-  S^.WaitFile := fpOpen('/proc/thread-self/schedstat', O_RDONLY);
-  if S^.WaitFile < 0 then
-    S^.WaitFile := -1;
+  S^.HasWaits := True;
   S^.LastWait := RunQueueWait(S);
+  { a system without the file is not asked again }
+  S^.HasWaits := S^.LastWait >= 0;
 end;
 
 { Time that the thread spent waiting for a CPU, which other programs had,
   is not its work: after a long gap between two readings, the run-queue
-  wait of the gap goes to the account, and so does this look-up. A thread
-  that sleeps or blocks is not in the run queue: that time still counts.
-  RUNQUEUE=0 in profile.ini keeps the waits in (WaitGap stays infinite). }
-procedure TakeOutWaits(S: PThreadState; T: Int64; Bracketed: Boolean);
+  wait of the gap goes to the account. A thread that sleeps or blocks is
+  not in the run queue: that time still counts. RUNQUEUE=0 in profile.ini
+  keeps the waits in (WaitGap stays infinite). Returns the time of the
+  look-up itself, which lies after the reading T: the caller places T on
+  the thread's time line first and then adds it to the account (the kylix
+  statements' second reading takes it out instead: 0 for them). }
+function TakeOutWaits(S: PThreadState; T: Int64; Bracketed: Boolean): Int64;
 var
   W: Int64;
 begin
@@ -388,9 +400,10 @@ begin
   if (W >= 0) and (S^.LastWait >= 0) and (W > S^.LastWait) then
     S^.Overhead := S^.Overhead + Round((W - S^.LastWait) * StampsPerNano);
   S^.LastWait := W;
-  { the kylix statements' second reading takes out the look-up itself }
-  if not Bracketed then
-    S^.Overhead := S^.Overhead + ReadStamp - T;
+  if Bracketed then
+    Result := 0
+  else
+    Result := ReadStamp - T;
 end;
 
 procedure InitState(S: PThreadState; Index: LongInt);
@@ -481,9 +494,11 @@ var
   F, Up: PFrame;
   D, C: LongInt;
   Sl: PSlot;
+  Late: Int64;
 begin
+  Late := 0;
   if T - S^.LastStamp > WaitGap then
-    TakeOutWaits(S, T, Bracketed);
+    Late := TakeOutWaits(S, T, Bracketed);
   S^.LastStamp := T;
   D := S^.Depth;
   if D >= S^.FrameCap then
@@ -493,7 +508,7 @@ begin
   F^.Num := N;
   F^.Start := T - S^.Overhead;
   F^.Child := 0;
-  S^.Overhead := S^.Overhead + CalIn;
+  S^.Overhead := S^.Overhead + CalIn + Late;
   if D > 0 then
   begin
     Up := @S^.Frames[D - 1];
@@ -577,13 +592,15 @@ end;
   (measurement started inside the method) is ignored. }
 procedure LeaveFrame(S: PThreadState; N: LongInt; T: Int64; Bracketed: Boolean); inline;
 var
-  Now: Int64;
+  Now, Late: Int64;
   K: LongInt;
 begin
+  Late := 0;
   if T - S^.LastStamp > WaitGap then
-    TakeOutWaits(S, T, Bracketed);
+    Late := TakeOutWaits(S, T, Bracketed);
   S^.LastStamp := T;
   Now := T - S^.Overhead;
+  S^.Overhead := S^.Overhead + Late;
   K := S^.Depth - 1;
   if (K < 0) or (S^.Frames[K].Num <> N) then
   begin
@@ -783,6 +800,33 @@ begin
   Unlock;
 end;
 
+function ProfMethodStats(Count: LongInt): TMethodStatArray;
+var
+  S: PThreadState;
+  I, N: LongInt;
+begin
+  Result := nil;
+  SetLength(Result, Count);
+  if Count > 0 then
+    FillChar(Result[0], Count * SizeOf(TMethodStat), 0);
+  Lock;
+  S := @MainState;
+  while S <> nil do
+  begin
+    N := S^.SlotCap;
+    if N > Count then
+      N := Count;
+    for I := 0 to N - 1 do
+    begin
+      Inc(Result[I].Calls, S^.Slots[I].Calls);
+      Inc(Result[I].SelfSum, S^.Slots[I].SelfSum);
+      Inc(Result[I].TotalSum, S^.Slots[I].TotalSum);
+    end;
+    S := S^.Next;
+  end;
+  Unlock;
+end;
+
 function GraphNodes(out Folded: Boolean): TGraphNodeArray;
 var
   S: PThreadState;
@@ -886,18 +930,20 @@ type
 
 function WaitBegin: TWaitMark;
 var
-  T: Int64;
+  T, Late: Int64;
 begin
   Result.State := CurrentState;
   if Result.State = nil then
     Exit;
   { run-queue waits so far belong to the caller's time line }
   T := ReadStamp;
+  Late := 0;
   if WaitGap < High(Int64) then
-    TakeOutWaits(Result.State, T, False);
+    Late := TakeOutWaits(Result.State, T, False);
   with Result.State^ do
   begin
     Result.Virt := T - Overhead;
+    Overhead := Overhead + Late;
     if Depth > 0 then
       Result.Child := Frames[Depth - 1].Child
     else

@@ -33,40 +33,31 @@ var
   Finished: Boolean = False;
 
 function RunData: TRunData;
-var
-  I: Integer;
 begin
   Result.Run := 0;
   Result.MHz := 0;
   Result.ProbeCost := 0;
   Result.Comment := FormatDateTime('yyyy-mm-dd hh:nn:ss', Now);
   Result.Names := Names;
-  SetLength(Result.Stats, Length(Names));
-  for I := 0 to High(Names) do
-    Result.Stats[I] := ProfMethodStat(I);
+  Result.Stats := ProfMethodStats(Length(Names));
 end;
 
 { Adds the methods outside the list that were called (numbers from an older
   or missing list) to the statistics. }
 procedure AddUnlisted(var D: TRunData);
 var
+  All: TMethodStatArray;
   I, Last: Integer;
-  St: TMethodStat;
 begin
+  All := ProfMethodStats(CalibBase);
   Last := High(D.Stats);
-  for I := Length(D.Stats) to CalibBase - 1 do
-  begin
-    St := ProfMethodStat(I);
-    if St.Calls > 0 then
+  for I := Length(D.Stats) to High(All) do
+    if All[I].Calls > 0 then
       Last := I;
-  end;
-  if Last >= Length(D.Stats) then
-  begin
-    I := Length(D.Stats);
-    SetLength(D.Stats, Last + 1);
-    for I := I to Last do
-      D.Stats[I] := ProfMethodStat(I);
-  end;
+  I := Length(D.Stats);
+  SetLength(D.Stats, Last + 1);
+  for I := I to Last do
+    D.Stats[I] := All[I];
 end;
 
 function AnyCalls(const D: TRunData): Boolean;

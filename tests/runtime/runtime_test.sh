@@ -384,7 +384,7 @@ graph)
   # call tree on two threads, its sums against the flat results, switching
   # it off, the node limit, and the portable post-mortem statements.
   fresh_copy graph
-  for prog in graph pomo; do
+  for prog in graph pomo many; do
     if ! fpc -Mdelphi -vew -dPROFILE -Fu"$root/runtime" -FU"$dir/units" -FE"$dir" \
       "$dir/$prog.dpr" >"$dir/build.log" 2>&1; then
       cat "$dir/build.log"
@@ -451,6 +451,26 @@ EOF
   check "folded graph keeps the first paths" [ "$(tr '\n' ' ' <<<"$report")" = \
     '0:Top 1 0:Top/TNode.A 2 1:TWorker.Execute 1 1:TWorker.Execute/Work 1 ' ]
   check "runs numbered on" [ "$(cut -d';' -f1 "$stem.tx2" | tr '\n' ' ')" = '1 2 3 4 ' ]
+
+  # 300 threads one after another, with files for 100: the runtime keeps no
+  # file open for a thread, so the program can still open its own and the
+  # run is written; a thread's first call is not charged with the making of
+  # its record (each Worker's own time stays below 50 microseconds).
+  printf '0,Many-Work\n1,Many-Worker\n' >"$dir/proflst.asc"
+  printf '[PROFILER]\nTHREADS=1\n' >"$dir/profile.ini"
+  stem="$dir/many"
+  txt="$stem.txt"
+  (cd "$dir" && ulimit -n 100 && ./many >"$dir/many.out" 2>&1)
+  check "many threads, few files: $(tr '\n' ' ' <"$dir/many.out")" \
+    [ "$(tr '\n' ' ' <"$dir/many.out")" = 'threads=300 open ok ' ]
+  expect_calls 1 <<'EOF'
+Work 300
+Worker 300
+EOF
+  invariants 1
+  mhz="$(cut -d';' -f2 "$stem.tx2")"
+  check "Worker's own time per call $(field 1 Worker 7) cycles at $mhz MHz" \
+    [ "$(field 1 Worker 7)" -lt $((mhz * 50)) ]
 
   printf '0,Review-Fails\n1,Review-Middle\n2,Review-Top\n' >"$dir/proflst.asc"
   printf '[PROFILER]\nPMR=1\n' >"$dir/profile.ini"
