@@ -78,7 +78,7 @@ type
   TPomoKind = (pkEnter, pkExit, pkException);
 
   TPomoEvent = record
-    Seq: LongWord;
+    Seq: Int64;
     Kind: TPomoKind;
     Num: LongInt;
     Thread: TThreadID;
@@ -258,7 +258,8 @@ var
   ThreadCount: LongInt;
   StateLock: LongInt = 0;
   PomoRing: array[0..PomoCapacity - 1] of TPomoEvent;
-  PomoCount: LongInt = 0;
+  { events so far: a call-heavy program passes 2^32 within minutes }
+  PomoCount: Int64 = 0;
 
 threadvar
   ThreadState: PThreadState;
@@ -702,11 +703,45 @@ begin
 end;
 {$ENDIF}
 
+{ The number of the next post-mortem event, counting from 0. }
+{$IF DEFINED(CPU64)}
+function PomoNext: Int64; inline;
+begin
+  Result := InterlockedIncrement64(PomoCount) - 1;
+end;
+{$ELSEIF DEFINED(CPUI386)}
+function PomoNext: Int64; assembler; nostackframe;
+asm
+  push ebx
+  push esi
+  lea esi, [PomoCount]
+  mov eax, [esi]
+  mov edx, [esi + 4]
+@Again:
+  mov ebx, eax
+  mov ecx, edx
+  add ebx, 1
+  adc ecx, 0
+  lock cmpxchg8b [esi]
+  jnz @Again
+  pop esi
+  pop ebx
+end;
+{$ELSE}
+function PomoNext: Int64;
+begin
+  Lock;
+  Result := PomoCount;
+  Inc(PomoCount);
+  Unlock;
+end;
+{$ENDIF}
+
 procedure PomoRecord(AKind: TPomoKind; ANum: LongInt; Exc: TClass);
 var
-  I: LongWord;
+  I: Int64;
 begin
-  I := LongWord(InterlockedIncrement(PomoCount)) - 1;
+  I := PomoNext;
   with PomoRing[I mod PomoCapacity] do
   begin
     Seq := I;
@@ -751,17 +786,18 @@ end;
 
 function PomoEvents: TPomoEventArray;
 var
-  Total, First, I: LongWord;
+  Total, First: Int64;
+  K: LongInt;
 begin
   Result := nil;
-  Total := LongWord(PomoCount);
+  Total := PomoCount;
   if Total > PomoCapacity then
     First := Total - PomoCapacity
   else
     First := 0;
   SetLength(Result, Total - First);
-  for I := First to Total - 1 do
-    Result[I - First] := PomoRing[I mod PomoCapacity];
+  for K := 0 to High(Result) do
+    Result[K] := PomoRing[(First + K) mod PomoCapacity];
 end;
 
 procedure ProfActivate;
