@@ -314,6 +314,9 @@ lcl)
   # event loop waits 20,000,000 cycles per call: the waiting must not show
   # in the calling method, a measured handler run inside it must. The
   # bounds are half the waiting, so that a thread switch cannot reach them.
+  # The handler and the pump spin on the clock for their work, so time spent
+  # waiting for a CPU on a busy machine is part of it: profile.ini has
+  # RUNQUEUE=0, or that wait would be taken out and the lower bounds missed.
   compiler
   fresh_copy lcl
   build lcl -dLCL
