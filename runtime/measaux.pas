@@ -81,6 +81,11 @@ function WriteReport(const Path: string; const D: TRunData;
 { Rewrites Path with the post-mortem trace; Note is written first. }
 function WriteTrace(const Path: string; const D: TRunData; const Note: string): Boolean;
 
+var
+  { One line per result file that could not be written, naming it and the
+    reason ("<path>: <reason>"); the writers above add to it. }
+  WriteFailures: array of string;
+
 { The method as proflst.asc writes it: unit-class.method, unit-method. }
 function DisplayName(const Name: TMethodName): string;
 
@@ -359,33 +364,72 @@ begin
   Result := IntToStr(T div 10) + '.' + IntToStr(T mod 10);
 end;
 
+{ Notes that Path could not be written: the system's reason when it gave
+  one, else the I/O error code. }
+procedure NoteFailure(const Path: string; Code: Word);
+var
+  Reason: string;
+  Err: LongInt;
+begin
+  Err := GetLastOSError;
+  if Err <> 0 then
+    Reason := SysErrorMessage(Err)
+  else
+    Reason := 'I/O error ' + IntToStr(Code);
+  SetLength(WriteFailures, Length(WriteFailures) + 1);
+  WriteFailures[High(WriteFailures)] := Path + ': ' + Reason;
+end;
+
+function Opened(const Path: string): Boolean;
+var
+  Code: Word;
+begin
+  Code := IOResult;
+  Result := Code = 0;
+  if not Result then
+    NoteFailure(Path, Code);
+end;
+
 function OpenForAppend(var F: Text; const Path: string): Boolean;
 begin
   AssignFile(F, Path);
+  {$IFDEF UNIX}fpSetErrno(0);{$ENDIF}
   {$I-}
   if FileExists(Path) then
     Append(F)
   else
     Rewrite(F);
   {$I+}
-  Result := IOResult = 0;
+  Result := Opened(Path);
 end;
 
 function OpenForWrite(var F: Text; const Path: string): Boolean;
 begin
   AssignFile(F, Path);
+  {$IFDEF UNIX}fpSetErrno(0);{$ENDIF}
   {$I-}
   Rewrite(F);
   {$I+}
-  Result := IOResult = 0;
+  Result := Opened(Path);
 end;
 
+{ Closes F after writing it: False, and the failure noted, when a write or
+  the close failed. }
 function CloseChecked(var F: Text): Boolean;
+var
+  Code: Word;
 begin
+  Code := IOResult;
   {$I-}
   CloseFile(F);
   {$I+}
-  Result := IOResult = 0;
+  if Code = 0 then
+    Code := IOResult
+  else
+    IOResult;
+  Result := Code = 0;
+  if not Result then
+    NoteFailure(TextRec(F).Name, Code);
 end;
 
 function RunTotal(const D: TRunData): Int64;
@@ -443,7 +487,7 @@ begin
       if D.Stats[I].Calls > 0 then
         WriteLn(F, ResultRecord(D, I, Total));
     {$I+}
-    Result := (IOResult = 0) and CloseChecked(F);
+    Result := CloseChecked(F);
   end;
   { the header line goes last: a reader finds a run once both are there }
   if OpenForAppend(F, Stem + '.tx2') then
@@ -451,7 +495,7 @@ begin
     {$I-}
     WriteLn(F, IntToStr(D.Run) + ';' + IntToStr(D.MHz) + ';' + D.Comment);
     {$I+}
-    Result := (IOResult = 0) and CloseChecked(F) and Result;
+    Result := CloseChecked(F) and Result;
   end
   else
     Result := False;
@@ -465,7 +509,7 @@ begin
         WriteLn(F, Nm.UnitName + ';' + Nm.ClassName + ';' + Nm.MethodName);
       end;
     {$I+}
-    Result := (IOResult = 0) and CloseChecked(F) and Result;
+    Result := CloseChecked(F) and Result;
   end
   else
     Result := False;
@@ -496,7 +540,7 @@ begin
       WriteLn(F, 'N;', Id, ';', Parent, ';', Thread, ';', Method, ';', Calls, ';', SelfSum, ';',
         TotalSum);
   {$I+}
-  Result := (IOResult = 0) and CloseChecked(F);
+  Result := CloseChecked(F);
 end;
 
 { Cycles as text, or as microseconds with three decimals. }
@@ -600,7 +644,7 @@ begin
   end;
   WriteLn(F);
   {$I+}
-  Result := (IOResult = 0) and CloseChecked(F);
+  Result := CloseChecked(F);
 end;
 
 function WriteTrace(const Path: string; const D: TRunData; const Note: string): Boolean;
@@ -660,7 +704,7 @@ begin
     end;
   end;
   {$I+}
-  Result := (IOResult = 0) and CloseChecked(F);
+  Result := CloseChecked(F);
 end;
 
 end.

@@ -70,12 +70,30 @@ begin
   Result := False;
 end;
 
+{ Tells on standard error which result files could not be written and
+  why: the program's own output stays as it is, the user learns where the
+  results went missing. }
+procedure ReportFailures;
+var
+  I: Integer;
+begin
+  {$I-}
+  for I := 0 to High(WriteFailures) do
+    WriteLn(StdErr, 'Tickmeter: cannot write ', WriteFailures[I]);
+  { the program's own flush of standard error may be over already }
+  Flush(StdErr);
+  {$I+}
+  IOResult;
+  WriteFailures := nil;
+end;
+
 procedure WriteTraceNow;
 var
   D: TRunData;
 begin
   D := RunData;
   WriteTrace(Stem + '.pmr', D, ExceptionNote);
+  ReportFailures;
 end;
 
 procedure TraceUnhandled(Obj: TObject; Addr: CodePointer; FrameCount: LongInt;
@@ -130,6 +148,7 @@ begin
   if ProfSettings.PostMortem then
   begin
     WriteTrace(Stem + '.pmr', D, ExceptionNote);
+    ReportFailures;
     { post-mortem statements time nothing: no run unless something was }
     if not AnyCalls(D) then
       Exit;
@@ -146,6 +165,7 @@ begin
     WriteCallGraph(Stem + '.cgr', D, Nodes, Folded, ProfSettings.GraphNodes);
   end;
   WriteRun(Stem, D);
+  ReportFailures;
 end;
 
 end.

@@ -474,6 +474,16 @@ EOF
   mhz="$(cut -d';' -f2 "$stem.tx2")"
   check "Worker's own time per call $(field 1 Worker 7) cycles at $mhz MHz" \
     [ "$(field 1 Worker 7)" -lt $((mhz * 50)) ]
+  # A result file that cannot be written is named on standard error with
+  # the reason; the program's output and exit status stay its own.
+  mv "$txt" "$dir/many.kept"
+  ln -s /dev/full "$txt"
+  (cd "$dir" && ./many >"$dir/full.out" 2>"$dir/full.err")
+  check "exit status and output kept when the results cannot be written" \
+    [ "$(tr '\n' ' ' <"$dir/full.out")" = 'threads=300 open ok ' ]
+  check "the unwritable file and the reason on standard error: $(cat "$dir/full.err")" \
+    [ "$(cat "$dir/full.err")" = "Tickmeter: cannot write $(cd "$dir" && pwd -P)/many.txt: No space left on device" ]
+  rm "$txt"
 
   printf '0,Review-Fails\n1,Review-Middle\n2,Review-Top\n' >"$dir/proflst.asc"
   printf '[PROFILER]\nPMR=1\n' >"$dir/profile.ini"
