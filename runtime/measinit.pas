@@ -23,7 +23,7 @@ procedure FinishMeasurement;
 
 implementation
 
-uses SysUtils, Meascore, Meascalib, Measaux;
+uses SysUtils{$IFDEF UNIX}, BaseUnix{$ENDIF}, Meascore, Meascalib, Measaux;
 
 var
   Names: TMethodNames;
@@ -121,7 +121,15 @@ begin
   Stem := ResultStem;
   Dir := ExtractFilePath(ExecutablePath);
   LoadSettings(Dir + 'profile.ini', ProfSettings);
-  LoadMethodList(Dir + 'proflst.asc', Names, Activating);
+  {$IFDEF UNIX}fpSetErrno(0);{$ENDIF}
+  if not LoadMethodList(Dir + 'proflst.asc', Names, Activating) then
+  begin
+    {$I-}
+    WriteLn(StdErr, 'Tickmeter: cannot read ', Dir, 'proflst.asc: ',
+      SysErrorMessage(GetLastOSError), '; methods are named by their numbers');
+    {$I+}
+    IOResult;
+  end;
   StartClock;
   CoreStart;
   if ProfSettings.PostMortem then

@@ -197,9 +197,12 @@ EOF
   check "never-called file after AUTOSTART=0" \
     [ "$(sort "$stem.nev" | tr '\n' ' ')" = 'Steps;---;After Steps;---;Before Steps;---;Late Steps;---;Trigger ' ]
   # Without profile.ini the run starts measuring at once; without
-  # proflst.asc the methods are named by number.
+  # proflst.asc the methods are named by number, and standard error says so.
   rm "$dir/profile.ini" "$dir/proflst.asc"
-  (cd "$dir" && "$run386" ./modes >/dev/null)
+  (cd "$dir" && "$run386" ./modes >/dev/null 2>"$dir/nolist.err")
+  check "missing method list named on standard error: $(cat "$dir/nolist.err")" \
+    grep -qx 'Tickmeter: cannot read .*/proflst.asc: No such file or directory; methods are named by their numbers' \
+    "$dir/nolist.err"
   check "defaults without profile.ini and proflst.asc, got '$(methods 4)'" \
     [ "$(methods 4)" = 'Method0 Method1 Method2 Method3' ]
   check "unlisted methods under unit UNKNOWN" grep -q '^4;UNKNOWN;---;Method0;' "$txt"
