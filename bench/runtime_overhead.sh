@@ -39,6 +39,7 @@ else
     "$work/runtime_overhead.dpr" >"$work/build.log" || { cat "$work/build.log"; exit 1; }
 fi
 echo "host: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '0,RuntimeOverhead-Tiny\n1,RuntimeOverhead-Loop\n' >"$work/proflst.asc"
 for graph in 0 1; do
   printf '[PROFILER]\nAUTOSTART=1\nCALLGRAPH=%s\n' "$graph" >"$work/profile.ini"
   for i in $(seq "$runs"); do
