@@ -1,8 +1,9 @@
 program measaux_test;
 
 { Table tests of the runtime's file handling (Measaux): method list lines,
-  profile.ini, percentages, result records, run numbering and the readable
-  report's marks. Prints one line per failure and "N passed, M failed". }
+  profile.ini, percentages, result records, run numbering, the readable
+  report's marks and what is noted when a file cannot be written. Prints
+  one line per failure and "N passed, M failed". }
 
 uses
   SysUtils, Classes, Meascore, Measaux;
@@ -254,6 +255,36 @@ begin
   end;
 end;
 
+{ A result file that cannot be written is noted with its path and the
+  system's reason, each file on its own; files that can be are not. }
+procedure TestWriteFailures;
+var
+  D: TRunData;
+  Stem: string;
+begin
+  D.Run := 1;
+  D.MHz := 2000;
+  D.Comment := 'now';
+  D.ProbeCost := 0;
+  SetLength(D.Names, 1);
+  D.Names[0].UnitName := 'Tree';
+  D.Names[0].ClassName := '---';
+  D.Names[0].MethodName := 'Leaf';
+  SetLength(D.Stats, 1);
+  D.Stats[0].Calls := 1;
+  D.Stats[0].SelfSum := 10;
+  D.Stats[0].TotalSum := 10;
+  WriteFailures := nil;
+  Stem := Work + 'nowhere/prog';
+  Expect(not WriteRun(Stem, D), 'a run into a missing directory fails');
+  ExpectText(string.Join('|', WriteFailures),
+    Stem + '.txt: No such file or directory|' + Stem + '.tx2: No such file or directory|' +
+    Stem + '.nev: No such file or directory', 'failures noted');
+  WriteFailures := nil;
+  Expect(WriteRun(Work + 'prog', D), 'a run beside the program is written');
+  Expect(Length(WriteFailures) = 0, 'nothing noted for files that were written');
+end;
+
 begin
   Work := IncludeTrailingPathDelimiter(GetCurrentDir);
   TestMethodLines;
@@ -262,6 +293,7 @@ begin
   TestRecords;
   TestRunNumbers;
   TestReportMarksShortMethods;
+  TestWriteFailures;
   WriteLn(Passed, ' passed, ', Failed, ' failed');
   if Failed > 0 then
     Halt(1);
