@@ -236,6 +236,8 @@ type
     Frames: PFrame;
     Slots: PSlot;
     Nodes: PNode;
+    { still in the first block, from the shared pool (see PoolAlloc) }
+    FramesPooled, SlotsPooled, NodesPooled: Boolean;
     Next: PThreadState;
   end;
 
@@ -304,40 +306,97 @@ begin
   InterlockedExchange(StateLock, 0);
 end;
 
+const
+  PoolBlock = 1 shl 20;
+
+var
+  PoolNext, PoolEnd: PByte;
+
+{ Zeroed memory for the first blocks of a thread's record, shared by all
+  threads and never given back. Taken from a thread's own heap, the record
+  would keep a chunk of some 32 KB of that heap alive for every thread that
+  ever made a measured call, long after the thread ended; from here, the
+  pages that a short thread never touches cost nothing. The caller holds
+  the lock, or no thread has started yet. }
+function PoolAlloc(Size: PtrUInt): Pointer;
+
+  function Map(Len: PtrUInt): Pointer;
+  begin
+    Result := fpmmap(nil, Len, PROT_READ or PROT_WRITE, MAP_PRIVATE or MAP_ANONYMOUS, -1, 0);
+    if Result = MAP_FAILED then
+    begin
+      GetMem(Result, Len);
+      FillChar(Result^, Len, 0);
+    end;
+  end;
+
+begin
+  Size := (Size + 15) and not PtrUInt(15);
+  if Size > PoolBlock div 4 then
+    Exit(Map(Size));
+  if PtrUInt(PoolEnd - PoolNext) < Size then
+  begin
+    PoolNext := Map(PoolBlock);
+    PoolEnd := PoolNext + PoolBlock;
+  end;
+  Result := PoolNext;
+  Inc(PoolNext, Size);
+end;
+
+{ Moves one of a thread's arrays to a block of Size bytes, keeping the
+  first Used: out of the pool into the thread's heap the first time it
+  grows, within the heap after that. Only the owning thread grows its
+  arrays. }
+procedure Regrow(var P: Pointer; var Pooled: Boolean; Used, Size: PtrUInt);
+var
+  Q: Pointer;
+begin
+  if Pooled then
+  begin
+    GetMem(Q, Size);
+    if Used > 0 then
+      Move(P^, Q^, Used);
+    P := Q;
+    Pooled := False;
+  end
+  else
+    ReallocMem(P, Size);
+end;
+
 procedure GrowFrames(S: PThreadState);
 var
   Cap: LongInt;
 begin
   Cap := 2 * S^.FrameCap;
-  if Cap < 64 then
-    Cap := 64;
-  ReallocMem(S^.Frames, Cap * SizeOf(TFrame));
+  Regrow(Pointer(S^.Frames), S^.FramesPooled, S^.FrameCap * SizeOf(TFrame),
+    Cap * SizeOf(TFrame));
   S^.FrameCap := Cap;
+end;
+
+{ The slot count that holds method N: at least 256, a power of two. }
+function SlotCount(Cap, N: LongInt): LongInt;
+begin
+  Result := Cap;
+  if Result < 256 then
+    Result := 256;
+  while Result <= N do
+    Result := 2 * Result;
+  if Result > MethodSlots then
+    Result := MethodSlots;
 end;
 
 procedure GrowSlots(S: PThreadState; N: LongInt);
 var
   Cap: LongInt;
 begin
-  Cap := S^.SlotCap;
-  if Cap < 256 then
-    Cap := 256;
-  while Cap <= N do
-    Cap := 2 * Cap;
-  if Cap > MethodSlots then
-    Cap := MethodSlots;
-  ReallocMem(S^.Slots, Cap * SizeOf(TSlot));
+  Cap := SlotCount(S^.SlotCap, N);
+  Regrow(Pointer(S^.Slots), S^.SlotsPooled, S^.SlotCap * SizeOf(TSlot), Cap * SizeOf(TSlot));
   FillChar(S^.Slots[S^.SlotCap], (Cap - S^.SlotCap) * SizeOf(TSlot), 0);
   S^.SlotCap := Cap;
 end;
 
 procedure ResetNodes(S: PThreadState);
 begin
-  if S^.NodeCap = 0 then
-  begin
-    S^.NodeCap := 1024;
-    GetMem(S^.Nodes, S^.NodeCap * SizeOf(TNode));
-  end;
   FillChar(S^.Nodes[0], SizeOf(TNode), 0);
   S^.NodeCount := 1;
   S^.Folded := False;
@@ -407,14 +466,29 @@ begin
     Result := ReadStamp - T;
 end;
 
+{ A thread's record, its first blocks from the pool (the caller holds the
+  lock, or no thread has started yet). }
 procedure InitState(S: PThreadState; Index: LongInt);
 begin
   FillChar(S^, SizeOf(S^), 0);
   S^.Index := Index;
   OpenWaits(S);
-  GrowFrames(S);
-  GrowSlots(S, Length(Activating));
+  S^.FrameCap := 64;
+  S^.Frames := PoolAlloc(S^.FrameCap * SizeOf(TFrame));
+  S^.FramesPooled := True;
+  S^.SlotCap := SlotCount(0, Length(Activating));
+  S^.Slots := PoolAlloc(S^.SlotCap * SizeOf(TSlot));
+  S^.SlotsPooled := True;
+  S^.NodeCap := 1024;
+  S^.Nodes := PoolAlloc(S^.NodeCap * SizeOf(TNode));
+  S^.NodesPooled := True;
   ResetNodes(S);
+  { The pool's pages are mapped on first use; the thread's first calls
+    would pay for that inside their measured time. Making the record is
+    taken out, so the stack and the counts are touched here, as is the
+    first page of the call graph. }
+  FillChar(S^.Frames^, S^.FrameCap * SizeOf(TFrame), 0);
+  FillChar(S^.Slots^, S^.SlotCap * SizeOf(TSlot), 0);
 end;
 
 { The state of the calling thread once threads run: found through the
@@ -432,8 +506,8 @@ begin
       Result := @OffState
     else
     begin
-      New(Result);
       Lock;
+      Result := PoolAlloc(SizeOf(TThreadState));
       Inc(ThreadCount);
       InitState(Result, ThreadCount);
       Result^.Next := MainState.Next;
@@ -475,7 +549,8 @@ begin
       S^.NodeCap := 2 * S^.NodeCap;
       if S^.NodeCap > NodeLimit + 1 then
         S^.NodeCap := NodeLimit + 1;
-      ReallocMem(S^.Nodes, S^.NodeCap * SizeOf(TNode));
+      Regrow(Pointer(S^.Nodes), S^.NodesPooled, S^.NodeCount * SizeOf(TNode),
+        S^.NodeCap * SizeOf(TNode));
     end;
     C := S^.NodeCount;
     Inc(S^.NodeCount);

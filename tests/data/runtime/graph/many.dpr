@@ -2,7 +2,9 @@ program many;
 
 { Threads that come and go: many more over the run than the process may
   have files open, one after another, each calling measured methods. Then
-  the program opens a file of its own. }
+  the program opens a file of its own. The thread count is the first
+  argument (300 without one); with "peak" as the second, it also prints
+  its peak resident memory in KB. }
 
 {$mode delphi}
 
@@ -27,12 +29,34 @@ begin
 {$IFDEF PROFILE}finally; Meascore.ProfOut(1); end; {$ENDIF}
 end;
 
+function PeakKB: string;
 var
-  I: Integer;
+  F: TextFile;
+  L: string;
+begin
+  Result := '?';
+  AssignFile(F, '/proc/self/status');
+  {$I-}
+  Reset(F);
+  {$I+}
+  if IOResult <> 0 then
+    Exit;
+  while not Eof(F) do
+  begin
+    ReadLn(F, L);
+    if Copy(L, 1, 6) = 'VmHWM:' then
+      Result := Trim(StringReplace(Copy(L, 7, MaxInt), 'kB', '', []));
+  end;
+  CloseFile(F);
+end;
+
+var
+  I, Count: Integer;
   T: TThreadID;
   F: TextFile;
 begin
-  for I := 1 to 300 do
+  Count := StrToIntDef(ParamStr(1), 300);
+  for I := 1 to Count do
   begin
     T := BeginThread(@Worker, nil);
     WaitForThreadTerminate(T, 0);
@@ -50,4 +74,6 @@ begin
   end
   else
     WriteLn('open failed');
+  if ParamStr(2) = 'peak' then
+    WriteLn('peak=', PeakKB);
 end.
