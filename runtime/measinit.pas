@@ -114,42 +114,12 @@ begin
     PreviousExceptProc(Obj, Addr, FrameCount, Frame);
 end;
 
-procedure StartMeasurement;
-var
-  Dir: string;
-begin
-  Stem := ResultStem;
-  Dir := ExtractFilePath(ExecutablePath);
-  LoadSettings(Dir + 'profile.ini', ProfSettings);
-  {$IFDEF UNIX}fpSetErrno(0);{$ENDIF}
-  if not LoadMethodList(Dir + 'proflst.asc', Names, Activating) then
-  begin
-    {$I-}
-    WriteLn(StdErr, 'Tickmeter: cannot read ', Dir, 'proflst.asc: ',
-      SysErrorMessage(GetLastOSError), '; methods are named by their numbers');
-    {$I+}
-    IOResult;
-  end;
-  StartClock;
-  CoreStart;
-  if ProfSettings.PostMortem then
-  begin
-    PreviousExceptProc := TExceptProc(ExceptProc);
-    ExceptProc := @TraceUnhandled;
-  end
-  else
-    Calibrate;
-end;
-
-procedure FinishMeasurement;
+procedure WriteResults;
 var
   D: TRunData;
   Nodes: TGraphNodeArray;
   Folded: Boolean;
 begin
-  if Finished then
-    Exit;
-  Finished := True;
   CoreFinish;
   D := RunData;
   AddUnlisted(D);
@@ -174,6 +144,159 @@ begin
   end;
   WriteRun(Stem, D);
   ReportFailures;
+end;
+
+{$IFDEF UNIX}
+{ Ctrl-C, kill and a closed terminal end a program without its
+  finalization, so the results would be lost with it. Where the program
+  leaves these signals at their default, the runtime catches them: a copy
+  of the process (fork) writes the results as they stand, and the program
+  then ends by the same signal, as it would have without the runtime. The
+  copy has one thread and runs none of the program's code; should it not
+  finish within 10 seconds, it is stopped and nothing is written. A second
+  signal ends the program at once. }
+const
+  StopSignals: array[0..2] of cint = (SIGINT, SIGTERM, SIGHUP);
+
+var
+  Caught: array[0..2] of Boolean;
+  { the results are being written; a stop signal waits for them }
+  Writing: Boolean = False;
+  PendingSignal: cint = 0;
+
+procedure DefaultAction(Sig: cint);
+var
+  Act: SigActionRec;
+begin
+  FillChar(Act, SizeOf(Act), 0);   { SIG_DFL }
+  fpSigAction(Sig, @Act, nil);
+end;
+
+function SignalName(Sig: cint): string;
+begin
+  case Sig of
+    SIGINT: Result := 'SIGINT';
+    SIGTERM: Result := 'SIGTERM';
+    SIGHUP: Result := 'SIGHUP';
+  else
+    Result := 'signal ' + IntToStr(Sig);
+  end;
+end;
+
+procedure OnStopSignal(Sig: cint; Info: PSigInfo; Context: PSigContext); cdecl;
+var
+  Child: TPid;
+  Status: cint;
+  Pause: TTimeSpec;
+  Waited: Integer;
+begin
+  if Writing then
+  begin
+    PendingSignal := Sig;
+    Exit;
+  end;
+  Writing := True;
+  DefaultAction(Sig);
+  Child := fpFork;
+  if Child = 0 then
+  begin
+    ExceptionNote := 'Stopped by ' + SignalName(Sig);
+    WriteResults;
+    fpExit(0);
+  end;
+  if Child > 0 then
+  begin
+    Pause.tv_sec := 0;
+    Pause.tv_nsec := 10000000;
+    Waited := 0;
+    while (fpWaitPid(Child, @Status, WNOHANG) = 0) and (Waited < 1000) do
+    begin
+      fpNanoSleep(@Pause, nil);
+      Inc(Waited);
+    end;
+    if Waited >= 1000 then
+    begin
+      fpKill(Child, SIGKILL);
+      fpWaitPid(Child, @Status, 0);
+    end;
+  end;
+  { ends the program once the handler returns and the signal is unblocked }
+  fpKill(fpGetPid, Sig);
+end;
+
+procedure CatchStopSignals;
+var
+  I: Integer;
+  Act, Old: SigActionRec;
+begin
+  for I := 0 to High(StopSignals) do
+  begin
+    Caught[I] := False;
+    { SIG_DFL is nil; a program's own handler or SIG_IGN stays }
+    if (fpSigAction(StopSignals[I], nil, @Old) <> 0) or Assigned(Old.sa_handler) then
+      Continue;
+    FillChar(Act, SizeOf(Act), 0);
+    Act.sa_handler := @OnStopSignal;
+    Act.sa_flags := SA_SIGINFO or SA_RESTART;
+    fpSigEmptySet(Act.sa_mask);
+    Caught[I] := fpSigAction(StopSignals[I], @Act, nil) = 0;
+  end;
+end;
+
+procedure ReleaseStopSignals;
+var
+  I: Integer;
+begin
+  for I := 0 to High(StopSignals) do
+    if Caught[I] then
+      DefaultAction(StopSignals[I]);
+end;
+{$ENDIF}
+
+procedure StartMeasurement;
+var
+  Dir: string;
+begin
+  Stem := ResultStem;
+  Dir := ExtractFilePath(ExecutablePath);
+  LoadSettings(Dir + 'profile.ini', ProfSettings);
+  {$IFDEF UNIX}fpSetErrno(0);{$ENDIF}
+  if not LoadMethodList(Dir + 'proflst.asc', Names, Activating) then
+  begin
+    {$I-}
+    WriteLn(StdErr, 'Tickmeter: cannot read ', Dir, 'proflst.asc: ',
+      SysErrorMessage(GetLastOSError), '; methods are named by their numbers');
+    {$I+}
+    IOResult;
+  end;
+  StartClock;
+  CoreStart;
+  {$IFDEF UNIX}
+  CatchStopSignals;
+  {$ENDIF}
+  if ProfSettings.PostMortem then
+  begin
+    PreviousExceptProc := TExceptProc(ExceptProc);
+    ExceptProc := @TraceUnhandled;
+  end
+  else
+    Calibrate;
+end;
+
+procedure FinishMeasurement;
+begin
+  if Finished then
+    Exit;
+  Finished := True;
+  {$IFDEF UNIX}
+  Writing := True;
+  {$ENDIF}
+  WriteResults;
+  {$IFDEF UNIX}
+  ReleaseStopSignals;
+  if PendingSignal <> 0 then
+    fpKill(fpGetPid, PendingSignal);
+  {$ENDIF}
 end;
 
 end.

@@ -390,7 +390,7 @@ graph)
   # call tree on two threads, its sums against the flat results, switching
   # it off, the node limit, and the portable post-mortem statements.
   fresh_copy graph
-  for prog in graph pomo many; do
+  for prog in graph pomo many stop; do
     if ! fpc -Mdelphi -vew -dPROFILE -Fu"$root/runtime" -FU"$dir/units" -FE"$dir" \
       "$dir/$prog.dpr" >"$dir/build.log" 2>&1; then
       cat "$dir/build.log"
@@ -487,6 +487,48 @@ EOF
   check "the unwritable file and the reason on standard error: $(cat "$dir/full.err")" \
     [ "$(cat "$dir/full.err")" = "Tickmeter: cannot write $(cd "$dir" && pwd -P)/many.txt: No space left on device" ]
   rm "$txt"
+
+  # A program that a signal ends (kill, Ctrl-C) keeps its results and its
+  # exit status; a program that handles SIGINT itself keeps its handler.
+  # Background jobs of a script ignore SIGINT: env gives it back.
+  printf '0,Stop-Work\n1,Stop-Loop\n' >"$dir/proflst.asc"
+  printf '[PROFILER]\n' >"$dir/profile.ini"
+  stem="$dir/stop"
+  txt="$stem.txt"
+  run=0
+  for how in TERM INT own; do
+    run=$((run + 1))
+    out="$dir/stop-$how.out"
+    sig=$how
+    arg=
+    if [ "$how" = own ]; then
+      sig=INT
+      arg=own
+    fi
+    (cd "$dir" && exec env --default-signal=INT ./stop $arg >"$out") &
+    pid=$!
+    for _ in $(seq 100); do
+      grep -q ready "$out" 2>/dev/null && break
+      sleep 0.1
+    done
+    kill -"$sig" "$pid"
+    set +e
+    wait "$pid"
+    code=$?
+    set -e
+    case $how in
+    TERM) want=143 ;;
+    INT) want=130 ;;
+    own) want=0 ;;
+    esac
+    check "SIG$sig ($how): exit status $code" [ "$code" = "$want" ]
+    check "SIG$sig ($how): run $run has Loop once, got '$(field "$run" Loop 6)'" \
+      [ "$(field "$run" Loop 6)" = 1 ]
+    check "SIG$sig ($how): run $run has Work 100 times or more, got '$(field "$run" Work 6)'" \
+      [ "$(field "$run" Work 6)" -ge 100 ]
+  done
+  check "the program's own SIGINT handler ran" grep -qx 'stopped by its own handler' "$dir/stop-own.out"
+  check "a run header per run" [ "$(cut -d';' -f1 "$stem.tx2" | tr '\n' ' ')" = '1 2 3 ' ]
 
   printf '0,Review-Fails\n1,Review-Middle\n2,Review-Top\n' >"$dir/proflst.asc"
   printf '[PROFILER]\nPMR=1\n' >"$dir/profile.ini"
