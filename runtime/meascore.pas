@@ -1025,6 +1025,12 @@ begin
     CloseFrame(@MainState, Now);
   Started := False;
   FastState := nil;
+  { Other threads may still run; from now on their entries and exits do
+    nothing, but one may be in the middle of one, or stopped there by the
+    scheduler. Before the results are read, it gets the time to finish:
+    the call graph and the counts then agree. }
+  if ThreadCount > 0 then
+    Sleep(20);
 end;
 
 {$IFDEF LCL}
