@@ -19,6 +19,9 @@
 # graph, that no node's children exceed it. It notes when a section's plain
 # time differed by more than 15 % between rounds: the machine's speed
 # changed during the run, and another run may tell a different story.
+# Last, it prints the probe cost per call that the runtime calibrated in
+# each round of the kernels: a section whose cost per call lies above it
+# comes out high by the difference times its calls, one below it low.
 #
 # Both builds run on one processor (--cpu, 0 by default; "any" lets the
 # system choose). On a virtual machine the processors can differ in speed,
@@ -140,7 +143,10 @@ programs=()
 mkdir -p "$work/kernels/plain"
 cp "$root/bench/accuracy"/*.pas "$root/bench/accuracy"/*.dpr "$root/bench/accuracy/proflst.asc" "$work/kernels/plain/"
 cp -r "$work/kernels/plain" "$work/kernels/prof"
-printf '[PROFILER]\nAUTOSTART=1\nTHREADS=1\n' >"$work/kernels/prof/profile.ini"
+# The readable report (summary only, in cycles) gives each round's
+# calibrated probe cost, which the table's cyc/call column is read against.
+printf '[PROFILER]\nAUTOSTART=1\nTHREADS=1\nASCIIEXPORT=1\nSUMMARY=1\nDETAILS=0\nCYCLES=1\n' \
+  >"$work/kernels/prof/profile.ini"
 programs+=("kernels kernels")
 prepare zlib zbench paszlib/src/{adler,trees,zbase,zcompres,zdeflate,zinflate,zuncompr,infblock,infcodes,inffast,inftrees,infutil}.pas
 programs+=("zlib zbench")
@@ -269,6 +275,14 @@ sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" -v bare="$bare" '
     if (spread > 15)
       printf "note: the plain build'"'"'s own time of %s differed by %.0f %% between rounds: the machine'"'"'s speed changed during the run, compare with another run\n", spreadsec, spread
   }'
+# Every cycle per call that the probe really costs in a section beyond the
+# calibrated cost shows as (difference x calls) of error there, and the
+# other way round.
+report="$(dirname "$rows")/kernels/prof/kernels.rpt"
+if [ "$bare" = 0 ] && [ -f "$report" ]; then
+  echo "calibrated probe cost taken out per call, kernels, round by round:" \
+    "$(sed -n 's/^  Probe per call: \([0-9]*\) cycles.*/\1/p' "$report" | tr '\n' ' ')cycles"
+fi
 if [ "$checks" = 1 ]; then
   echo "FAILED: times above the run's wall time or children above their parent in: $(grep CHECK-FAILED "$rows" | cut -d' ' -f2- | tr '\n' ',')"
   exit 1
