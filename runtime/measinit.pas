@@ -32,32 +32,29 @@ var
   ExceptionNote: string = '';
   Finished: Boolean = False;
 
-function RunData: TRunData;
+{ The run's data: the counts of the listed methods, and with Unlisted also
+  those of methods outside the list that were called (numbers from an older
+  or missing list). }
+function RunData(Unlisted: Boolean): TRunData;
+var
+  I, Last: Integer;
 begin
   Result.Run := 0;
   Result.MHz := 0;
   Result.ProbeCost := 0;
   Result.Comment := FormatDateTime('yyyy-mm-dd hh:nn:ss', Now);
   Result.Names := Names;
-  Result.Stats := ProfMethodStats(Length(Names));
-end;
-
-{ Adds the methods outside the list that were called (numbers from an older
-  or missing list) to the statistics. }
-procedure AddUnlisted(var D: TRunData);
-var
-  All: TMethodStatArray;
-  I, Last: Integer;
-begin
-  All := ProfMethodStats(CalibBase);
-  Last := High(D.Stats);
-  for I := Length(D.Stats) to High(All) do
-    if All[I].Calls > 0 then
+  if not Unlisted then
+  begin
+    Result.Stats := ProfMethodStats(Length(Names));
+    Exit;
+  end;
+  Result.Stats := ProfMethodStats(CalibBase);
+  Last := High(Names);
+  for I := Length(Names) to High(Result.Stats) do
+    if Result.Stats[I].Calls > 0 then
       Last := I;
-  I := Length(D.Stats);
-  SetLength(D.Stats, Last + 1);
-  for I := I to Last do
-    D.Stats[I] := All[I];
+  SetLength(Result.Stats, Last + 1);
 end;
 
 function AnyCalls(const D: TRunData): Boolean;
@@ -91,7 +88,7 @@ procedure WriteTraceNow;
 var
   D: TRunData;
 begin
-  D := RunData;
+  D := RunData(False);
   WriteTrace(Stem + '.pmr', D, ExceptionNote);
   ReportFailures;
 end;
@@ -121,8 +118,7 @@ var
   Folded: Boolean;
 begin
   CoreFinish;
-  D := RunData;
-  AddUnlisted(D);
+  D := RunData(True);
   if ProfSettings.PostMortem then
   begin
     WriteTrace(Stem + '.pmr', D, ExceptionNote);
