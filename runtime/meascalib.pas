@@ -35,7 +35,7 @@ interface
 procedure Calibrate;
 { Remembers the time-stamp counter and the clock at program start. }
 procedure StartClock;
-{ The CPU clock in MHz over the time since StartClock (at least 100 ms). }
+{ The CPU clock in MHz over the time since StartClock (at least 10 ms). }
 function MeasuredMHz: Integer;
 
 const
@@ -53,27 +53,54 @@ var
   { Numbers of the two calibration methods: the first ones past the list. }
   CalEmptyNum, CalOuterNum: LongInt;
 
-procedure StartClock;
+{ A reading of the time-stamp counter and one of the monotonic clock that
+  belong together: of three tries, the one with the clock reading closest
+  between two stamps, so that an interrupt between the two readings does
+  not skew the rate over a short run. }
+procedure ReadClocks(out Stamp, Nanos: Int64);
+var
+  I: Integer;
+  A, B, N, Best: Int64;
 begin
-  StartNanos := MonotonicNanos;
-  StartStamp := ReadStamp;
+  Best := High(Int64);
+  Stamp := 0;
+  Nanos := 0;
+  for I := 1 to 3 do
+  begin
+    A := ReadStamp;
+    N := MonotonicNanos;
+    B := ReadStamp;
+    if B - A < Best then
+    begin
+      Best := B - A;
+      Stamp := A + (B - A) div 2;
+      Nanos := N;
+    end;
+  end;
 end;
 
+procedure StartClock;
+begin
+  ReadClocks(StartStamp, StartNanos);
+end;
+
+{ The run header's MHz is a whole number: over 10 ms, readings paired
+  within a microsecond put it within a part in ten thousand, under half a
+  MHz below 5 GHz, so a shorter program waits no longer than that at its
+  end. }
 function MeasuredMHz: Integer;
+const
+  MinNanos = 10000000;
 var
   Nanos, Stamp: Int64;
 begin
   {$IF not (DEFINED(CPUI386) or DEFINED(CPUX86_64))}
   Exit(1000);
   {$ENDIF}
-  Nanos := MonotonicNanos - StartNanos;
-  if Nanos < 100000000 then
-  begin
-    Sleep((100000000 - Nanos) div 1000000 + 1);
-    Nanos := MonotonicNanos - StartNanos;
-  end;
-  Stamp := ReadStamp - StartStamp;
-  Result := Round(Stamp * 1000.0 / Nanos);
+  if MonotonicNanos - StartNanos < MinNanos then
+    Sleep((MinNanos - (MonotonicNanos - StartNanos)) div 1000000 + 1);
+  ReadClocks(Stamp, Nanos);
+  Result := Round((Stamp - StartStamp) * 1000.0 / (Nanos - StartNanos));
 end;
 
 var

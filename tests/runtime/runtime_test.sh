@@ -529,6 +529,12 @@ EOF
   done
   check "the program's own SIGINT handler ran" grep -qx 'stopped by its own handler' "$dir/stop-own.out"
   check "a run header per run" [ "$(cut -d';' -f1 "$stem.tx2" | tr '\n' ' ')" = '1 2 3 ' ]
+  # The clock rate of a program that ends at once (graph, some milliseconds)
+  # is that of one that ran for over 100 ms (stop), within 0.5 %.
+  short="$(cut -d';' -f2 "$dir/graph.tx2" | head -1)"
+  long="$(cut -d';' -f2 "$stem.tx2" | head -1)"
+  check "clock rate of a short run $short MHz, of a long one $long MHz" \
+    [ $(((short - long) * 200 <= long && (long - short) * 200 <= long)) = 1 ]
 
   printf '0,Review-Fails\n1,Review-Middle\n2,Review-Top\n' >"$dir/proflst.asc"
   printf '[PROFILER]\nPMR=1\n' >"$dir/profile.ini"
