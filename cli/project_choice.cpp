@@ -1,6 +1,7 @@
 // Loading the project that the info, profile, pm and clean commands name.
 #include "cli/commands.h"
 
+#include "app/lazarusproject.h"
 #include "app/settings.h"
 
 #include <filesystem>
@@ -23,6 +24,13 @@ int loadChosenProject(const std::string &command, const ProjectChoice &choice, P
     std::error_code ec;
     if (!std::filesystem::is_regular_file(project, ec)) {
         std::cerr << "tickmeter " << command << ": no project file \"" << project << "\"\n";
+        return 2;
+    }
+    // The project's name is taken from the file's: any other file would name a
+    // project that is not there and have the sources beside it rewritten.
+    if (!project.ends_with(".dpr") && !IsLazarusProjectFile(project)) {
+        std::cerr << "tickmeter " << command << ": \"" << project
+                  << "\" is not a project file (a .dpr, .lpi or .lpr)\n";
         return 2;
     }
     // The window's file dialog hands over an absolute path; so does this.

@@ -117,6 +117,17 @@ file(REMOVE "${PROJECT}/main.paY")
 run(0 out clean "${DPR}" --delete-settings ${KYLIX})
 expect_project_restored()
 
-# Usage errors: a missing project, an option of another command.
+# Usage errors: a missing project, an option of another command, a file that
+# is not a project (a unit, a .DPR that would name a missing demo.dpr); the
+# sources stay as they are.
 run(2 out clean "${PROJECT}/missing.dpr")
 run(2 out clean "${DPR}" --local)
+file(COPY_FILE "${DPR}" "${WORK}/DEMO.DPR")
+foreach(notProject "${PROJECT}/main.pas" "${PROJECT}/demo.kof" "${WORK}/DEMO.DPR")
+  execute_process(COMMAND ${TICKMETER} profile "${notProject}" ${KYLIX}
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 2 OR NOT err MATCHES "is not a project file")
+    fail("profile ${notProject}: exit ${status}\n${err}")
+  endif()
+endforeach()
+expect_project_restored()
