@@ -66,11 +66,10 @@ const char *usageText()
            "                           configuration names it)\n"
            "  --lazarus-config DIR     Lazarus's configuration directory (default: ~/.lazarus)\n"
            "Statements: portable inserts plain Pascal calls into the measurement runtime;\n"
-           "they build with Free Pascal on every processor (x86_64 included) and in every\n"
-           "kind of routine. kylix inserts 32-bit x86 assembler and builds only for i386.\n"
+           "they build with Free Pascal on every processor (x86_64 included); assembler\n"
+           "bodies get none. kylix inserts 32-bit x86 assembler and builds only for i386.\n"
            "The default is the style stored by the project's last run, else kylix for a\n"
-           ".dpr project and portable for a Lazarus project. Assembler bodies get no portable statements. clean removes both\n"
-           "styles.\n"
+           ".dpr project and portable for a Lazarus project. clean removes both styles.\n"
            "\n"
            "Options of profile, pm and clean are the main window's controls of the same\n"
            "meaning, all unchecked by default; --activation start is the default. The\n"
@@ -84,7 +83,7 @@ const char *usageText()
            "\n"
            "Exit status: 0 the run reached \"Ready\" (or the command succeeded), 1 the run\n"
            "stopped or found no files (view: the run could not be loaded), 2 a usage error,\n"
-           "a missing PROJECT file included.\n";
+           "a PROJECT file that is missing or not a project included.\n";
 }
 
 } // namespace tickmeter::cli
