@@ -271,9 +271,14 @@ std::string runHeaderError(const std::string &resultFile, std::int32_t run, int 
     struct stat info
     {
     };
-    // Without the result file itself, that is what is missing.
-    if (::stat(resultFile.c_str(), &info) != 0 && errno == ENOENT)
-        return resultFile + ": " + std::strerror(ENOENT);
+    // Without the result file itself, that is what is missing; a folder
+    // given for it is named as such, not by a header path made from its name.
+    if (::stat(resultFile.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return resultFile + ": " + std::strerror(ENOENT);
+    } else if (S_ISDIR(info.st_mode)) {
+        return resultFile + ": " + std::strerror(EISDIR);
+    }
     return headerFile + ": " + std::strerror(readError);
 }
 

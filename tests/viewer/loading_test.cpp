@@ -148,6 +148,7 @@ TEST(LoadRun, BadFilesEndTheLoadWithTheirStatus)
         const char *errorFile = "txt"; // the file that the load error names
         const char *error = "a line before the end of run 1 is no record (a run number, ten "
                             "\";\", 25 characters)";
+        bool resultIsFolder = false; // a folder stands where the result file should
     };
     const Case cases[] = {
         {"no run header file",
@@ -190,6 +191,15 @@ TEST(LoadRun, BadFilesEndTheLoadWithTheirStatus)
          true,
          "txt",
          "No such file or directory"},
+        {"a folder given as the result file, no header beside it",
+         {},
+         {},
+         false,
+         LoadAccessError,
+         true,
+         "txt",
+         "Is a directory",
+         true},
         {"nine separators",
          {"1;500;first run"},
          {"1;Unit1;TA;Go;0;1;10;10;10;10"},
@@ -229,6 +239,8 @@ TEST(LoadRun, BadFilesEndTheLoadWithTheirStatus)
             files.writeLines("tx2", c.header);
         if (c.writeRecords)
             files.writeLines("txt", c.records);
+        if (c.resultIsFolder)
+            std::filesystem::create_directory(files.resultFile());
         StatusLog log;
         ResultViewer viewer(&log);
         viewer.setResultFile(files.resultFile());
