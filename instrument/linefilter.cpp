@@ -91,9 +91,10 @@ void LineOutput::noteMadeLine(std::string_view text)
 void LineOutput::put(std::string_view text, std::string_view eol)
 {
     if (m_lastOpen)
-        m_writer.writeLine({}, m_style);
+        m_writer.writeLine({}, m_lastCr ? std::string_view("\n") : std::string_view(m_style));
     m_writer.writeLine(text, eol);
     m_lastOpen = eol.empty() || eol.back() != '\n';
+    m_lastCr = !eol.empty() && eol.back() == '\r';
 }
 
 std::size_t EndifPosition(std::string_view text, std::size_t from)

@@ -104,7 +104,9 @@ void splitLineEnd(std::string &text, std::string &eol);
 // dropped, so a style taken from them would not survive into the output, and
 // the next run over it would write other line ends. A written line without a
 // line end (the last line of a source) is given one when something is written
-// after it, so that two lines are never joined.
+// after it, so that two lines are never joined; one that ends in a lone CR
+// gets the LF that makes it a CR LF, not a second CR, which the next run would
+// read as part of the line.
 class LineOutput
 {
 public:
@@ -153,6 +155,7 @@ private:
     std::string m_style = "\n";
     bool m_styleKnown = false;
     bool m_lastOpen = false; // the last written line had no line end
+    bool m_lastCr = false;   // ... but a lone CR
     bool m_splitSourceLines = false;
 };
 

@@ -109,6 +109,17 @@ TEST(LineFilter, OutputUsesFileStyleAndNeverJoinsLines)
     out.write({"last", ""});
     out.writeNew("after the last line");
     EXPECT_EQ(writer.text(), "x\r\ninserted\r\nlast\r\nafter the last line\r\n");
+
+    // A last line ended by a lone CR is completed to CR LF, whatever the
+    // file's style: a second CR would be read as part of the line next time.
+    for (const char *style : {"\r\n", "\n"}) {
+        StringLineWriter crWriter;
+        LineOutput crOut(crWriter);
+        crOut.noteLineRead({"x", style});
+        crOut.write({"begin", "\r"});
+        crOut.writeNew("inserted");
+        EXPECT_EQ(crWriter.text(), std::string("begin\r\ninserted") + style) << "style " << style[0];
+    }
 }
 
 // Drives the filter in an instrumenting mode and collects what the engine sees.
