@@ -235,8 +235,8 @@ sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" -v bare="$bare" '
     limit = (sec in note) ? note[sec] : ""
     printf "%-8s %-16s %9.1f %9.1f %+8.1f %8.2f %s  %s\n", prog, sec, o, t, e, s, c, limit
     if (o >= 10) {
-      errs[++ne] = (e < 0 ? -e : e)
-      if (limit == "") kept[++nk] = (e < 0 ? -e : e)
+      errs[++ne] = (e < 0 ? -e : e); errsec[ne] = sec
+      if (limit == "") { kept[++nk] = (e < 0 ? -e : e); keptsec[nk] = sec }
       # median() sorted own[]: its ends are the fastest and slowest round
       if (own[1] > 0 && (own[m] / own[1] - 1) * 100 > spread) {
         spread = (own[m] / own[1] - 1) * 100; spreadsec = sec
@@ -265,11 +265,11 @@ sort -k1,1 -k2,2 -k3,3n "$rows" | awk -v rounds="$rounds" -v bare="$bare" '
     flush()
     if (bare) exit
     for (i = 1; i <= ne; i++) a[i] = errs[i]
-    worst = 0; for (i = 1; i <= ne; i++) if (errs[i] > worst) worst = errs[i]
-    printf "\nsections of 10 ms or more: %d; median |error| %.1f %%, worst |error| %.1f %% (medians of %d rounds)\n", ne, median(a, ne), worst, rounds
+    worst = 0; for (i = 1; i <= ne; i++) if (errs[i] > worst) { worst = errs[i]; ws = errsec[i] }
+    printf "\nsections of 10 ms or more: %d; median |error| %.1f %%, worst |error| %.1f %% (%s) (medians of %d rounds)\n", ne, median(a, ne), worst, ws, rounds
     for (i = 1; i <= nk; i++) b[i] = kept[i]
-    worst = 0; for (i = 1; i <= nk; i++) if (kept[i] > worst) worst = kept[i]
-    printf "without (1) and (2): %d; median |error| %.1f %%, worst |error| %.1f %%\n", nk, median(b, nk), worst
+    worst = 0; for (i = 1; i <= nk; i++) if (kept[i] > worst) { worst = kept[i]; ws = keptsec[i] }
+    printf "without (1) and (2): %d; median |error| %.1f %%, worst |error| %.1f %% (%s)\n", nk, median(b, nk), worst, ws
     print "(1) routines shorter than the probe: FibKernel (Fib), ShortestKernel, WalkPhase (the JSON getters)"
     print "(2) a thread that waits for measured threads waits for their probes too"
     if (spread > 15)
