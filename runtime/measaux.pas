@@ -34,7 +34,7 @@ type
     MHz: Integer;
     Comment: string;
     Names: TMethodNames;           { by method number, from proflst.asc }
-    Stats: TMethodStatArray;   { by method number }
+    Stats: TMethodStatArray;       { by method number }
     ProbeCost: Int64;              { cycles taken out per call, 0 unknown }
   end;
 

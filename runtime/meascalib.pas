@@ -200,13 +200,13 @@ end;
   they are looked up is 200 us. }
 procedure MeasureRate;
 var
-  Nanos: Int64;
+  Nanos, Stamp: Int64;
 begin
   {$IF DEFINED(CPUI386) or DEFINED(CPUX86_64)}
   repeat
-    Nanos := MonotonicNanos - StartNanos;
-  until Nanos >= 2000000;
-  StampsPerNano := (ReadStamp - StartStamp) / Nanos;
+  until MonotonicNanos - StartNanos >= 2000000;
+  ReadClocks(Stamp, Nanos);
+  StampsPerNano := (Stamp - StartStamp) / (Nanos - StartNanos);
   {$ELSE}
   StampsPerNano := 1;
   {$ENDIF}
